@@ -1,0 +1,22 @@
+#pragma once
+// Whole-file reading and atomic saving.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kentra {
+
+enum class FileResult { Ok, NotFound, ReadError, WriteError, TooLarge };
+
+// Reads a whole file. Files above maxBytes are refused (TooLarge) without allocating.
+FileResult readWholeFile(const std::string& path, std::vector<uint8_t>& out, uint64_t maxBytes = (1ull << 31));
+
+// Writes the bytes under a temporary name in the target's folder, syncs them, renames the
+// temporary file over the target and syncs the folder. On any failure the target is left as
+// it was and the temporary file is removed.
+FileResult saveFileAtomic(const std::string& path, const void* data, size_t size);
+inline FileResult saveFileAtomic(const std::string& path, const std::vector<uint8_t>& bytes) {
+    return saveFileAtomic(path, bytes.data(), bytes.size());
+}
+
+} // namespace kentra
