@@ -1,1 +1,58 @@
-int main() { return 0; }
+// kentra-cli: headless commands over the same core as the desktop program.
+#include "cli/cli_common.h"
+#include "cli/commands.h"
+
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+using namespace kentra::cli;
+
+namespace {
+
+struct Command {
+    std::function<int(Args)> run;
+    const char* synopsis;
+};
+
+const std::map<std::string, Command>& commands() {
+    static const std::map<std::string, Command> table = {
+        {"info", {designInfo, "info FILE [--json]                  the design as a fresh program opens it"}},
+        {"convert", {designConvert, "convert IN OUT [--compress]         save any version as the current one"}},
+        {"new", {designNew, "new OUT [--bars N] [--courses N]    save a new default design"}},
+    };
+    return table;
+}
+
+void printHelp(FILE* to) {
+    std::fprintf(to, "usage: kentra-cli COMMAND [ARGS]\n\ncommands:\n");
+    for (const auto& [name, cmd] : commands()) std::fprintf(to, "  %s\n", cmd.synopsis);
+    std::fprintf(to, "\nexit codes: 0 success, 1 wrong usage, 2 unreadable or invalid file\n");
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> words(argv + 1, argv + argc);
+    if (words.empty()) {
+        printHelp(stderr);
+        return Usage;
+    }
+    if (words[0] == "--help" || words[0] == "-h" || words[0] == "help") {
+        printHelp(stdout);
+        return Success;
+    }
+    std::string name = words[0];
+    words.erase(words.begin());
+    // Two-word commands ("lapping parse", "palette info") are looked up as one name.
+    if (!words.empty() && commands().count(name + " " + words[0])) {
+        name += " " + words[0];
+        words.erase(words.begin());
+    }
+    auto it = commands().find(name);
+    if (it == commands().end()) return usageError("unknown command '" + name + "'");
+    return it->second.run(Args(std::move(words)));
+}

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,6 +46,10 @@ public:
     JsonWriter& value(double d) {
         if (!std::isfinite(d)) return null();
         char buf[40];
+        if (d == std::trunc(d) && std::fabs(d) < 1e15) {
+            std::snprintf(buf, sizeof buf, "%.0f", d);
+            return raw(std::strcmp(buf, "-0") == 0 ? "0" : buf);
+        }
         for (int prec = 1; prec <= 17; ++prec) {
             std::snprintf(buf, sizeof buf, "%.*g", prec, d);
             if (std::strtod(buf, nullptr) == d) break;

@@ -1,0 +1,10 @@
+#pragma once
+#include "cli/cli_common.h"
+
+namespace kentra::cli {
+
+int designInfo(Args args);
+int designConvert(Args args);
+int designNew(Args args);
+
+} // namespace kentra::cli

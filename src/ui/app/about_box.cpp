@@ -1,0 +1,71 @@
+#include "ui/app/about_box.h"
+
+#include "ui/common/command_icons.h"
+#include "ui/common/questions.h"
+
+#include <QDesktopServices>
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QUrl>
+#include <QVBoxLayout>
+
+TAboutBox* AboutBox = nullptr;
+
+const char* const TAboutBox::kWebAddress = "https://www.kentra.example/";
+
+TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("AboutBox"));
+    setWindowTitle(QStringLiteral("About"));
+    setModal(true);
+
+    auto* icon = new QLabel(this);
+    icon->setPixmap(kentra::ui::commandIcon(kentra::ui::CommandIcon::Simulation, 64).pixmap(64, 64));
+    icon->setAlignment(Qt::AlignTop);
+
+    ProductName = new QLabel(QStringLiteral("Kentra CAD System"), this);
+    ProductName->setObjectName(QStringLiteral("ProductName"));
+    QFont big = ProductName->font();
+    big.setPointSize(big.pointSize() + 5);
+    big.setBold(true);
+    ProductName->setFont(big);
+
+    Version = new QLabel(QStringLiteral("3.2.1"), this);
+    Version->setObjectName(QStringLiteral("Version"));
+    Comments = new QLabel(QStringLiteral("Tricot Design"), this);
+    Comments->setObjectName(QStringLiteral("Comments"));
+
+    WebLink = new QLabel(this);
+    WebLink->setObjectName(QStringLiteral("WebLink"));
+    WebLink->setText(QStringLiteral("<a href=\"%1\">%1</a>").arg(QString::fromLatin1(kWebAddress)));
+    WebLink->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    connect(WebLink, &QLabel::linkActivated, this, [this] { WebLinkClick(); });
+
+    auto* texts = new QVBoxLayout;
+    texts->addWidget(ProductName);
+    texts->addWidget(Version);
+    texts->addSpacing(8);
+    texts->addWidget(Comments);
+    texts->addSpacing(8);
+    texts->addWidget(WebLink);
+    texts->addStretch();
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(icon);
+    top->addSpacing(12);
+    top->addLayout(texts, 1);
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(buttons);
+    setFixedSize(sizeHint().expandedTo(QSize(340, 180)));
+}
+
+void TAboutBox::WebLinkClick() {
+    if (!QDesktopServices::openUrl(QUrl(QString::fromLatin1(kWebAddress))))
+        kentra::ui::showMessage(this, QStringLiteral("Unknown Error in ") + WebLink->objectName(),
+                                QMessageBox::Warning);
+}

@@ -1,0 +1,642 @@
+#include "ui/app/main_form.h"
+
+#include "core/document/design_file.h"
+#include "core/settings/environment_settings.h"
+#include "core/settings/ini_file.h"
+#include "core/settings/interface_font.h"
+#include "core/settings/number_format.h"
+#include "core/settings/recent_files.h"
+#include "ui/app/about_box.h"
+#include "ui/app/splash.h"
+#include "ui/common/app_context.h"
+#include "ui/common/command_icons.h"
+#include "ui/common/fonts.h"
+#include "ui/common/questions.h"
+#include "ui/common/ui_text.h"
+#include "ui/files/design_file_chooser.h"
+#include "ui/settings/environment.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolButton>
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <climits>
+#include <cstdlib>
+
+TMain* Main = nullptr;
+TMain::FileManagerRunner TMain::fileManagerRunner;
+
+using namespace kentra;
+using namespace kentra::ui;
+
+namespace {
+
+constexpr char kVersion[] = "3.2.1";
+
+// Integer edits take the digits 0-9 only; a value past the int range saturates.
+std::optional<int> parseInteger(const QString& text) {
+    if (text.isEmpty()) return std::nullopt;
+    long long v = 0;
+    for (QChar c : text) {
+        if (c < u'0' || c > u'9') return std::nullopt;
+        v = std::min<long long>(v * 10 + (c.unicode() - u'0'), INT_MAX);
+    }
+    return int(v);
+}
+
+// Decimal edits take digits with at most one ".".
+std::optional<double> parseDecimal(const QString& text) {
+    int dots = 0, digits = 0;
+    for (QChar c : text) {
+        if (c == u'.')
+            ++dots;
+        else if (c >= u'0' && c <= u'9')
+            ++digits;
+        else
+            return std::nullopt;
+    }
+    if (dots > 1 || digits == 0) return std::nullopt;
+    const std::string s = text.toStdString();
+    double v = 0;
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (ec != std::errc() || end != s.data() + s.size()) {
+        // from_chars refuses "5." on some libraries; strtod takes it.
+        v = std::strtod(s.c_str(), nullptr);
+    }
+    return v;
+}
+
+QString numberString(double value, int decimals) { return QString::fromStdString(numberText(value, decimals)); }
+
+} // namespace
+
+TMain::TMain(QWidget* parent) : QMainWindow(parent) {
+    Main = this;
+    setObjectName(QStringLiteral("Main"));
+    AppContext& ctx = app();
+
+    // Machine settings and texts first: windows created later read them.
+    ctx.defaultFontName = QString::fromStdString(defaultInterfaceFontName());
+    const EnvironmentSettings env = readEnvironmentSettings(ctx.programDir, ctx.defaultFontName.toStdString());
+    doc.mainData.init(env.machine);
+
+    undo = std::make_unique<undodata>();
+    setWindowTitle(QStringLiteral("Kentra CAD System ") + QLatin1String(kVersion));
+
+    ctx.language = env.language;
+    const InterfaceFont font =
+        interfaceFont(ctx.defaultFontName.toStdString(), env.fontName,
+                      ctx.registry.readString(kRegCommon, kRegDefaultFontName), ctx.language);
+    ctx.interfaceFontName = QString::fromStdString(font.controlName);
+    doc.mainData.velMaxWidth = env.velMaxWidth;
+    doc.layerMode = env.layerMode;
+
+    ctx.common.load(ctx.programDir, ctx.language, "Common");
+    ctx.message.load(ctx.programDir, ctx.language, "Message");
+    MainTable.load(ctx.programDir, ctx.language, "Main");
+
+    MdiArea = new QMdiArea;
+    MdiArea->setObjectName(QStringLiteral("MdiArea"));
+    MdiArea->setBackground(QColor(128, 128, 128));
+    auto* client = new QWidget;
+    client->setObjectName(QStringLiteral("client"));
+    MdiArea->setParent(client);
+    setCentralWidget(client);
+    client->installEventFilter(this);
+
+    buildMenus();
+    buildCommandPanel();
+    applyInterfaceFont(pnCommand, ctx.interfaceFontName);
+    applyInterfaceFont(menuBar(), ctx.interfaceFontName);
+    applyInterfaceFont(statusBar(), ctx.interfaceFontName);
+    applyCaptions();
+
+    loadRecentFiles();
+    std::srand(unsigned(std::chrono::steady_clock::now().time_since_epoch().count()));
+
+    doc.startUp(env.machine);
+
+    settingsRefresh();
+    placeCommandPanel();
+    gbGB->setVisible(doc.layerMode != 0);
+    gbLayer->setVisible(doc.layerMode == 0);
+    barSelectorRefresh();
+    resize(1180, 820);
+
+    SplashTimer = new QTimer(this);
+    SplashTimer->setInterval(2000);
+    connect(SplashTimer, &QTimer::timeout, this, [this] {
+        SplashTimer->stop();
+        if (splash) splash->close();
+    });
+    SplashTimer->start();
+}
+
+TMain::~TMain() {
+    writeMachineSettings();
+    if (Main == this) Main = nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Building
+
+void TMain::buildMenus() {
+    QMenuBar* bar = menuBar();
+    mnFile = bar->addMenu(QStringLiteral("File"));
+    mnFile->setObjectName(QStringLiteral("mnFile"));
+    New1 = mnFile->addAction(QStringLiteral("New"), this, [this] { New1Click(); });
+    OpenSave1 = mnFile->addAction(QStringLiteral("Open/Save"), this, [this] { OpenSave1Click(); });
+    mnReopen = mnFile->addMenu(QStringLiteral("Reopen"));
+    mnReopen->setObjectName(QStringLiteral("mnReopen"));
+    // The upload and print windows come with their own modules.
+    Upload1 = mnFile->addAction(QStringLiteral("Upload"));
+    Upload1->setEnabled(false);
+    mnFile->addSeparator();
+    Print1 = mnFile->addAction(QStringLiteral("Print"));
+    Print1->setEnabled(false);
+    mnFile->addSeparator();
+    Exit1 = mnFile->addAction(QStringLiteral("Exit"), this, [this] { close(); });
+
+    mnWindow = bar->addMenu(QStringLiteral("Window"));
+    mnWindow->setObjectName(QStringLiteral("mnWindow"));
+    Simulation1 = mnWindow->addAction(QStringLiteral("Simulation"));
+    Design1 = mnWindow->addAction(QStringLiteral("Design"));
+    InOut1 = mnWindow->addAction(QStringLiteral("In/Out"));
+    Yarn1 = mnWindow->addAction(QStringLiteral("Yarn"));
+    YarnMaker1 = mnWindow->addAction(QStringLiteral("Yarn Maker"));
+    Treatment1 = mnWindow->addAction(QStringLiteral("Treatment"));
+    Capture1 = mnWindow->addAction(QStringLiteral("Capture"));
+    for (QAction* a : {Simulation1, Design1, InOut1, Yarn1, YarnMaker1, Treatment1, Capture1}) {
+        a->setCheckable(true);
+        a->setEnabled(false);
+    }
+
+    mnProduction = bar->addMenu(QStringLiteral("Production"));
+    mnProduction->setObjectName(QStringLiteral("mnProduction"));
+    Property1 = mnProduction->addAction(QStringLiteral("Property"));
+    Composition1 = mnProduction->addAction(QStringLiteral("Composition"));
+    TotalCost1 = mnProduction->addAction(QStringLiteral("Total Cost"));
+    for (QAction* a : {Property1, Composition1, TotalCost1}) a->setEnabled(false);
+
+    mnTools = bar->addMenu(QStringLiteral("Tools"));
+    mnTools->setObjectName(QStringLiteral("mnTools"));
+    Testing1 = mnTools->addAction(QStringLiteral("Testing"));
+    Transfering1 = mnTools->addAction(QStringLiteral("Transfering"));
+    mnTools->menuAction()->setVisible(false);
+
+    Environment1 = bar->addAction(QStringLiteral("Environment"), this, [this] { Environment1Click(); });
+    About1 = bar->addAction(QStringLiteral("About"), this, [this] { About1Click(); });
+
+    New1->setObjectName(QStringLiteral("New1"));
+    OpenSave1->setObjectName(QStringLiteral("OpenSave1"));
+    Exit1->setObjectName(QStringLiteral("Exit1"));
+    Environment1->setObjectName(QStringLiteral("Environment1"));
+    About1->setObjectName(QStringLiteral("About1"));
+}
+
+void TMain::buildCommandPanel() {
+    pnCommand = new QWidget(centralWidget());
+    pnCommand->setObjectName(QStringLiteral("pnCommand"));
+    pnCommand->setFixedSize(kPanelWidth, kPanelHeight);
+    pnCommand->setAutoFillBackground(true);
+
+    gbMainMenu = new QGroupBox(QStringLiteral("메인 메뉴"), pnCommand);
+    gbMainMenu->setObjectName(QStringLiteral("gbMainMenu"));
+    gbMainMenu->setGeometry(5, 2, 199, 100);
+    auto commandButton = [this](const char* name, CommandIcon icon, int col, int row) {
+        auto* b = new QToolButton(gbMainMenu);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setIcon(commandIcon(icon));
+        b->setIconSize(QSize(32, 32));
+        b->setAutoRaise(false);
+        b->setGeometry(8 + col * 46, 20 + row * 38, 44, 36);
+        return b;
+    };
+    sbDesign = commandButton("sbDesign", CommandIcon::Design, 0, 0);
+    sbGuideBar = commandButton("sbGuideBar", CommandIcon::GuideBar, 1, 0);
+    sbSimulation = commandButton("sbSimulation", CommandIcon::Simulation, 2, 0);
+    sbTreatment = commandButton("sbTreatment", CommandIcon::Treatment, 3, 0);
+    sbCapture = commandButton("sbCapture", CommandIcon::Capture, 0, 1);
+    sbFileManager = commandButton("sbFileManager", CommandIcon::FileManager, 1, 1);
+    sbPrint = commandButton("sbPrint", CommandIcon::Print, 2, 1);
+    // Their windows come with their own modules; until then the buttons stay off.
+    for (QToolButton* b : {sbDesign, sbGuideBar, sbSimulation, sbTreatment, sbCapture, sbPrint})
+        b->setEnabled(false);
+    connect(sbFileManager, &QToolButton::clicked, this, [this] { OpenSave1Click(); });
+
+    gbBasic = new QGroupBox(QStringLiteral("기본 설정 메뉴"), pnCommand);
+    gbBasic->setObjectName(QStringLiteral("gbBasic"));
+    gbBasic->setGeometry(5, 105, 199, 156);
+    auto settingRow = [this](QLabel*& label, QLineEdit*& edit, const char* labelName, const char* editName,
+                             const QString& caption, const QString& text, int row) {
+        label = new QLabel(caption, gbBasic);
+        label->setObjectName(QString::fromLatin1(labelName));
+        label->setGeometry(10, 22 + row * 26, 96, 22);
+        edit = new QLineEdit(text, gbBasic);
+        edit->setObjectName(QString::fromLatin1(editName));
+        edit->setGeometry(108, 22 + row * 26, 80, 22);
+        edit->setAlignment(Qt::AlignRight);
+        edit->installEventFilter(this);
+        label->setBuddy(edit);
+    };
+    settingRow(lbBar, edBar, "lbBar", "edBar", QStringLiteral("바"), QStringLiteral("2"), 0);
+    settingRow(lbCourse, edCourse, "lbCourse", "edCourse", QStringLiteral("코스"), QStringLiteral("16"), 1);
+    settingRow(lbMGauge, edMGauge, "lbMGauge", "edMGauge", QStringLiteral("웨일 밀도"), QStringLiteral("28"), 2);
+    settingRow(lbMCPC, edMCPC, "lbMCPC", "edMCPC", QStringLiteral("코스 밀도"), QStringLiteral("20"), 3);
+    settingRow(lbMWidth, edMWidth, "lbMWidth", "edMWidth", QStringLiteral("폭"), QStringLiteral("42"), 4);
+    edMGauge->setToolTip(QStringLiteral("wales / inch"));
+    edMCPC->setToolTip(QStringLiteral("courses / cm"));
+    edMWidth->setToolTip(QStringLiteral("inch"));
+
+    auto selector = [this](const char* name, const char* prefix, bool topIsSix, std::array<QPushButton*, 6>& out) {
+        auto* box = new QGroupBox(QStringLiteral("바 선택 메뉴"), pnCommand);
+        box->setObjectName(QString::fromLatin1(name));
+        box->setGeometry(5, 264, 199, 240);
+        for (int row = 0; row < kMaxBars; ++row) {
+            const int k = topIsSix ? kMaxBars - row : row + 1;
+            auto* b = new QPushButton(QString::fromLatin1(prefix) + QString::number(k), box);
+            b->setObjectName(QString::fromLatin1(prefix).trimmed().replace(u' ', u'_') + QString::number(k));
+            b->setCheckable(true);
+            b->setGeometry(10, 20 + row * 36, 179, 32);
+            out[size_t(k - 1)] = b;
+        }
+        return box;
+    };
+    gbLayer = selector("gbLayer", "Layer ", true, sbL);
+    gbGB = selector("gbGB", "GB ", false, sbGB);
+    for (int k = 1; k <= kMaxBars; ++k) {
+        sbL[size_t(k - 1)]->setObjectName(QStringLiteral("sbL%1").arg(k));
+        sbGB[size_t(k - 1)]->setObjectName(QStringLiteral("sbGB%1").arg(k));
+        connect(sbL[size_t(k - 1)], &QPushButton::clicked, this, [this, k] { sbLClick(k); });
+        connect(sbGB[size_t(k - 1)], &QPushButton::clicked, this, [this, k] { sbGBClick(k); });
+    }
+
+    stFileName = new QLabel;
+    stFileName->setObjectName(QStringLiteral("stFileName"));
+    stFileName->setAlignment(Qt::AlignCenter);
+    stFileName->setMinimumWidth(50);
+    stFileName->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    statusBar()->addWidget(stFileName);
+    statusBar()->setSizeGripEnabled(true);
+}
+
+void TMain::applyCaptions() {
+    auto t = [this](int i) { return tableText(MainTable, i); };
+    gbLayer->setTitle(t(0));
+    gbGB->setTitle(t(0));
+    gbMainMenu->setTitle(t(1));
+    gbBasic->setTitle(t(2));
+    sbSimulation->setToolTip(t(3));
+    sbFileManager->setToolTip(t(4));
+    sbGuideBar->setToolTip(t(5));
+    sbTreatment->setToolTip(t(6));
+    sbCapture->setToolTip(t(7));
+    sbDesign->setToolTip(t(9));
+    sbPrint->setToolTip(commonText(27));
+    lbBar->setText(t(10));
+    lbCourse->setText(t(11));
+    lbMGauge->setText(t(12));
+    lbMCPC->setText(t(13));
+    lbMWidth->setText(t(14));
+    mnFile->setTitle(t(15));
+    New1->setText(t(16));
+    OpenSave1->setText(t(17));
+    Print1->setText(t(18));
+    Exit1->setText(t(19));
+    Composition1->setText(t(20));
+    About1->setText(t(21));
+    Environment1->setText(t(22));
+    mnReopen->setTitle(t(23));
+    mnWindow->setTitle(t(24));
+    Design1->setText(t(25));
+    Treatment1->setText(t(26));
+    Simulation1->setText(t(27));
+    Capture1->setText(t(28));
+    InOut1->setText(t(29));
+    Property1->setText(t(30));
+    Yarn1->setText(t(31));
+    mnProduction->setTitle(t(35));
+    TotalCost1->setText(t(36));
+    YarnMaker1->setText(t(37));
+    // Upload and Tools keep their own captions unless the language file names them.
+    if (!t(32).isEmpty()) Upload1->setText(t(32));
+    if (!t(33).isEmpty()) mnTools->setTitle(t(33));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Layout
+
+void TMain::placeCommandPanel() {
+    QWidget* client = centralWidget();
+    const int w = client->width(), h = client->height();
+    pnCommand->move(w - kPanelWidth, 0);
+    // The design windows live left of the panel, so the panel never covers them.
+    MdiArea->setGeometry(0, 0, std::max(0, w - kPanelWidth), h);
+    pnCommand->raise();
+}
+
+void TMain::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    placeCommandPanel();
+}
+
+bool TMain::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == centralWidget() && event->type() == QEvent::Resize) {
+        placeCommandPanel();
+        return false;
+    }
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            if (watched == edBar) edBarEnter();
+            else if (watched == edCourse) edCourseEnter();
+            else if (watched == edMGauge) edMGaugeEnter();
+            else if (watched == edMCPC) edMCPCEnter();
+            else if (watched == edMWidth) edMWidthEnter();
+            else return QMainWindow::eventFilter(watched, event);
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Basic settings
+
+void TMain::clearUndo() {
+    if (undo) undo->clear();
+}
+
+void TMain::edBarEnter() {
+    const auto v = parseInteger(edBar->text());
+    if (!v) return;
+    const int bars = std::clamp(*v, 1, kMaxBars);
+    edBar->setText(QString::number(bars));
+    edCourse->setFocus();
+    if (bars == doc.mainData.barCount) return;
+    clearUndo();
+    doc.setBarCount(bars); // currentBar becomes the last bar
+    barSelectorRefresh();
+    barRefresh();
+}
+
+void TMain::edCourseEnter() {
+    const auto v = parseInteger(edCourse->text());
+    if (!v) return;
+    clearUndo();
+    // A design needs at least one course: every window reads course 0.
+    const int courses = std::clamp(*v, 1, kMaxCourses);
+    if (courses != *v) edCourse->setText(QString::number(courses));
+    doc.setCourseCount(courses);
+    edMGauge->setFocus();
+    barRefresh();
+}
+
+void TMain::edMGaugeEnter() {
+    const auto gauge = parseInteger(edMGauge->text());
+    const auto cpc = parseDecimal(edMCPC->text());
+    if (!gauge || !cpc) return;
+    doc.mainData.gauge = *gauge;
+    doc.mainData.cpc = *cpc;
+    if (!simulationGeometry || simulationGeometry()) {
+        emit machineSettingsChanged();
+        edMCPC->setFocus();
+    }
+}
+
+void TMain::edMCPCEnter() {
+    const auto gauge = parseInteger(edMGauge->text());
+    const auto cpc = parseDecimal(edMCPC->text());
+    if (!gauge || !cpc) return;
+    doc.mainData.gauge = *gauge;
+    doc.mainData.cpc = *cpc;
+    emit machineSettingsChanged();
+    edMWidth->setFocus();
+}
+
+void TMain::edMWidthEnter() {
+    const auto v = parseDecimal(edMWidth->text());
+    if (!v) return;
+    double width = *v;
+    if (width < 1) {
+        width = 1;
+        edMWidth->setText(QStringLiteral("1"));
+    }
+    doc.mainData.width = width;
+    if (!simulationGeometry || simulationGeometry()) emit machineSettingsChanged();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Bars
+
+void TMain::sbLClick(int k) {
+    if (k < 1 || k > doc.mainData.barCount) {
+        barSelectorRefresh();
+        return;
+    }
+    doc.currentBar = k - 1;
+    barSelectorRefresh();
+    barRefresh();
+}
+
+void TMain::sbGBClick(int k) {
+    if (k < 1 || k > doc.mainData.barCount) {
+        barSelectorRefresh();
+        return;
+    }
+    doc.currentBar = doc.mainData.barCount - k;
+    barSelectorRefresh();
+    barRefresh();
+}
+
+void TMain::barRefresh() {
+    if (editorReloadPending) editorReloadPending = 0;
+    emit barRefreshed();
+}
+
+void TMain::barSelectorRefresh() {
+    const int bars = doc.mainData.barCount;
+    doc.currentBar = std::clamp(doc.currentBar, 0, std::max(0, bars - 1));
+    const bool gb = doc.layerMode != 0;
+    for (int k = 1; k <= kMaxBars; ++k) {
+        QPushButton* layer = sbL[size_t(k - 1)];
+        QPushButton* named = sbGB[size_t(k - 1)];
+        layer->setEnabled(k <= bars);
+        named->setEnabled(k <= bars);
+        layer->setChecked(!gb && k - 1 == doc.currentBar);
+        named->setChecked(gb && bars - k == doc.currentBar);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Settings edits and recent files
+
+void TMain::settingsRefresh() {
+    const MainData& m = doc.mainData;
+    edBar->setText(QString::number(m.barCount));
+    edCourse->setText(QString::number(m.courseCount));
+    edMGauge->setText(QString::number(m.gauge));
+    edMCPC->setText(numberString(m.cpc, 2));
+    edMWidth->setText(numberString(m.width, 2));
+    stFileName->setText(fileNamePart(m.fileName));
+    updateRecentFiles();
+}
+
+void TMain::loadRecentFiles() {
+    recentPaths_ = readRecentFiles(app().registry);
+    rebuildReopenMenu();
+}
+
+void TMain::updateRecentFiles() {
+    pushRecentFile(recentPaths_, doc.mainData.fileName);
+    writeRecentFiles(app().registry, recentPaths_);
+    rebuildReopenMenu();
+}
+
+QStringList TMain::recentFiles() const {
+    QStringList list;
+    for (const std::string& p : recentPaths_) list << pathText(p);
+    return list;
+}
+
+void TMain::rebuildReopenMenu() {
+    mnReopen->clear();
+    for (const std::string& path : recentPaths_) {
+        QAction* item = mnReopen->addAction(pathText(path));
+        connect(item, &QAction::triggered, this, [this, path] { openDesign(path); });
+    }
+    mnReopen->setEnabled(!recentPaths_.empty());
+}
+
+void TMain::ReopenItemClick(const QString& path) { openDesign(pathBytes(path)); }
+
+// ---------------------------------------------------------------------------------------------
+// Commands
+
+void TMain::runFileManager() {
+    const FileManagerCallbacks callbacks = fileManagerCallbacks();
+    if (fileManagerRunner) {
+        fileManagerRunner(*this, callbacks);
+        return;
+    }
+    TDesignFileChooser chooser(callbacks, this, fileNamePart(doc.mainData.fileName));
+    chooser.exec();
+}
+
+void TMain::New1Click() {
+    const auto answer = askYesNoCancel(this, tableText(MainTable, 34));
+    if (answer == QMessageBox::Cancel) return;
+    if (answer == QMessageBox::Yes) runFileManager();
+
+    doc.newDesign(machineDefaults());
+    editorReloadPending = 1;
+    doc.currentBar = doc.mainData.barCount - 1;
+    barSelectorRefresh();
+    emit designReset();
+    settingsRefresh();
+    clearUndo();
+    sbLClick(1);
+}
+
+void TMain::OpenSave1Click() { runFileManager(); }
+
+void TMain::Environment1Click() {
+    if (Environment) {
+        Environment->show();
+        Environment->raise();
+        Environment->activateWindow();
+    }
+}
+
+void TMain::About1Click() {
+    if (AboutBox) AboutBox->exec();
+}
+
+void TMain::closeEvent(QCloseEvent* event) {
+    const auto answer = askYesNoCancel(this, tableText(MainTable, 34));
+    if (answer == QMessageBox::Cancel) {
+        event->ignore();
+        return;
+    }
+    if (answer == QMessageBox::Yes) runFileManager();
+    event->accept();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Design file
+
+FileManagerCallbacks TMain::fileManagerCallbacks() {
+    FileManagerCallbacks c;
+    c.openDesign = [this](const std::string& path) { openDesign(path); };
+    c.completeFileName = [](const std::string& name, int kind) { return completeFileName(name, kind); };
+    c.saveDesign = [this](const std::string& path, int compression) { saveDesign(path, compression); };
+    return c;
+}
+
+std::string TMain::completeFileName(const std::string& name, int kind) {
+    return kentra::completeFileName(name, kind);
+}
+
+void TMain::openDesign(const std::string& path) {
+    const DesignFileResult result = kentra::openDesign(path, doc, machineDefaults());
+    switch (result.status) {
+    case DesignFileStatus::VersionError:
+        showMessage(this, QStringLiteral("version error"), QMessageBox::Warning);
+        return;
+    case DesignFileStatus::CannotOpen:
+        showMessage(this, messageText(71), QMessageBox::Warning);
+        return;
+    case DesignFileStatus::Ok: break;
+    default: showMessage(this, messageText(71), QMessageBox::Warning); break;
+    }
+    clearUndo();
+    fileRefresh();
+}
+
+void TMain::saveDesign(const std::string& path, int compression) {
+    const std::string previousName = doc.mainData.fileName;
+    if (!kentra::saveDesign(path, doc, compression)) {
+        // Nothing was written under the new name: the design keeps the name it had.
+        doc.mainData.fileName = previousName;
+        showMessage(this, messageText(69), QMessageBox::Warning);
+    }
+    settingsRefresh();
+    clearUndo();
+}
+
+MachineDefaults TMain::machineDefaults() const {
+    return readMachineDefaults(openSettingsFile(app().programDir, settings::kEnvironmentIni));
+}
+
+void TMain::fileRefresh() {
+    settingsRefresh();
+    emit designOpened();
+    barSelectorRefresh();
+    barRefresh();
+}
+
+void TMain::writeMachineSettings() {
+    if (settingsWritten_) return;
+    settingsWritten_ = true;
+    const MainData& m = doc.mainData;
+    MachineDefaults machine;
+    machine.bar = m.barCount;
+    machine.course = m.courseCount;
+    machine.gauge = m.gauge;
+    machine.cpc = m.cpc;
+    machine.width = m.width;
+    machine.velMaxWidth = m.velMaxWidth;
+    kentra::writeMachineSettings(app().programDir, machine);
+}

@@ -1,0 +1,174 @@
+#pragma once
+// The main window: the multiple-document frame that owns the open design, carries the menus and
+// the command panel on its right edge (main commands, basic machine settings, bar selector) and
+// routes bar selection and setting changes to the windows that show them.
+#include "core/document/document.h"
+#include "core/document/undo_store.h"
+#include "core/settings/string_table.h"
+#include "ui/files/file_manager_callbacks.h"
+
+#include <QMainWindow>
+#include <QStringList>
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+
+class QAction;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMdiArea;
+class QMenu;
+class QPushButton;
+class QTimer;
+class QToolButton;
+
+class TMain : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TMain(QWidget* parent = nullptr);
+    ~TMain() override;
+
+    // The open design.
+    kentra::Document doc;
+    uint8_t editorReloadPending = 0;
+    std::unique_ptr<kentra::undodata> undo;
+    kentra::TStringTable MainTable;
+
+    // Command panel.
+    static constexpr int kPanelWidth = 209;
+    static constexpr int kPanelHeight = 529;
+    QMdiArea* MdiArea = nullptr;
+    QWidget* pnCommand = nullptr;
+    QGroupBox* gbMainMenu = nullptr;
+    QToolButton* sbDesign = nullptr;
+    QToolButton* sbGuideBar = nullptr;
+    QToolButton* sbSimulation = nullptr;
+    QToolButton* sbTreatment = nullptr;
+    QToolButton* sbCapture = nullptr;
+    QToolButton* sbFileManager = nullptr;
+    QToolButton* sbPrint = nullptr;
+    QGroupBox* gbBasic = nullptr;
+    QLabel* lbBar = nullptr;
+    QLabel* lbCourse = nullptr;
+    QLabel* lbMGauge = nullptr;
+    QLabel* lbMCPC = nullptr;
+    QLabel* lbMWidth = nullptr;
+    QLineEdit* edBar = nullptr;
+    QLineEdit* edCourse = nullptr;
+    QLineEdit* edMGauge = nullptr;
+    QLineEdit* edMCPC = nullptr;
+    QLineEdit* edMWidth = nullptr;
+    QGroupBox* gbLayer = nullptr;                // "Layer 6" (top) .. "Layer 1" (bottom)
+    QGroupBox* gbGB = nullptr;                   // "GB 1" (top) .. "GB 6" (bottom)
+    std::array<QPushButton*, 6> sbL{};           // sbL[k - 1] is "Layer k"
+    std::array<QPushButton*, 6> sbGB{};          // sbGB[k - 1] is "GB k"
+    QLabel* stFileName = nullptr;
+    // Closes the splash window 2000 ms after start-up.
+    QTimer* SplashTimer = nullptr;
+
+    // Menus.
+    QMenu* mnFile = nullptr;
+    QAction* New1 = nullptr;
+    QAction* OpenSave1 = nullptr;
+    QMenu* mnReopen = nullptr;
+    QAction* Upload1 = nullptr;
+    QAction* Print1 = nullptr;
+    QAction* Exit1 = nullptr;
+    QMenu* mnWindow = nullptr;
+    QAction* Simulation1 = nullptr;
+    QAction* Design1 = nullptr;
+    QAction* InOut1 = nullptr;
+    QAction* Yarn1 = nullptr;
+    QAction* YarnMaker1 = nullptr;
+    QAction* Treatment1 = nullptr;
+    QAction* Capture1 = nullptr;
+    QMenu* mnProduction = nullptr;
+    QAction* Property1 = nullptr;
+    QAction* Composition1 = nullptr;
+    QAction* TotalCost1 = nullptr;
+    QMenu* mnTools = nullptr;
+    QAction* Testing1 = nullptr;
+    QAction* Transfering1 = nullptr;
+    QAction* Environment1 = nullptr;
+    QAction* About1 = nullptr;
+
+    int currentBar() const { return doc.currentBar; }
+    // The Reopen list, most recent first.
+    QStringList recentFiles() const;
+
+    // Asks the simulation window to re-derive its geometry after a machine setting changed;
+    // set by that window. Without it there is nothing to re-derive.
+    std::function<bool()> simulationGeometry;
+
+    // Commands.
+    void New1Click();
+    void OpenSave1Click();
+    void ReopenItemClick(const QString& path);
+    void Environment1Click();
+    void About1Click();
+
+    // Bar selection from the panel: k is the number on the button.
+    void sbLClick(int k);
+    void sbGBClick(int k);
+
+    // Refreshes.
+    void barRefresh();
+    void barSelectorRefresh();
+    void settingsRefresh();
+    void fileRefresh();
+    void placeCommandPanel();
+
+    // Operations handed to the file manager.
+    kentra::ui::FileManagerCallbacks fileManagerCallbacks();
+    void openDesign(const std::string& path);
+    void saveDesign(const std::string& path, int compression);
+    static std::string completeFileName(const std::string& name, int kind);
+
+    // The machine settings a new or opened design starts from.
+    kentra::MachineDefaults machineDefaults() const;
+
+    // Writes the machine settings back to "Environment.ini" (done once, on destruction).
+    void writeMachineSettings();
+
+    // Opens the file manager: the real dialog, or this function when set (tests).
+    using FileManagerRunner = std::function<void(TMain&, const kentra::ui::FileManagerCallbacks&)>;
+    static FileManagerRunner fileManagerRunner;
+
+signals:
+    // The current bar, the bar count or the file changed: windows showing a bar redraw.
+    void barRefreshed();
+    // New reset the design: windows holding document records reset them.
+    void designReset();
+    // A design was read: every window reloads from the document.
+    void designOpened();
+    // Gauge, course density or width changed.
+    void machineSettingsChanged();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildMenus();
+    void buildCommandPanel();
+    void applyCaptions();
+    void loadRecentFiles();
+    void updateRecentFiles();
+    void rebuildReopenMenu();
+    void runFileManager();
+    void clearUndo();
+
+    void edBarEnter();
+    void edCourseEnter();
+    void edMGaugeEnter();
+    void edMCPCEnter();
+    void edMWidthEnter();
+
+    std::vector<std::string> recentPaths_; // the same entries as the registry holds them
+    bool settingsWritten_ = false;
+};
+
+extern TMain* Main;

@@ -1,0 +1,35 @@
+#include "ui/common/questions.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <utility>
+
+namespace kentra::ui {
+
+namespace {
+AnswerHook& hookSlot() {
+    static AnswerHook hook;
+    return hook;
+}
+} // namespace
+
+AnswerHook setAnswerHook(AnswerHook hook) { return std::exchange(hookSlot(), std::move(hook)); }
+
+QMessageBox::StandardButton ask(QWidget* parent, const Question& q) {
+    if (hookSlot()) return hookSlot()(q);
+    QMessageBox box(q.icon, q.title.isEmpty() ? QApplication::applicationName() : q.title, q.text, q.buttons,
+                    parent);
+    if (q.defaultButton != QMessageBox::NoButton) box.setDefaultButton(q.defaultButton);
+    return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+QMessageBox::StandardButton askYesNoCancel(QWidget* parent, const QString& text) {
+    return ask(parent, {QMessageBox::Question, QString(), text,
+                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes});
+}
+
+void showMessage(QWidget* parent, const QString& text, QMessageBox::Icon icon) {
+    ask(parent, {icon, QString(), text, QMessageBox::Ok, QMessageBox::Ok});
+}
+
+} // namespace kentra::ui

@@ -1,0 +1,118 @@
+// Runs the real kentra-cli binary and checks exit codes and output.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Outcome {
+    int code = -1;
+    std::string out, err;
+};
+
+std::string slurp(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+class Cli : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("kentra_cli_" + std::to_string(::getpid()));
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    Outcome run(std::vector<std::string> args) {
+        Outcome r;
+        fs::path out = dir / "stdout", err = dir / "stderr";
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            FILE* o = std::freopen(out.c_str(), "w", stdout);
+            FILE* e = std::freopen(err.c_str(), "w", stderr);
+            (void)o;
+            (void)e;
+            std::vector<char*> argv;
+            std::string exe = KENTRA_CLI;
+            argv.push_back(exe.data());
+            for (auto& a : args) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            ::execv(exe.c_str(), argv.data());
+            ::_exit(127);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        r.out = slurp(out);
+        r.err = slurp(err);
+        return r;
+    }
+
+    std::string path(const char* name) { return (dir / name).string(); }
+    fs::path dir;
+};
+
+} // namespace
+
+TEST_F(Cli, UsageErrorsExitWithOne) {
+    for (auto args : std::vector<std::vector<std::string>>{
+             {}, {"frobnicate"}, {"info"}, {"new", "x.trc", "--bars", "9"}, {"new", "x.trc", "--courses", "0"},
+             {"new", "x.trc", "--bars"}, {"info", "a.trc", "--jsn"}, {"convert", "only-one.trc"}}) {
+        EXPECT_EQ(run(args).code, 1) << (args.empty() ? "(none)" : args[0]);
+    }
+    EXPECT_EQ(run({"--help"}).code, 0);
+}
+
+TEST_F(Cli, BadFilesExitWithTwoAndOneLine) {
+    std::ofstream(path("future.trc"), std::ios::binary).write("\x67\x00\x00\x00", 4); // version 103
+    std::ofstream(path("short.trc"), std::ios::binary).write("\x66\x00\x00\x00\x01", 5);
+    for (const char* name : {"missing.trc", "future.trc", "short.trc"}) {
+        Outcome r = run({"info", path(name)});
+        EXPECT_EQ(r.code, 2) << name;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    }
+    EXPECT_NE(run({"info", path("future.trc")}).err.find("version error"), std::string::npos);
+}
+
+TEST_F(Cli, NewConvertInfoRoundTrip) {
+    ASSERT_EQ(run({"new", path("a.trc"), "--bars", "4", "--courses", "32"}).code, 0);
+    ASSERT_EQ(run({"convert", path("a.trc"), path("b.trc"), "--compress"}).code, 0);
+    Outcome r = run({"info", path("b.trc"), "--json"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    for (const char* key : {"\"fileVersion\": 102", "\"barCount\": 4", "\"courseCount\": 32", "\"velLayer\"",
+                            "\"repeatNeedles\"", "\"treatment\"", "\"guideBarData\"", "\"simulationData\"",
+                            "\"simulationImage\"", "\"chartSettings\"", "\"cost\"", "\"metaData\""}) {
+        EXPECT_NE(r.out.find(key), std::string::npos) << key;
+    }
+    // convert keeps the design; only the stored file name may differ.
+    Outcome a = run({"info", path("a.trc"), "--json"});
+    auto strip = [](std::string s) {
+        auto k = s.find("\"fileName\"");
+        return s.erase(k, s.find('\n', k) - k);
+    };
+    EXPECT_EQ(strip(a.out), strip(r.out));
+    EXPECT_EQ(run({"info", path("b.trc")}).code, 0);
+}
+
+TEST_F(Cli, EverySampleDesignOpens) {
+    size_t count = 0;
+    for (const auto& e : fs::directory_iterator(KENTRA_EXAMPLES_DIR)) {
+        if (e.path().extension() != ".trc") continue;
+        ++count;
+        Outcome r = run({"info", e.path().string(), "--json"});
+        EXPECT_EQ(r.code, 0) << e.path() << r.err;
+        EXPECT_NE(r.out.find("\"fileVersion\": 102"), std::string::npos) << e.path();
+    }
+    EXPECT_GE(count, 8u);
+}

@@ -1,0 +1,358 @@
+// The main window driven through its controls: basic settings, bar selection, New, the Reopen
+// list, open and save messages, the close question and the settings written at exit.
+#include "core/document/design_file.h"
+#include "core/settings/environment_settings.h"
+#include "core/settings/ini_file.h"
+#include "ui/app/main_form.h"
+#include "ui/app/startup.h"
+#include "ui/common/app_context.h"
+#include "ui_test_env.h"
+
+#include <QAction>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+
+using namespace kentra;
+using namespace kentra::test;
+
+namespace {
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override { resetSettings(); }
+    void TearDown() override {
+        TMain::fileManagerRunner = nullptr;
+        if (Main) ui::destroyWindows();
+    }
+    static void start() { ui::createWindows(); }
+    static void restart() {
+        ui::destroyWindows();
+        ui::createWindows();
+    }
+    static void enter(QLineEdit* edit, const QString& text) {
+        edit->clear();
+        QTest::keyClicks(edit, text);
+        QTest::keyClick(edit, Qt::Key_Return);
+    }
+    static std::string scratch(const std::string& name) { return scratchDir() + "/" + name; }
+    static const MainData& data() { return Main->doc.mainData; }
+    static QString mainText(int index) { return ui::tableText(Main->MainTable, index); }
+};
+
+TEST_F(MainWindowTest, BarAndCourseEditsClampAndCorrectTheText) {
+    start();
+    struct Case {
+        const char* typed;
+        int bars;
+        const char* shown;
+    };
+    for (const Case& c : {Case{"9", 6, "6"}, Case{"0", 1, "1"}, Case{"4", 4, "4"}, Case{"99999999999999", 6, "6"}}) {
+        enter(Main->edBar, QString::fromLatin1(c.typed));
+        EXPECT_EQ(data().barCount, c.bars) << c.typed;
+        EXPECT_EQ(int(Main->doc.velLayer->bars.size()), c.bars) << c.typed;
+        EXPECT_EQ(Main->currentBar(), c.bars - 1) << c.typed;
+        EXPECT_EQ(Main->edBar->text(), QString::fromLatin1(c.shown)) << c.typed;
+    }
+
+    enter(Main->edCourse, QStringLiteral("7000"));
+    EXPECT_EQ(data().courseCount, 5000);
+    EXPECT_EQ(Main->edCourse->text(), QStringLiteral("5000"));
+    for (const Vel& bar : Main->doc.velLayer->bars) EXPECT_EQ(bar.laps.size(), 5000u);
+
+    // A design always keeps one course: every window reads course 0.
+    enter(Main->edCourse, QStringLiteral("0"));
+    EXPECT_EQ(data().courseCount, 1);
+    EXPECT_EQ(Main->edCourse->text(), QStringLiteral("1"));
+}
+
+TEST_F(MainWindowTest, SettingsEditsIgnoreInvalidEntriesAndKeysOtherThanEnter) {
+    start();
+    struct Case {
+        QLineEdit* TMain::*edit;
+        const char* typed;
+    };
+    for (const Case& c : {Case{&TMain::edMGauge, "12a"}, Case{&TMain::edMGauge, ""}, Case{&TMain::edMGauge, "-3"},
+                          Case{&TMain::edMCPC, "2.5.1"}, Case{&TMain::edMCPC, "."}, Case{&TMain::edMCPC, "1e3"},
+                          Case{&TMain::edMWidth, "4,5"}, Case{&TMain::edBar, "3 "}, Case{&TMain::edCourse, "x"}}) {
+        enter(Main->*c.edit, QString::fromLatin1(c.typed));
+        EXPECT_EQ(data().gauge, 28) << c.typed;
+        EXPECT_DOUBLE_EQ(data().cpc, 20.0) << c.typed;
+        EXPECT_DOUBLE_EQ(data().width, 105.0) << c.typed;
+        EXPECT_EQ(data().barCount, 2) << c.typed;
+        EXPECT_EQ(data().courseCount, 16) << c.typed;
+    }
+    // Typing without Enter changes nothing.
+    Main->edBar->clear();
+    QTest::keyClicks(Main->edBar, QStringLiteral("5"));
+    QTest::keyClick(Main->edBar, Qt::Key_Tab);
+    EXPECT_EQ(data().barCount, 2);
+}
+
+TEST_F(MainWindowTest, GaugeDensityAndWidthTakeValidEntries) {
+    start();
+    int changes = 0;
+    QObject::connect(Main, &TMain::machineSettingsChanged, [&] { ++changes; });
+    Main->edMCPC->setText(QStringLiteral("18.5"));
+    enter(Main->edMGauge, QStringLiteral("32"));
+    EXPECT_EQ(data().gauge, 32);
+    EXPECT_DOUBLE_EQ(data().cpc, 18.5);
+
+    enter(Main->edMCPC, QStringLiteral("21."));
+    EXPECT_DOUBLE_EQ(data().cpc, 21.0);
+
+    enter(Main->edMWidth, QStringLiteral(".5"));
+    EXPECT_DOUBLE_EQ(data().width, 1.0);
+    EXPECT_EQ(Main->edMWidth->text(), QStringLiteral("1"));
+    enter(Main->edMWidth, QStringLiteral("106.68"));
+    EXPECT_DOUBLE_EQ(data().width, 106.68);
+    EXPECT_EQ(changes, 4);
+
+    // A simulation window that cannot re-derive its geometry stops the chain.
+    Main->simulationGeometry = [] { return false; };
+    enter(Main->edMGauge, QStringLiteral("40"));
+    EXPECT_EQ(data().gauge, 40);
+    EXPECT_EQ(changes, 4);
+}
+
+TEST_F(MainWindowTest, GbNamingSelectsBarsFromTheEnd) {
+    writeLayerMode(programDir(), 1);
+    start();
+    EXPECT_FALSE(Main->gbGB->isHidden());
+    EXPECT_TRUE(Main->gbLayer->isHidden());
+    enter(Main->edBar, QStringLiteral("3"));
+    EXPECT_TRUE(Main->sbGB[0]->isChecked()); // the last bar is GB 1
+
+    QTest::mouseClick(Main->sbGB[0], Qt::LeftButton);
+    EXPECT_EQ(Main->currentBar(), 2);
+    QTest::mouseClick(Main->sbGB[2], Qt::LeftButton);
+    EXPECT_EQ(Main->currentBar(), 0);
+    EXPECT_TRUE(Main->sbGB[2]->isChecked());
+    EXPECT_FALSE(Main->sbGB[0]->isChecked());
+
+    EXPECT_FALSE(Main->sbGB[3]->isEnabled());
+    Main->sbGBClick(4);
+    EXPECT_EQ(Main->currentBar(), 0);
+    EXPECT_TRUE(Main->sbGB[2]->isChecked());
+    EXPECT_FALSE(Main->sbGB[3]->isChecked());
+}
+
+TEST_F(MainWindowTest, LayerNamingSelectsBarsByNumber) {
+    start();
+    EXPECT_TRUE(Main->gbGB->isHidden());
+    enter(Main->edBar, QStringLiteral("3"));
+    int refreshes = 0;
+    QObject::connect(Main, &TMain::barRefreshed, [&] { ++refreshes; });
+    QTest::mouseClick(Main->sbL[1], Qt::LeftButton);
+    EXPECT_EQ(Main->currentBar(), 1);
+    EXPECT_TRUE(Main->sbL[1]->isChecked());
+    Main->sbLClick(5);
+    EXPECT_EQ(Main->currentBar(), 1);
+    EXPECT_EQ(refreshes, 1);
+    for (int k = 1; k <= 6; ++k) EXPECT_EQ(Main->sbL[size_t(k - 1)]->isEnabled(), k <= 3) << k;
+}
+
+TEST_F(MainWindowTest, NewAsksAndResetsOnlyWhenNotCancelled) {
+    start();
+    enter(Main->edBar, QStringLiteral("4"));
+    enter(Main->edCourse, QStringLiteral("30"));
+    Main->saveDesign(scratch("before_new.trc"), 0);
+    ASSERT_EQ(data().fileName, scratch("before_new.trc"));
+
+    ScriptedAnswers answers;
+    answers.push(QMessageBox::Cancel);
+    Main->New1Click();
+    ASSERT_EQ(answers.asked().size(), 1);
+    EXPECT_EQ(answers.asked().front(), mainText(34));
+    EXPECT_FALSE(mainText(34).isEmpty());
+    EXPECT_EQ(data().barCount, 4);
+    EXPECT_EQ(data().courseCount, 30);
+    EXPECT_EQ(data().fileName, scratch("before_new.trc"));
+
+    int fileManagerRuns = 0;
+    TMain::fileManagerRunner = [&](TMain&, const ui::FileManagerCallbacks&) { ++fileManagerRuns; };
+    answers.push(QMessageBox::No);
+    Main->New1Click();
+    EXPECT_EQ(fileManagerRuns, 0);
+    EXPECT_EQ(data().barCount, 2);
+    EXPECT_EQ(data().courseCount, 16);
+    EXPECT_TRUE(data().fileName.empty());
+    EXPECT_EQ(Main->currentBar(), 0);
+    EXPECT_EQ(Main->edBar->text(), QStringLiteral("2"));
+    EXPECT_TRUE(Main->stFileName->text().isEmpty());
+    EXPECT_EQ(Main->doc.velLayer->bars.size(), 2u);
+    EXPECT_EQ(Main->doc.velLayer->bars[0].laps.size(), 16u);
+}
+
+TEST_F(MainWindowTest, NewWithYesLetsTheUserSaveFirst) {
+    start();
+    enter(Main->edBar, QStringLiteral("5"));
+    TMain::fileManagerRunner = [&](TMain& m, const ui::FileManagerCallbacks& cb) {
+        EXPECT_EQ(m.doc.mainData.barCount, 5); // still the old design
+        cb.saveDesign(scratch(cb.completeFileName("saved_by_new", 0)), 2);
+    };
+    ScriptedAnswers answers;
+    answers.push(QMessageBox::Yes);
+    Main->New1Click();
+    EXPECT_EQ(data().barCount, 2);
+
+    Document check;
+    check.startUp(MachineDefaults{});
+    ASSERT_TRUE(openDesign(scratch("saved_by_new.trc"), check, MachineDefaults{}).ok());
+    EXPECT_EQ(check.mainData.barCount, 5);
+}
+
+TEST_F(MainWindowTest, ReopenListKeepsTenDistinctFilesMostRecentFirst) {
+    start();
+    for (int i = 0; i < 11; ++i) Main->saveDesign(scratch("d" + std::to_string(i) + ".trc"), 0);
+    QStringList list = Main->recentFiles();
+    ASSERT_EQ(list.size(), 10);
+    EXPECT_EQ(list.front(), QString::fromStdString(scratch("d10.trc")));
+    EXPECT_EQ(list.back(), QString::fromStdString(scratch("d1.trc")));
+
+    // Opening a listed file moves it to the top and leaves it there once.
+    Main->openDesign(scratch("d5.trc"));
+    Main->openDesign(scratch("d5.trc"));
+    list = Main->recentFiles();
+    ASSERT_EQ(list.size(), 10);
+    EXPECT_EQ(list.front(), QString::fromStdString(scratch("d5.trc")));
+    EXPECT_EQ(list.count(QString::fromStdString(scratch("d5.trc"))), 1);
+    EXPECT_EQ(list.at(1), QString::fromStdString(scratch("d10.trc")));
+
+    // The registry holds the same list and the next start reads it back.
+    Registry& reg = ui::app().registry;
+    EXPECT_EQ(reg.readString("Recent Files", "0"), scratch("d5.trc"));
+    EXPECT_EQ(reg.readString("Recent Files", "9"), scratch("d1.trc"));
+    restart();
+    EXPECT_EQ(Main->recentFiles(), list);
+    EXPECT_EQ(Main->mnReopen->actions().size(), 10);
+    EXPECT_TRUE(Main->mnReopen->isEnabled());
+}
+
+TEST_F(MainWindowTest, ReopenItemOpensThatDesignWithoutAsking) {
+    start();
+    enter(Main->edBar, QStringLiteral("3"));
+    Main->saveDesign(scratch("three.trc"), 0);
+    enter(Main->edBar, QStringLiteral("6"));
+    ScriptedAnswers answers;
+    Main->mnReopen->actions().front()->trigger();
+    EXPECT_TRUE(answers.asked().isEmpty());
+    EXPECT_EQ(data().barCount, 3);
+    EXPECT_EQ(Main->edBar->text(), QStringLiteral("3"));
+    EXPECT_EQ(Main->stFileName->text(), QStringLiteral("three.trc"));
+}
+
+TEST_F(MainWindowTest, OpenAndSaveFailuresShowTheirMessages) {
+    start();
+    enter(Main->edBar, QStringLiteral("3"));
+    ScriptedAnswers answers;
+
+    const std::string newer = scratch("newer.trc");
+    {
+        std::ofstream f(newer, std::ios::binary);
+        const char v103[4] = {103, 0, 0, 0};
+        f.write(v103, 4);
+        f << std::string(30000, '\0');
+    }
+    Main->openDesign(newer);
+    ASSERT_EQ(answers.asked().size(), 1);
+    EXPECT_EQ(answers.asked().back(), QStringLiteral("version error"));
+    EXPECT_EQ(data().barCount, 3);
+    EXPECT_TRUE(Main->recentFiles().isEmpty());
+
+    Main->openDesign(scratch("missing.trc"));
+    ASSERT_EQ(answers.asked().size(), 2);
+    EXPECT_EQ(answers.asked().back(), ui::messageText(71));
+    EXPECT_FALSE(ui::messageText(71).isEmpty());
+    EXPECT_EQ(data().barCount, 3);
+
+    // A failed save keeps the name the design had: nothing was written under the new one.
+    Main->saveDesign(scratch("kept.trc"), 0);
+    Main->saveDesign(scratchDir() + "/no/such/folder/x.trc", 0);
+    ASSERT_EQ(answers.asked().size(), 3);
+    EXPECT_EQ(answers.asked().back(), ui::messageText(69));
+    EXPECT_EQ(data().fileName, scratch("kept.trc"));
+    EXPECT_EQ(Main->recentFiles(), QStringList{QString::fromStdString(scratch("kept.trc"))});
+}
+
+TEST_F(MainWindowTest, CloseAsksAndCancelKeepsTheProgramRunning) {
+    start();
+    Main->show();
+    int fileManagerRuns = 0;
+    TMain::fileManagerRunner = [&](TMain&, const ui::FileManagerCallbacks&) { ++fileManagerRuns; };
+    ScriptedAnswers answers;
+    answers.push(QMessageBox::Cancel);
+    EXPECT_FALSE(Main->close());
+    EXPECT_TRUE(Main->isVisible());
+    answers.push(QMessageBox::Yes);
+    EXPECT_TRUE(Main->close());
+    EXPECT_EQ(fileManagerRuns, 1);
+    EXPECT_EQ(answers.asked().size(), 2);
+}
+
+TEST_F(MainWindowTest, MachineSettingsReturnTruncatedAtTheNextStart) {
+    start();
+    enter(Main->edBar, QStringLiteral("5"));
+    enter(Main->edCourse, QStringLiteral("48"));
+    Main->edMCPC->setText(QStringLiteral("18.7"));
+    enter(Main->edMGauge, QStringLiteral("32"));
+    enter(Main->edMWidth, QStringLiteral("106.68"));
+    restart();
+    EXPECT_EQ(data().barCount, 5);
+    EXPECT_EQ(data().courseCount, 48);
+    EXPECT_EQ(data().gauge, 32);
+    EXPECT_EQ(Main->edMCPC->text(), QStringLiteral("18"));
+    EXPECT_EQ(Main->edMWidth->text(), QStringLiteral("106"));
+    EXPECT_EQ(Main->currentBar(), 0);
+}
+
+TEST_F(MainWindowTest, CaptionsComeFromTheMainTableAndMissingEntriesAreEmpty) {
+    // A Korean file whose "Main" table ends early; CP949 bytes decode as Korean.
+    writeProgramFile("Environment.ini", "[Environment]\nLanguage=Korean\n");
+    writeProgramFile("Korean.tdw", "[Common]\nLength=28\n27=\xc0\xce\xbc\xe2\n"
+                                   "[Main]\nLength=3\n0=\xb9\xd9 \xbc\xb1\xc5\xc3\n1=\xeb\xa9\x94\xec\x9d\xb8\n");
+    start();
+    EXPECT_EQ(Main->gbLayer->title(), QStringLiteral("바 선택"));
+    EXPECT_EQ(Main->gbGB->title(), QStringLiteral("바 선택"));
+    EXPECT_EQ(Main->gbMainMenu->title(), QStringLiteral("메인"));
+    EXPECT_EQ(Main->gbBasic->title(), QStringLiteral("Basic Settings Menu")); // empty entry: English
+    EXPECT_TRUE(Main->lbBar->text().isEmpty());
+    EXPECT_TRUE(Main->New1->text().isEmpty());
+    EXPECT_EQ(Main->sbPrint->toolTip(), QStringLiteral("인쇄"));
+    EXPECT_EQ(Main->windowTitle(), QStringLiteral("Kentra CAD System 3.2.1"));
+}
+
+TEST_F(MainWindowTest, CommandsWithoutTheirWindowsAreDisabled) {
+    start();
+    for (QAction* a : {Main->Upload1, Main->Print1, Main->Simulation1, Main->Design1, Main->InOut1, Main->Yarn1,
+                       Main->YarnMaker1, Main->Treatment1, Main->Capture1, Main->Property1, Main->Composition1,
+                       Main->TotalCost1})
+        EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+    for (QWidget* b : std::initializer_list<QWidget*>{Main->sbDesign, Main->sbGuideBar, Main->sbSimulation,
+                                                      Main->sbTreatment, Main->sbCapture, Main->sbPrint})
+        EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+    for (QAction* a : {Main->New1, Main->OpenSave1, Main->Exit1, Main->Environment1, Main->About1})
+        EXPECT_TRUE(a->isEnabled());
+    EXPECT_TRUE(Main->sbFileManager->isEnabled());
+    EXPECT_FALSE(Main->mnTools->menuAction()->isVisible());
+}
+
+TEST_F(MainWindowTest, CommandPanelStaysAtTheRightEdge) {
+    start();
+    for (QSize size : {QSize(900, 700), QSize(1400, 1000), QSize(400, 300)}) {
+        Main->resize(size);
+        QApplication::processEvents();
+        QWidget* client = Main->centralWidget();
+        EXPECT_EQ(Main->pnCommand->geometry(),
+                  QRect(client->width() - TMain::kPanelWidth, 0, TMain::kPanelWidth, TMain::kPanelHeight));
+    }
+}
+
+} // namespace

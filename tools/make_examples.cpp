@@ -1,0 +1,215 @@
+// Writes the sample designs of examples/: textbook warp-knitted structures, built through core.
+//
+//   make_examples OUTDIR
+//
+// Bars are named as on the machine: GB 1 is the front bar, which is the last bar index.
+#include "core/document/design_file.h"
+#include "core/document/document.h"
+
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace kentra;
+
+namespace {
+
+struct YarnSpec {
+    const char* name;
+    const char* code;
+    double denier;
+    int filaments;
+    int material;        // 0 P, 1 N, 3 SPANDEX, 4 COTTON
+    int optical;         // 0 SD, 1 FD, 4 BRT
+    uint32_t color;      // 0x00BBGGRR
+    double costPerKg;
+};
+
+struct BarSpec {
+    int gb;                         // 1 = front bar
+    const char* lapping;            // "2-3/1-0" notation, repeated over the courses
+    std::vector<WaleState> threading;
+    int runIn;                      // mm per rack
+};
+
+struct DesignSpec {
+    const char* file;
+    const char* fabricCode;
+    const char* note;
+    int courses;
+    int gauge;
+    double cpc;
+    double width;
+    std::vector<YarnSpec> yarns;
+    std::vector<BarSpec> bars;
+};
+
+WaleState run(int yarn, int needles, bool in = true) {
+    WaleState w;
+    w.yarnIndex = yarn;
+    w.needleCount = needles;
+    w.threaded = in ? 1 : 0;
+    w.mark = 0;
+    return w;
+}
+
+std::vector<CourseLap> parseLapping(const std::string& text) {
+    std::vector<CourseLap> laps;
+    std::stringstream s(text);
+    std::string course;
+    while (std::getline(s, course, '/')) {
+        CourseLap lap;
+        if (std::sscanf(course.c_str(), "%d-%d", &lap.first, &lap.second) == 2) laps.push_back(lap);
+    }
+    return laps;
+}
+
+Yarn makeYarn(const YarnSpec& y) {
+    Yarn yarn = createDefaultYarn();
+    yarn.name = y.name;
+    yarn.code = y.code;
+    yarn.maker = "Kentra sample mill";
+    yarn.date = "2026-12";
+    yarn.count = y.denier;
+    yarn.filaments = y.filaments;
+    yarn.material = uint8_t(y.material);
+    yarn.opticalProperty = uint8_t(y.optical);
+    yarn.color = int32_t(y.color);
+    yarn.costPerKg = y.costPerKg;
+    if (y.material == 3) { // elastane is knitted under draft: it shrinks back by about a third
+        yarn.contraction = 100.0 / 150.0 - 1.0;
+    }
+    return yarn;
+}
+
+bool build(const DesignSpec& spec, const std::string& outDir, Document& doc) {
+    MachineDefaults d;
+    d.bar = int(spec.bars.size());
+    d.course = spec.courses;
+    d.gauge = spec.gauge;
+    d.cpc = spec.cpc;
+    d.width = spec.width;
+    doc.newDesign(d);
+    doc.mainData.fabricCode = spec.fabricCode;
+    doc.mainData.note = spec.note;
+    VelLayer& layer = *doc.velLayer;
+    layer.yarns.clear();
+    for (const auto& y : spec.yarns) layer.yarns.push_back(makeYarn(y));
+    const int barCount = doc.mainData.barCount;
+    for (const auto& b : spec.bars) {
+        Vel& bar = layer.bars[size_t(barCount - b.gb)];
+        auto laps = parseLapping(b.lapping);
+        for (int c = 0; c < spec.courses; ++c) {
+            bar.laps[size_t(c)].first = laps[size_t(c) % laps.size()].first;
+            bar.laps[size_t(c)].second = laps[size_t(c) % laps.size()].second;
+            bar.courseStates[size_t(c)].runIn = b.runIn;
+        }
+        bar.threading = b.threading;
+        bar.UpdateTurnPoints();
+        bar.expandThreading();
+    }
+    std::string path = outDir + "/" + spec.file;
+    if (!saveDesign(path, doc, 2)) {
+        std::fprintf(stderr, "make_examples: cannot write %s\n", path.c_str());
+        return false;
+    }
+    std::printf("%s\n", path.c_str());
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make_examples OUTDIR\n");
+        return 1;
+    }
+    const std::string out = argv[1];
+
+    const YarnSpec nylonWhite{"Nylon 40 semi-dull", "N40-12SD", 40, 12, 1, 0, 0xF4F4F4, 6.8};
+    const YarnSpec nylonBlue{"Nylon 40 ice blue", "N40-12IB", 40, 12, 1, 0, 0xE8C89A, 7.4};
+    const YarnSpec nylonNavy{"Nylon 20 navy", "N20-7NV", 20, 7, 1, 0, 0x5A2A1E, 8.9};
+    const YarnSpec polyBright{"Polyester 75 bright", "P75-36BR", 75, 36, 0, 4, 0x3A3AC8, 3.2};
+    const YarnSpec polyDull{"Polyester 50 full-dull", "P50-24FD", 50, 24, 0, 1, 0xD8E8F0, 2.9};
+    const YarnSpec spandex{"Elastane 70 clear", "SP70", 70, 1, 3, 6, 0xE0E0E0, 11.5};
+    const YarnSpec nylonBlack{"Nylon 30 black", "N30-10BK", 30, 10, 1, 0, 0x202020, 7.9};
+
+    const std::vector<DesignSpec> designs = {
+        {"tricot.trc", "TR-4012", "Single-bar tricot 1-0/1-2, full set", 2, 28, 20, 105,
+         {nylonWhite},
+         {{1, "1-0/1-2", {run(0, 1)}, 1320}}},
+        {"locknit.trc", "LK-4012", "Locknit (charmeuse): front 2-3/1-0, back 1-0/1-2", 2, 28, 22, 105,
+         {nylonWhite, nylonBlue},
+         {{1, "2-3/1-0", {run(1, 1)}, 1720}, {2, "1-0/1-2", {run(0, 1)}, 1300}}},
+        {"reverse_locknit.trc", "RL-4012", "Reverse locknit: front 1-0/1-2, back 2-3/1-0", 2, 28, 22, 105,
+         {nylonWhite, nylonNavy},
+         {{1, "1-0/1-2", {run(1, 1)}, 1280}, {2, "2-3/1-0", {run(0, 1)}, 1740}}},
+        {"sharkskin.trc", "SK-5075", "Sharkskin: front 1-0/1-2, back 3-4/1-0", 2, 28, 20, 100,
+         {polyDull, polyBright},
+         {{1, "1-0/1-2", {run(0, 1)}, 1250}, {2, "3-4/1-0", {run(1, 1)}, 2300}}},
+        {"queenscord.trc", "QC-5075", "Queenscord: front pillar 1-0/0-1, back 3-4/1-0", 2, 28, 24, 100,
+         {polyDull, polyBright},
+         {{1, "1-0/0-1", {run(0, 1)}, 850}, {2, "3-4/1-0", {run(1, 1)}, 2250}}},
+        {"satin_3bar.trc", "ST-7540", "Three-bar satin: front 4-5/1-0, middle 1-0/2-3, back 1-2/1-0", 4, 32, 26, 110,
+         {polyBright, nylonWhite, nylonNavy},
+         {{1, "4-5/1-0", {run(0, 1)}, 2850},
+          {2, "1-0/2-3", {run(1, 1)}, 1600},
+          {3, "1-2/1-0", {run(2, 1)}, 1290}}},
+        {"powernet.trc", "PN-4070", "Power net: two partly threaded ground bars, two elastane lay-in bars", 4, 28, 30,
+         105,
+         {nylonBlack, spandex},
+         {{1, "2-3/2-1/1-2/1-0", {run(0, 1), run(0, 1, false)}, 1450},
+          {2, "1-0/1-2/2-1/2-3", {run(0, 1, false), run(0, 1)}, 1450},
+          {3, "1-1/0-0/1-1/0-0", {run(1, 1), run(1, 1, false)}, 520},
+          {4, "0-0/1-1/0-0/1-1", {run(1, 1, false), run(1, 1)}, 520}}},
+        {"marquisette.trc", "MQ-4012", "Marquisette: pillar 1-0/0-1 with two counter lay-in bars, 1 in 1 out", 2, 24,
+         16, 96,
+         {nylonWhite, polyDull},
+         {{1, "1-0/0-1", {run(0, 1), run(0, 1, false)}, 820},
+          {2, "0-0/3-3", {run(1, 1), run(1, 1, false)}, 900},
+          {3, "3-3/0-0", {run(1, 1, false), run(1, 1)}, 900}}},
+    };
+
+    Document doc;
+    doc.startUp(MachineDefaults{});
+    for (const auto& d : designs)
+        if (!build(d, out, doc)) return 2;
+
+    // A long repeat for an electronic guide bar: steps to the left and back over 240 courses.
+    DesignSpec el{"el_repeat.trc", "EL-240", "EL-driven front bar over a locknit ground, 240-course repeat", 240, 28,
+                  22, 105, {nylonWhite, polyBright},
+                  {{1, "1-0/1-2", {run(1, 1), run(1, 3, false)}, 1500}, {2, "1-0/1-2", {run(0, 1)}, 1300}}};
+    const char* elText = "(10 12) * 40 + (23 21) * 20 + (10 12 21 23 32 34 45 43 34 32 23 21) * 10";
+    const int elTotal = 80 + 40 + 120;
+    // The expansion: each group's codes, repeated by its count, joined by single spaces.
+    std::string expanded;
+    auto append = [&](const char* unit, int times) {
+        for (int i = 0; i < times; ++i) {
+            if (!expanded.empty()) expanded += ' ';
+            expanded += unit;
+        }
+    };
+    append("10 12", 40);
+    append("23 21", 20);
+    append("10 12 21 23 32 34 45 43 34 32 23 21", 10);
+    std::vector<CourseLap> laps;
+    {
+        std::stringstream s(expanded);
+        std::string code;
+        while (s >> code) laps.push_back(CourseLap{code[0] - '0', code[1] - '0', 0});
+    }
+    if (int(laps.size()) != elTotal) return 3;
+    std::string lapping;
+    for (const auto& l : laps) lapping += std::to_string(l.first) + "-" + std::to_string(l.second) + "/";
+    el.bars[0].lapping = lapping.c_str();
+    const int frontIndex = 1; // two bars: GB 1 is bar index 1
+    if (!build(el, out, doc)) return 2;
+    doc.chartSettings.elMode = 1;
+    doc.chartSettings.el[frontIndex].text = elText;
+    doc.chartSettings.el[frontIndex].expanded = expanded;
+    doc.chartSettings.el[frontIndex].total = std::to_string(elTotal);
+    doc.chartSettings.elApplied[frontIndex] = 1;
+    if (!saveDesign(out + "/" + el.file, doc, 2)) return 2;
+    return 0;
+}
