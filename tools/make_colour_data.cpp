@@ -80,10 +80,11 @@ TColorLibraryEntry chip(uint8_t number, Rgb c) {
 
 // Our own colour words (CC0): one per 10 degrees of CIE LCh hue from 0, seven for lightness, four for chroma.
 const std::array<const char*, 36> kHueWords = {
-    "Rose",   "Raspberry", "Crimson", "Red",         "Scarlet", "Vermilion", "Orange",    "Tangerine", "Amber",
-    "Gold",   "Yellow",    "Lemon",   "Chartreuse",  "Lime",    "Leaf",      "Green",     "Emerald",   "Jade",
-    "Mint",   "Teal",      "Turquoise", "Aqua",      "Cyan",    "Sky",       "Azure",     "Cobalt",    "Blue",
-    "Ultramarine", "Indigo", "Iris",  "Violet",      "Purple",  "Orchid",    "Plum",      "Magenta",   "Fuchsia"};
+    "Rose",    "Raspberry", "Crimson", "Red",         "Scarlet",    "Vermilion", "Orange", "Tangerine",
+    "Amber",   "Gold",      "Yellow",  "Lemon",       "Chartreuse", "Lime",      "Leaf",   "Green",
+    "Emerald", "Jade",      "Mint",    "Teal",        "Turquoise",  "Aqua",      "Cyan",   "Sky",
+    "Azure",   "Cobalt",    "Blue",    "Ultramarine", "Indigo",     "Iris",      "Violet", "Purple",
+    "Orchid",  "Plum",      "Magenta", "Fuchsia"};
 const std::array<const char*, 7> kLightWords = {"Pale", "Light", "Fair", "Mid", "Deep", "Dark", "Night"};
 const std::array<const char*, 4> kChromaWords = {"Muted", "Soft", "Clear", "Vivid"};
 
@@ -97,8 +98,7 @@ constexpr double kNeutralHue[4] = {0, 70, 250, 150};
 constexpr double kNeutralChroma[4] = {0, 6, 6, 6};
 
 Rgb standardColour(int pageIndex, int chipIndex) {
-    if (pageIndex < 144)
-        return lch(kStdLight[chipIndex], kStdChroma[pageIndex % 4], (pageIndex / 4) * 10.0);
+    if (pageIndex < 144) return lch(kStdLight[chipIndex], kStdChroma[pageIndex % 4], (pageIndex / 4) * 10.0);
     int n = pageIndex - 144;
     return lch(kNeutralLight[chipIndex], kNeutralChroma[n], kNeutralHue[n]);
 }
@@ -109,7 +109,8 @@ constexpr double kTexLight[7] = {85, 75, 65, 55, 45, 35, 25};
 constexpr double kTexChroma[4] = {10, 20, 32, 44};
 
 Rgb textileColour(int pageIndex, int chipIndex) {
-    if (pageIndex < 144) return lch(kTexLight[chipIndex], kTexChroma[pageIndex % 4], 5.0 + (pageIndex / 4) * 10.0);
+    if (pageIndex < 144)
+        return lch(kTexLight[chipIndex], kTexChroma[pageIndex % 4], 5.0 + (pageIndex / 4) * 10.0);
     int k = (pageIndex - 144) * 7 + chipIndex; // 14 greys from L* 96 down to L* 8
     return lch(96.0 - k * (88.0 / 13.0), 0, 0);
 }
@@ -238,12 +239,13 @@ bool writeSamples(const std::filesystem::path& dir, const TPalette& palette) {
     cvs.MutablePages().resize(2);
     TTextileColor cvt = makeTextile<TTextileColor>(1000);
     cvt.MutablePages().resize(2);
-    bool ok = save(dir / "sample_v300.ptc", pt.ToBytes(300)) && save(dir / "sample_v200.ptc", pt.ToBytes(200)) &&
-              save(dir / "sample_v100.ptc", pt.ToBytes(100)) && save(dir / "sample_noheader.ptc", pt.ToBytes(0)) &&
-              save(dir / "sample_textile_v300.ptc", ptt.ToBytes(300)) &&
-              save(dir / "sample_textile_v200.ptc", ptt.ToBytes(200)) &&
-              save(dir / "sample_textile_noheader.ptc", ptt.ToBytes(0)) && save(dir / "sample_standard.cvc", cvs.ToBytes()) &&
-              save(dir / "sample_textile.cvc", cvt.ToBytes());
+    bool ok =
+        save(dir / "sample_v300.ptc", pt.ToBytes(300)) && save(dir / "sample_v200.ptc", pt.ToBytes(200)) &&
+        save(dir / "sample_v100.ptc", pt.ToBytes(100)) && save(dir / "sample_noheader.ptc", pt.ToBytes(0)) &&
+        save(dir / "sample_textile_v300.ptc", ptt.ToBytes(300)) &&
+        save(dir / "sample_textile_v200.ptc", ptt.ToBytes(200)) &&
+        save(dir / "sample_textile_noheader.ptc", ptt.ToBytes(0)) &&
+        save(dir / "sample_standard.cvc", cvs.ToBytes()) && save(dir / "sample_textile.cvc", cvt.ToBytes());
 
     // Palettes: the current form with texts, a version-100 one and one without header.
     TPalette full = palette;
@@ -262,9 +264,10 @@ bool writeSamples(const std::filesystem::path& dir, const TPalette& palette) {
     for (int i = 1; i <= TPalette::kLegacyEntries; ++i) {
         const TColorData& e = palette.GetColorData(i);
         bool keep = e.BaseKind() == ckNormal;
-        uint8_t rec[8] = {uint8_t(keep ? 0 : 9), uint8_t(e.color.rgbRed >> 2), uint8_t(e.color.rgbGreen >> 2),
-                          uint8_t(e.color.rgbBlue >> 2), uint8_t(keep ? e.page : 0), uint8_t(keep ? e.page >> 8 : 0),
-                          uint8_t(keep ? e.number : 0), 0};
+        uint8_t rec[8] = {uint8_t(keep ? 0 : 9),          uint8_t(e.color.rgbRed >> 2),
+                          uint8_t(e.color.rgbGreen >> 2), uint8_t(e.color.rgbBlue >> 2),
+                          uint8_t(keep ? e.page : 0),     uint8_t(keep ? e.page >> 8 : 0),
+                          uint8_t(keep ? e.number : 0),   0};
         legacy.bytes(rec, 8);
     }
     return ok && save(dir / "sample_legacy.fcr", legacy.buffer());
@@ -292,15 +295,16 @@ int main(int argc, char** argv) {
     auto ptTextileBytes = ptTextile.ToBytes();
     auto paletteBytes = palette.ToBytes();
     TPalette paletteBack;
-    if (!verify(cvStandard, standardBytes) || !verify(cvTextile, textileBytes) || !verify(pt1000, thousandBytes) ||
-        !verify(ptTextile, ptTextileBytes) || !paletteBack.LoadFromBytes(paletteBytes.data(), paletteBytes.size()) ||
-        !(paletteBack == palette))
+    if (!verify(cvStandard, standardBytes) || !verify(cvTextile, textileBytes) ||
+        !verify(pt1000, thousandBytes) || !verify(ptTextile, ptTextileBytes) ||
+        !paletteBack.LoadFromBytes(paletteBytes.data(), paletteBytes.size()) || !(paletteBack == palette))
         return 1;
 
     bool ok = save(out / ColourLibraries::kStandardFile, standardBytes) &&
               save(out / ColourLibraries::kTextileFile, textileBytes) &&
               save(out / ColourLibraries::kThousandFile, thousandBytes) &&
-              save(out / ColourLibraries::kPtTextileFile, ptTextileBytes) && save(out / "Textile.fcr", paletteBytes);
+              save(out / ColourLibraries::kPtTextileFile, ptTextileBytes) &&
+              save(out / "Textile.fcr", paletteBytes);
     if (ok && argc == 4) ok = writeSamples(argv[3], palette);
     return ok ? 0 : 1;
 }

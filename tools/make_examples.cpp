@@ -7,6 +7,7 @@
 #include "core/document/document.h"
 
 #include <cstdio>
+#include <unistd.h>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -83,7 +84,7 @@ Yarn makeYarn(const YarnSpec& y) {
     return yarn;
 }
 
-bool build(const DesignSpec& spec, const std::string& outDir, Document& doc) {
+bool build(const DesignSpec& spec, Document& doc) {
     MachineDefaults d;
     d.bar = int(spec.bars.size());
     d.course = spec.courses;
@@ -109,7 +110,8 @@ bool build(const DesignSpec& spec, const std::string& outDir, Document& doc) {
         bar.UpdateTurnPoints();
         bar.expandThreading();
     }
-    std::string path = outDir + "/" + spec.file;
+    // Saved from inside the folder, so the stored file name is the bare name.
+    std::string path = spec.file;
     if (!saveDesign(path, doc, 2)) {
         std::fprintf(stderr, "make_examples: cannot write %s\n", path.c_str());
         return false;
@@ -126,6 +128,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::string out = argv[1];
+    if (::chdir(out.c_str()) != 0) {
+        std::fprintf(stderr, "make_examples: cannot enter %s\n", out.c_str());
+        return 1;
+    }
 
     const YarnSpec nylonWhite{"Nylon 40 semi-dull", "N40-12SD", 40, 12, 1, 0, 0xF4F4F4, 6.8};
     const YarnSpec nylonBlue{"Nylon 40 ice blue", "N40-12IB", 40, 12, 1, 0, 0xE8C89A, 7.4};
@@ -174,7 +180,7 @@ int main(int argc, char** argv) {
     Document doc;
     doc.startUp(MachineDefaults{});
     for (const auto& d : designs)
-        if (!build(d, out, doc)) return 2;
+        if (!build(d, doc)) return 2;
 
     // A long repeat for an electronic guide bar: steps to the left and back over 240 courses.
     DesignSpec el{"el_repeat.trc", "EL-240", "EL-driven front bar over a locknit ground, 240-course repeat", 240, 28,
@@ -204,12 +210,12 @@ int main(int argc, char** argv) {
     for (const auto& l : laps) lapping += std::to_string(l.first) + "-" + std::to_string(l.second) + "/";
     el.bars[0].lapping = lapping.c_str();
     const int frontIndex = 1; // two bars: GB 1 is bar index 1
-    if (!build(el, out, doc)) return 2;
+    if (!build(el, doc)) return 2;
     doc.chartSettings.elMode = 1;
     doc.chartSettings.el[frontIndex].text = elText;
     doc.chartSettings.el[frontIndex].expanded = expanded;
     doc.chartSettings.el[frontIndex].total = std::to_string(elTotal);
     doc.chartSettings.elApplied[frontIndex] = 1;
-    if (!saveDesign(out + "/" + el.file, doc, 2)) return 2;
+    if (!saveDesign(el.file, doc, 2)) return 2;
     return 0;
 }

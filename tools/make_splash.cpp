@@ -38,7 +38,8 @@ void paintLoops(QPainter& g) {
             const double cx = x0 + k * w + w * 0.5;
             const double top = y0 + c * h * 0.75;
             QColor back(255, 255, 255, int(40 * fade));
-            QColor front = (k % 3 == 1) ? QColor(120, 200, 230, int(150 * fade)) : QColor(240, 196, 120, int(150 * fade));
+            QColor front = (k % 3 == 1) ? QColor(120, 200, 230, int(150 * fade))
+                                        : QColor(240, 196, 120, int(150 * fade));
             g.setPen(QPen(back, 5.0, Qt::SolidLine, Qt::RoundCap));
             g.drawPath(loopPath(cx, top, w, h));
             g.setPen(QPen(front, 2.4, Qt::SolidLine, Qt::RoundCap));
@@ -52,8 +53,8 @@ void paintLoops(QPainter& g) {
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1])
-                                 : QStringLiteral(KENTRA_SOURCE_DIR "/data/splash.bmp");
+    const QString out =
+        argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(KENTRA_SOURCE_DIR "/data/splash.bmp");
 
     QImage img(W, H, QImage::Format_RGB32);
     QPainter g(&img);

@@ -6,5 +6,7 @@ namespace kentra::cli {
 int designInfo(Args args);
 int designConvert(Args args);
 int designNew(Args args);
+int paletteInfo(Args args);
+int colourFind(Args args);
 
 } // namespace kentra::cli

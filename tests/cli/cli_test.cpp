@@ -43,6 +43,9 @@ protected:
             FILE* e = std::freopen(err.c_str(), "w", stderr);
             (void)o;
             (void)e;
+            // Never touch the user's own settings.
+            ::setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+            ::setenv("XDG_DATA_HOME", (dir / "share").c_str(), 1);
             std::vector<char*> argv;
             std::string exe = KENTRA_CLI;
             argv.push_back(exe.data());
@@ -115,4 +118,17 @@ TEST_F(Cli, EverySampleDesignOpens) {
         EXPECT_NE(r.out.find("\"fileVersion\": 102"), std::string::npos) << e.path();
     }
     EXPECT_GE(count, 8u);
+}
+
+TEST_F(Cli, PaletteAndColourLookups) {
+    Outcome p = run({"palette", "info", KENTRA_DATA_DIR "/color/Textile.fcr", "--json"});
+    ASSERT_EQ(p.code, 0) << p.err;
+    EXPECT_NE(p.out.find("\"color\""), std::string::npos);
+    EXPECT_EQ(run({"palette", "info", path("missing.fcr"), "--json"}).code, 2);
+
+    Outcome hit = run({"colour", "find", "printer", "10-02:03"});
+    EXPECT_EQ(hit.code, 0) << hit.err;
+    EXPECT_EQ(hit.out.rfind("0x00", 0), 0u) << hit.out;
+    EXPECT_EQ(run({"colour", "find", "cvstandard", "no-such-code"}).code, 2);
+    EXPECT_EQ(run({"colour", "find", "rainbow", "1"}).code, 1);
 }

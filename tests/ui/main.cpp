@@ -1,6 +1,6 @@
 // Runs the user-interface tests offscreen with a private program directory and configuration.
-#include "ui/common/app_context.h"
 #include "ui/app/startup.h"
+#include "ui/common/app_context.h"
 #include "ui_test_env.h"
 
 #include <QApplication>
@@ -20,8 +20,12 @@ std::string g_program;
 std::string g_scratch;
 } // namespace
 
-const std::string& programDir() { return g_program; }
-const std::string& scratchDir() { return g_scratch; }
+const std::string& programDir() {
+    return g_program;
+}
+const std::string& scratchDir() {
+    return g_scratch;
+}
 
 void writeProgramFile(const std::string& name, const std::string& content) {
     std::ofstream(fs::path(g_program) / name, std::ios::binary) << content;
@@ -52,7 +56,9 @@ ScriptedAnswers::ScriptedAnswers() {
     });
 }
 
-ScriptedAnswers::~ScriptedAnswers() { ui::setAnswerHook(previous_); }
+ScriptedAnswers::~ScriptedAnswers() {
+    ui::setAnswerHook(previous_);
+}
 
 } // namespace kentra::test
 

@@ -54,7 +54,8 @@ TEST_F(MainWindowTest, BarAndCourseEditsClampAndCorrectTheText) {
         int bars;
         const char* shown;
     };
-    for (const Case& c : {Case{"9", 6, "6"}, Case{"0", 1, "1"}, Case{"4", 4, "4"}, Case{"99999999999999", 6, "6"}}) {
+    for (const Case& c :
+         {Case{"9", 6, "6"}, Case{"0", 1, "1"}, Case{"4", 4, "4"}, Case{"99999999999999", 6, "6"}}) {
         enter(Main->edBar, QString::fromLatin1(c.typed));
         EXPECT_EQ(data().barCount, c.bars) << c.typed;
         EXPECT_EQ(int(Main->doc.velLayer->bars.size()), c.bars) << c.typed;
@@ -79,9 +80,10 @@ TEST_F(MainWindowTest, SettingsEditsIgnoreInvalidEntriesAndKeysOtherThanEnter) {
         QLineEdit* TMain::*edit;
         const char* typed;
     };
-    for (const Case& c : {Case{&TMain::edMGauge, "12a"}, Case{&TMain::edMGauge, ""}, Case{&TMain::edMGauge, "-3"},
-                          Case{&TMain::edMCPC, "2.5.1"}, Case{&TMain::edMCPC, "."}, Case{&TMain::edMCPC, "1e3"},
-                          Case{&TMain::edMWidth, "4,5"}, Case{&TMain::edBar, "3 "}, Case{&TMain::edCourse, "x"}}) {
+    for (const Case& c :
+         {Case{&TMain::edMGauge, "12a"}, Case{&TMain::edMGauge, ""}, Case{&TMain::edMGauge, "-3"},
+          Case{&TMain::edMCPC, "2.5.1"}, Case{&TMain::edMCPC, "."}, Case{&TMain::edMCPC, "1e3"},
+          Case{&TMain::edMWidth, "4,5"}, Case{&TMain::edBar, "3 "}, Case{&TMain::edCourse, "x"}}) {
         enter(Main->*c.edit, QString::fromLatin1(c.typed));
         EXPECT_EQ(data().gauge, 28) << c.typed;
         EXPECT_DOUBLE_EQ(data().cpc, 20.0) << c.typed;
@@ -316,8 +318,9 @@ TEST_F(MainWindowTest, MachineSettingsReturnTruncatedAtTheNextStart) {
 TEST_F(MainWindowTest, CaptionsComeFromTheMainTableAndMissingEntriesAreEmpty) {
     // A Korean file whose "Main" table ends early; CP949 bytes decode as Korean.
     writeProgramFile("Environment.ini", "[Environment]\nLanguage=Korean\n");
-    writeProgramFile("Korean.tdw", "[Common]\nLength=28\n27=\xc0\xce\xbc\xe2\n"
-                                   "[Main]\nLength=3\n0=\xb9\xd9 \xbc\xb1\xc5\xc3\n1=\xeb\xa9\x94\xec\x9d\xb8\n");
+    writeProgramFile("Korean.tdw",
+                     "[Common]\nLength=28\n27=\xc0\xce\xbc\xe2\n"
+                     "[Main]\nLength=3\n0=\xb9\xd9 \xbc\xb1\xc5\xc3\n1=\xeb\xa9\x94\xec\x9d\xb8\n");
     start();
     EXPECT_EQ(Main->gbLayer->title(), QStringLiteral("바 선택"));
     EXPECT_EQ(Main->gbGB->title(), QStringLiteral("바 선택"));
@@ -331,9 +334,9 @@ TEST_F(MainWindowTest, CaptionsComeFromTheMainTableAndMissingEntriesAreEmpty) {
 
 TEST_F(MainWindowTest, CommandsWithoutTheirWindowsAreDisabled) {
     start();
-    for (QAction* a : {Main->Upload1, Main->Print1, Main->Simulation1, Main->Design1, Main->InOut1, Main->Yarn1,
-                       Main->YarnMaker1, Main->Treatment1, Main->Capture1, Main->Property1, Main->Composition1,
-                       Main->TotalCost1})
+    for (QAction* a : {Main->Upload1, Main->Print1, Main->Simulation1, Main->Design1, Main->InOut1,
+                       Main->Yarn1, Main->YarnMaker1, Main->Treatment1, Main->Capture1, Main->Property1,
+                       Main->Composition1, Main->TotalCost1})
         EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
     for (QWidget* b : std::initializer_list<QWidget*>{Main->sbDesign, Main->sbGuideBar, Main->sbSimulation,
                                                       Main->sbTreatment, Main->sbCapture, Main->sbPrint})

@@ -31,11 +31,15 @@ void writeShortText(BinWriter& out, const std::string& s) {
 size_t TAdditionalColorData::ElementSize(TUCLTagType type) {
     switch (type) {
     case 1:
-    case 2: return 1;
-    case 3: return 2;
+    case 2:
+        return 1;
+    case 3:
+        return 2;
     case 4:
-    case 5: return 4;
-    default: return 0;
+    case 5:
+        return 4;
+    default:
+        return 0;
     }
 }
 
@@ -126,7 +130,9 @@ void TColorData::SetLibraryKind(uint16_t kind, uint16_t pg, uint8_t num, uint8_t
     color.rgbReserved = 0;
 }
 
-void TColorData::SetNormal(uint8_t r, uint8_t g, uint8_t b) { SetLibraryKind(ckNormal, 0, 0, r, g, b); }
+void TColorData::SetNormal(uint8_t r, uint8_t g, uint8_t b) {
+    SetLibraryKind(ckNormal, 0, 0, r, g, b);
+}
 void TColorData::SetPrinterColor(uint16_t pg, uint8_t num, uint8_t r, uint8_t g, uint8_t b) {
     SetLibraryKind(ckNormal, pg, num, r, g, b);
 }
@@ -259,14 +265,14 @@ bool TColorData::PassColorsFromFile(BinReader& in, bool full, int count) {
 // ---- old kinds ----
 
 const std::array<uint16_t, 148> StandardPage = {
-    11,  12,  13,  20,  30,  40,  50,  55,  60,  70,  75,  80,  90,  95,  100, 105, 110, 115, 120, 130, 135,
-    137, 140, 150, 155, 160, 170, 180, 190, 200, 210, 220, 225, 230, 240, 250, 252, 253, 257, 260, 265, 270,
-    275, 276, 277, 278, 280, 290, 300, 305, 310, 315, 320, 330, 335, 340, 350, 352, 355, 358, 360, 370, 375,
-    380, 390, 400, 410, 420, 430, 440, 450, 455, 460, 470, 480, 490, 500, 510, 520, 521, 522, 523, 524, 530,
-    535, 540, 550, 555, 560, 565, 570, 580, 590, 600, 605, 610, 620, 625, 630, 635, 640, 645, 650, 660, 665,
-    670, 673, 677, 680, 685, 690, 695, 700, 710, 713, 717, 720, 725, 730, 740, 750, 760, 770, 780, 790, 800,
-    810, 820, 830, 840, 850, 860, 870, 880, 890, 900, 910, 920, 930, 940, 950, 960, 970, 980, 990, 1000, 1010,
-    1020};
+    11,  12,  13,  20,  30,  40,  50,  55,  60,  70,  75,  80,  90,   95,   100, 105, 110, 115, 120,
+    130, 135, 137, 140, 150, 155, 160, 170, 180, 190, 200, 210, 220,  225,  230, 240, 250, 252, 253,
+    257, 260, 265, 270, 275, 276, 277, 278, 280, 290, 300, 305, 310,  315,  320, 330, 335, 340, 350,
+    352, 355, 358, 360, 370, 375, 380, 390, 400, 410, 420, 430, 440,  450,  455, 460, 470, 480, 490,
+    500, 510, 520, 521, 522, 523, 524, 530, 535, 540, 550, 555, 560,  565,  570, 580, 590, 600, 605,
+    610, 620, 625, 630, 635, 640, 645, 650, 660, 665, 670, 673, 677,  680,  685, 690, 695, 700, 710,
+    713, 717, 720, 725, 730, 740, 750, 760, 770, 780, 790, 800, 810,  820,  830, 840, 850, 860, 870,
+    880, 890, 900, 910, 920, 930, 940, 950, 960, 970, 980, 990, 1000, 1010, 1020};
 
 void PantoneToCvColor(TColorData& entry) {
     uint16_t user = entry.kindWord & kUserFlag;
@@ -289,13 +295,27 @@ void PantoneToCvColor(TColorData& entry) {
 std::string KindName(const TColorData& entry) {
     const char* base;
     switch (entry.BaseKind()) {
-    case ckPantone1000: base = "PT 1000 Color"; break;
-    case ckPantoneTextile: base = "PT Textile Color"; break;
-    case ckCvStandard: base = "CV Standard Color"; break;
-    case ckCvTextile: base = "CV Textile Color"; break;
-    case ckPantone: base = "PT Color"; break;
-    case ckBook: base = "DTP Color"; break;
-    default: base = entry.page != 0 && entry.BaseKind() == ckNormal ? "Printer Color" : "Normal Color"; break;
+    case ckPantone1000:
+        base = "PT 1000 Color";
+        break;
+    case ckPantoneTextile:
+        base = "PT Textile Color";
+        break;
+    case ckCvStandard:
+        base = "CV Standard Color";
+        break;
+    case ckCvTextile:
+        base = "CV Textile Color";
+        break;
+    case ckPantone:
+        base = "PT Color";
+        break;
+    case ckBook:
+        base = "DTP Color";
+        break;
+    default:
+        base = entry.page != 0 && entry.BaseKind() == ckNormal ? "Printer Color" : "Normal Color";
+        break;
     }
     if (entry.IsUser() && entry.BaseKind() != ckPantone) return std::string("User (") + base + ")";
     return base;
@@ -304,15 +324,22 @@ std::string KindName(const TColorData& entry) {
 std::string CodeText(const TColorData& entry, const ColourLibraries* libraries) {
     if (entry.IsUser()) return entry.colorName;
     switch (entry.BaseKind()) {
-    case ckPantone1000: return libraries ? libraries->pt1000.PN2Code(entry.page, entry.number) : std::string();
+    case ckPantone1000:
+        return libraries ? libraries->pt1000.PN2Code(entry.page, entry.number) : std::string();
     case ckPantoneTextile:
-    case ckPantone: return libraries ? libraries->ptTextile.PN2Code(entry.page, entry.number) : std::string();
-    case ckCvStandard: return libraries ? libraries->cvStandard.PN2Code(entry.page, entry.number) : std::string();
-    case ckCvTextile: return libraries ? libraries->cvTextile.PN2Code(entry.page, entry.number) : std::string();
-    case ckBook: return entry.bookCode;
-    default: break;
+    case ckPantone:
+        return libraries ? libraries->ptTextile.PN2Code(entry.page, entry.number) : std::string();
+    case ckCvStandard:
+        return libraries ? libraries->cvStandard.PN2Code(entry.page, entry.number) : std::string();
+    case ckCvTextile:
+        return libraries ? libraries->cvTextile.PN2Code(entry.page, entry.number) : std::string();
+    case ckBook:
+        return entry.bookCode;
+    default:
+        break;
     }
-    if (entry.BaseKind() == ckNormal && entry.page != 0) return TPrinterColor::PN2Code(entry.page, entry.number);
+    if (entry.BaseKind() == ckNormal && entry.page != 0)
+        return TPrinterColor::PN2Code(entry.page, entry.number);
     char buf[32];
     std::snprintf(buf, sizeof buf, "%d-%d-%d", 255 - entry.color.rgbRed, 255 - entry.color.rgbGreen,
                   255 - entry.color.rgbBlue);

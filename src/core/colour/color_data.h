@@ -93,8 +93,8 @@ public:
     void SetPantoneColor(uint16_t page, uint8_t number, uint8_t r, uint8_t g, uint8_t b);
     // kind 0..6 (the user flag is added); bookCode and extraText are set when not empty.
     void SetUserColor(uint16_t kind, uint16_t page, uint8_t number, uint8_t r, uint8_t g, uint8_t b,
-                      std::string_view libraryName, std::string_view colorName, std::string_view bookCode = {},
-                      std::string_view extraText = {});
+                      std::string_view libraryName, std::string_view colorName,
+                      std::string_view bookCode = {}, std::string_view extraText = {});
     // A copy of the entry with the user flag set.
     void SetUserColor(const TColorData& entry);
     // A copy of the entry as kind 6 (the entry's user flag is kept); the texts are set when bookCode

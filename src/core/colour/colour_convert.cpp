@@ -14,8 +14,10 @@ uint8_t toByte(double v) {
 }
 
 double hueValue(double m1, double m2, double h) {
-    if (h > 360.0) h -= 360.0;
-    else if (h < 0.0) h += 360.0;
+    if (h > 360.0)
+        h -= 360.0;
+    else if (h < 0.0)
+        h += 360.0;
     if (h < 60.0) return m1 + (m2 - m1) * h / 60.0;
     if (h < 180.0) return m2;
     if (h < 240.0) return m1 + (m2 - m1) * (240.0 - h) / 60.0;
@@ -48,9 +50,12 @@ void RGB2HLS(uint8_t r8, uint8_t g8, uint8_t b8, double& H, double& L, double& S
     }
     double d = mx - mn;
     S = L <= 0.5 ? d / (mx + mn) : d / (2.0 - mx - mn);
-    if (r == mx) H = (g - b) / d;
-    else if (g == mx) H = (b - r) / d + 2.0;
-    else H = (r - g) / d + 4.0;
+    if (r == mx)
+        H = (g - b) / d;
+    else if (g == mx)
+        H = (b - r) / d + 2.0;
+    else
+        H = (r - g) / d + 4.0;
     H *= 60.0;
     if (H < 0.0) H += 360.0;
 }

@@ -43,10 +43,18 @@ constexpr void TColor2RGB(TColor colour, uint8_t& r, uint8_t& g, uint8_t& b) {
 constexpr uint32_t TColorToRGB(TColor colour) {
     return (colour & 0xFF) << 16 | (colour & 0xFF00) | (colour >> 16 & 0xFF);
 }
-constexpr TColor RGBToTColor(uint32_t rgb) { return TColorToRGB(rgb); }
-constexpr uint32_t RGBToColor24(uint32_t rgb) { return rgb & 0xFFFFFF; }
-constexpr uint32_t Color24ToRGB(uint32_t colour) { return colour & 0xFFFFFF; }
-constexpr uint32_t PackRGB(uint8_t r, uint8_t g, uint8_t b) { return uint32_t(r) << 16 | uint32_t(g) << 8 | b; }
+constexpr TColor RGBToTColor(uint32_t rgb) {
+    return TColorToRGB(rgb);
+}
+constexpr uint32_t RGBToColor24(uint32_t rgb) {
+    return rgb & 0xFFFFFF;
+}
+constexpr uint32_t Color24ToRGB(uint32_t colour) {
+    return colour & 0xFFFFFF;
+}
+constexpr uint32_t PackRGB(uint8_t r, uint8_t g, uint8_t b) {
+    return uint32_t(r) << 16 | uint32_t(g) << 8 | b;
+}
 
 constexpr TColor kBlack = 0x000000;
 constexpr TColor kWhite = 0xFFFFFF;

@@ -11,7 +11,9 @@ namespace kentra {
 namespace {
 
 // Old files keep 6-bit components.
-uint8_t narrow6(uint8_t v) { return uint8_t(v >> 2); }
+uint8_t narrow6(uint8_t v) {
+    return uint8_t(v >> 2);
+}
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -70,7 +72,9 @@ void writeName(BinWriter& out, const TColorLibraryEntry& e) {
     if (cw & 0x8000) out.bytes(e.name.data(), cw & 0x7FFF);
 }
 
-size_t oldSkip(uint16_t version) { return version == 200 ? 20 : 12; }
+size_t oldSkip(uint16_t version) {
+    return version == 200 ? 20 : 12;
+}
 
 } // namespace
 
@@ -223,7 +227,9 @@ std::string TColorLibrary::Code(const TColorLibraryEntry& entry) const {
 
 // ---- CV Standard ----
 
-TStandardColor::TStandardColor(std::string path) : TColorLibrary(std::move(path)) { CreateData(); }
+TStandardColor::TStandardColor(std::string path) : TColorLibrary(std::move(path)) {
+    CreateData();
+}
 
 std::string_view TStandardColor::CodeView(const TColorLibraryEntry& e, char (&buf)[24]) const {
     return formatInto(buf, "%04u", e.code);
@@ -250,7 +256,9 @@ void TStandardColor::WritePages(BinWriter& out, uint16_t) const {
 
 // ---- CV Textile ----
 
-TTextileColor::TTextileColor(std::string path) : TColorLibrary(std::move(path)) { CreateData(); }
+TTextileColor::TTextileColor(std::string path) : TColorLibrary(std::move(path)) {
+    CreateData();
+}
 
 std::string_view TTextileColor::CodeView(const TColorLibraryEntry& e, char (&buf)[24]) const {
     return formatInto(buf, "%u-%04u", e.series, e.code);
@@ -288,7 +296,9 @@ void TTextileColor::WritePages(BinWriter& out, uint16_t) const {
 
 // ---- PT 1000 ----
 
-TPantone1000::TPantone1000(std::string path) : TColorLibrary(std::move(path)) { CreateData(); }
+TPantone1000::TPantone1000(std::string path) : TColorLibrary(std::move(path)) {
+    CreateData();
+}
 
 std::string_view TPantone1000::CodeView(const TColorLibraryEntry& e, char (&buf)[24]) const {
     if (e.HasName()) return e.name;
@@ -345,7 +355,9 @@ void TPantone1000::WritePages(BinWriter& out, uint16_t version) const {
 
 // ---- PT Textile ----
 
-TPantoneTextile::TPantoneTextile(std::string path) : TColorLibrary(std::move(path)) { CreateData(); }
+TPantoneTextile::TPantoneTextile(std::string path) : TColorLibrary(std::move(path)) {
+    CreateData();
+}
 
 std::string_view TPantoneTextile::CodeView(const TColorLibraryEntry& e, char (&buf)[24]) const {
     return formatInto(buf, "%u-%04u", e.series, e.code);
@@ -396,8 +408,10 @@ std::string ColourFolderPath(const std::string& programDir, const char* fileName
 }
 
 ColourLibraries::ColourLibraries(const std::string& programDir)
-    : cvStandard(ColourFolderPath(programDir, kStandardFile)), cvTextile(ColourFolderPath(programDir, kTextileFile)),
-      pt1000(ColourFolderPath(programDir, kThousandFile)), ptTextile(ColourFolderPath(programDir, kPtTextileFile)) {}
+    : cvStandard(ColourFolderPath(programDir, kStandardFile)),
+      cvTextile(ColourFolderPath(programDir, kTextileFile)),
+      pt1000(ColourFolderPath(programDir, kThousandFile)),
+      ptTextile(ColourFolderPath(programDir, kPtTextileFile)) {}
 
 LibraryCodeResult findLibraryCode(const ColourLibraries& libraries, std::string_view library,
                                   std::string_view code, LibraryCodeHit& hit) {
@@ -406,14 +420,19 @@ LibraryCodeResult findLibraryCode(const ColourLibraries& libraries, std::string_
         if (!TPrinterColor::SearchPrinterColor(code, row, number, step)) return LibraryCodeResult::NotFound;
         uint8_t r, g, b;
         TPrinterColor::PositionRGB(row - 1, step - 1, number - 1, r, g, b);
-        hit = LibraryCodeHit{RGB2TColor(r, g, b), TPrinterColor::PageOf(row - 1, step - 1), number - 1, -1, -1};
+        hit =
+            LibraryCodeHit{RGB2TColor(r, g, b), TPrinterColor::PageOf(row - 1, step - 1), number - 1, -1, -1};
         return LibraryCodeResult::Found;
     }
     const TColorLibrary* lib = nullptr;
-    if (library == "cvstandard") lib = &libraries.cvStandard;
-    else if (library == "cvtextile") lib = &libraries.cvTextile;
-    else if (library == "pt1000") lib = &libraries.pt1000;
-    else if (library == "pttextile") lib = &libraries.ptTextile;
+    if (library == "cvstandard")
+        lib = &libraries.cvStandard;
+    else if (library == "cvtextile")
+        lib = &libraries.cvTextile;
+    else if (library == "pt1000")
+        lib = &libraries.pt1000;
+    else if (library == "pttextile")
+        lib = &libraries.ptTextile;
     if (!lib) return LibraryCodeResult::UnknownLibrary;
     int p, i;
     if (!lib->SearchCode(code, p, i)) return LibraryCodeResult::NotFound;

@@ -197,8 +197,8 @@ std::string ColourFolderPath(const std::string& programDir, const char* fileName
 // A code looked up in one library by the command line's library names.
 struct LibraryCodeHit {
     TColor color = 0;
-    int page = 0;      // page key, or printer guide page
-    int number = 0;    // entry number, or 0-based printer guide number
+    int page = 0;   // page key, or printer guide page
+    int number = 0; // entry number, or 0-based printer guide number
     int pageIndex = -1;
     int entryIndex = -1;
 };

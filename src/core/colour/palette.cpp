@@ -30,7 +30,8 @@ bool TPalette::LoadFromBytes(const uint8_t* data, size_t size) {
         read->entries_[0].SetNormal(0, 0, 0);
         for (int i = 1; i <= kLegacyEntries; ++i)
             if (!read->entries_[size_t(i)].LoadLegacy(in)) return false;
-        for (int i = kLegacyEntries + 1; i < kSize; ++i) read->entries_[size_t(i)].SetNormal(uint8_t(i), uint8_t(i), uint8_t(i));
+        for (int i = kLegacyEntries + 1; i < kSize; ++i)
+            read->entries_[size_t(i)].SetNormal(uint8_t(i), uint8_t(i), uint8_t(i));
     }
     *this = *read;
     return true;
@@ -58,13 +59,17 @@ std::vector<uint8_t> TPalette::ToBytes() const {
     return std::move(out.buffer());
 }
 
-bool TPalette::SaveToFile(const std::string& path) const { return saveFileAtomic(path, ToBytes()) == FileResult::Ok; }
+bool TPalette::SaveToFile(const std::string& path) const {
+    return saveFileAtomic(path, ToBytes()) == FileResult::Ok;
+}
 
 void TPalette::ToRGBQUAD(RgbQuad* quads) const {
     for (size_t i = 0; i < entries_.size(); ++i) quads[i] = entries_[i].color;
 }
 
-void TPalette::RGB2HLS(int i, double& H, double& L, double& S) const { RGBQUAD2HLS(entries_[slot(i)].color, H, L, S); }
+void TPalette::RGB2HLS(int i, double& H, double& L, double& S) const {
+    RGBQUAD2HLS(entries_[slot(i)].color, H, L, S);
+}
 
 void TPalette::HLS2RGB(int i, double H, double L, double S) {
     RgbQuad q = HLS2RGBQUAD(H, L, S);

@@ -54,12 +54,14 @@ public:
         entries_[slot(i)].SetPantoneColor(page, number, r, g, b);
     }
     void SetUserColor(int i, uint16_t kind, uint16_t page, uint8_t number, uint8_t r, uint8_t g, uint8_t b,
-                      std::string_view libraryName, std::string_view colorName, std::string_view bookCode = {},
-                      std::string_view extraText = {}) {
-        entries_[slot(i)].SetUserColor(kind, page, number, r, g, b, libraryName, colorName, bookCode, extraText);
+                      std::string_view libraryName, std::string_view colorName,
+                      std::string_view bookCode = {}, std::string_view extraText = {}) {
+        entries_[slot(i)].SetUserColor(kind, page, number, r, g, b, libraryName, colorName, bookCode,
+                                       extraText);
     }
     void SetUserColor(int i, const TColorData& entry) { entries_[slot(i)].SetUserColor(entry); }
-    void SetPantoneColor2(int i, const TColorData& entry, std::string_view bookCode, std::string_view extraText) {
+    void SetPantoneColor2(int i, const TColorData& entry, std::string_view bookCode,
+                          std::string_view extraText) {
         entries_[slot(i)].SetPantoneColor2(entry, bookCode, extraText);
     }
 

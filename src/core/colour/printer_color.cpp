@@ -112,8 +112,12 @@ void TPrinterColor::SetNumber(int n) {
     ConvertL();
 }
 
-void TPrinterColor::ConvertHS() { computeHS(row, step, H, S); }
-void TPrinterColor::ConvertL() { L = computeL(row, number); }
+void TPrinterColor::ConvertHS() {
+    computeHS(row, step, H, S);
+}
+void TPrinterColor::ConvertL() {
+    L = computeL(row, number);
+}
 
 void TPrinterColor::PositionRGB(int row, int step, int number, uint8_t& r, uint8_t& g, uint8_t& b) {
     double H, S;
@@ -157,7 +161,8 @@ bool TPrinterColor::SearchPrinterColor(std::string_view text, int& rowOut, int& 
     if (text.size() >= 8 && text[6] == ' ' && text[7] == ' ') return false;
     if (text.size() != 8 || text[2] != '-' || text[5] != ':') return false;
     int row, step, number;
-    if (!field(text.substr(0, 2), row) || !field(text.substr(3, 2), step) || !field(text.substr(6, 2), number))
+    if (!field(text.substr(0, 2), row) || !field(text.substr(3, 2), step) ||
+        !field(text.substr(6, 2), number))
         return false;
     if (row < 1 || row > kRows) return false;
     if (step < 1 || step > StepCount(row - 1)) return false;

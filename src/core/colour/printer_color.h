@@ -24,8 +24,8 @@ public:
     // Decodes a page into (row, step); false for a page outside 1..1087.
     static bool DecodePage(int page, int& row, int& step);
 
-    uint16_t row = 0;  // 0..72
-    uint16_t step = 0; // 0..14
+    uint16_t row = 0;   // 0..72
+    uint16_t step = 0;  // 0..14
     uint8_t number = 0; // 0..35
     double H = 0.0, L = 0.0, S = 0.0;
 

@@ -22,26 +22,47 @@ constexpr uint64_t kInflateSlack = 4096;
 // The smallest old bar block: reserved word, course count, threading start, show flag, 3 counts.
 constexpr size_t kOldBarMinSize = 4 * 3 + 1 + 4 * 3;
 
-int clampCount(int v, int hi) { return std::clamp(v, 1, hi); }
+int clampCount(int v, int hi) {
+    return std::clamp(v, 1, hi);
+}
 
 // --- simulation picture -------------------------------------------------------------------
 
-// The compressed form of a pixel block in one zlib pass straight into the file buffer. The stored
-// bytes equal the stepwise S/4, S/3, S/2, S attempts: deflate's stream does not depend on the room
-// it is given, and an attempt succeeds exactly when the stream fits.
+// The compressed form of a pixel block in one deflate pass straight into the file buffer. The
+// stored bytes equal those of the stepwise one-call attempts into S/4, S/3, S/2 and S bytes: the
+// stream does not depend on the room it is given, an attempt succeeds exactly when the stream
+// fits, and a stream of S bytes or more is stored raw. The buffer grows only as the stream does,
+// so no memory is touched that the stream does not fill.
 void writeCompressedPixels(BinWriter& w, const uint8_t* bytes, size_t size) {
     std::vector<uint8_t>& buf = w.buffer();
     const size_t at = buf.size();
-    const uLong bound = compressBound(uLong(size));
-    buf.resize(at + 4 + bound);
-    uLongf n = bound;
-    int rc = compress(buf.data() + at + 4, &n, bytes, uLong(size));
-    if (rc == Z_OK && n < size) {
-        buf.resize(at + 4 + n);
-        const uint32_t u = uint32_t(n);
-        uint8_t le[4] = {uint8_t(u), uint8_t(u >> 8), uint8_t(u >> 16), uint8_t(u >> 24)};
-        std::memcpy(buf.data() + at, le, 4);
-        return;
+    z_stream z{};
+    bool ok = size <= size_t(UINT32_MAX) && deflateInit(&z, Z_DEFAULT_COMPRESSION) == Z_OK;
+    if (ok) {
+        buf.resize(at + 4);
+        z.next_in = const_cast<Bytef*>(bytes);
+        z.avail_in = uInt(size);
+        const size_t chunk = std::max<size_t>(size / 8, 1 << 16);
+        int rc = Z_OK;
+        while (rc == Z_OK) {
+            const size_t written = buf.size() - at - 4;
+            if (written >= size) break; // as long as the raw bytes: stored raw
+            const size_t room = std::min(chunk, size - written);
+            buf.resize(buf.size() + room);
+            z.next_out = buf.data() + at + 4 + written;
+            z.avail_out = uInt(room);
+            rc = deflate(&z, Z_FINISH);
+            buf.resize(buf.size() - z.avail_out);
+        }
+        deflateEnd(&z);
+        const size_t n = buf.size() - at - 4;
+        ok = rc == Z_STREAM_END && n < size;
+        if (ok) {
+            const uint32_t u = uint32_t(n);
+            const uint8_t le[4] = {uint8_t(u), uint8_t(u >> 8), uint8_t(u >> 16), uint8_t(u >> 24)};
+            std::memcpy(buf.data() + at, le, 4);
+            return;
+        }
     }
     buf.resize(at);
     w.i32(int32_t(size));
@@ -133,7 +154,8 @@ bool readOldBar(BinReader& r, int fileVersion, VelLayer& layer, Vel& bar) {
         s.needleCount = needleCount;
         s.threaded = threaded;
         s.mark = mark;
-        s.yarnIndex = findOrAddYarn(layer, color, count, filaments, uint8_t(materialWord >> 8), uint8_t(materialWord));
+        s.yarnIndex =
+            findOrAddYarn(layer, color, count, filaments, uint8_t(materialWord >> 8), uint8_t(materialWord));
         bar.threading.push_back(s);
     }
     if (bar.threading.empty()) bar.threading.push_back(WaleState{});
@@ -173,7 +195,9 @@ bool readOldLayer(BinReader& r, int fileVersion, VelLayer& layer) {
 
 // The simulation picture of an old file: compression byte from version 4, raw in version 3,
 // compressed without the byte below.
-int oldImageCompression(int fileVersion) { return fileVersion >= 4 ? -1 : fileVersion == 3 ? 0 : 2; }
+int oldImageCompression(int fileVersion) {
+    return fileVersion >= 4 ? -1 : fileVersion == 3 ? 0 : 2;
+}
 
 void applyOldHeader(Document& doc, const OldHeader& h, const MachineDefaults& d, const std::string& path) {
     doc.mainData.init(d);
@@ -204,7 +228,8 @@ void clampCounts(MainData& m) {
     m.courseCount = clampCount(m.courseCount, kMaxCourses);
 }
 
-bool readOldLayout(BinReader& r, int fileVersion, Document& doc, const MachineDefaults& d, const std::string& path) {
+bool readOldLayout(BinReader& r, int fileVersion, Document& doc, const MachineDefaults& d,
+                   const std::string& path) {
     OldHeader h;
     if (readOldHeader(r, h)) {
         applyOldHeader(doc, h, d, path);
@@ -317,7 +342,8 @@ void removeStaleTempFiles(const std::string& path) {
 size_t estimateSize(const Document& doc, int compression) {
     size_t n = kDesignBlocksOffset + 65536;
     for (const Vel& b : doc.velLayer->bars)
-        n += b.laps.size() * 12 + b.courseStates.size() * 16 + b.threading.size() * 14 + b.raiseFlags.size() * 2;
+        n += b.laps.size() * 12 + b.courseStates.size() * 16 + b.threading.size() * 14 +
+             b.raiseFlags.size() * 2;
     for (const Yarn& y : doc.velLayer->yarns) n += 128 + y.image.size();
     n += doc.metaData.logo.size();
     const size_t pixels = doc.simulationImage.pixelBytes();
@@ -423,8 +449,8 @@ bool saveDesign(const std::string& path, Document& doc, int compression) {
     return saveFileAtomic(path, w.buffer()) == FileResult::Ok;
 }
 
-DesignFileResult openDesignFromMemory(const uint8_t* data, size_t size, Document& doc, const MachineDefaults& d,
-                                      const std::string& path) {
+DesignFileResult openDesignFromMemory(const uint8_t* data, size_t size, Document& doc,
+                                      const MachineDefaults& d, const std::string& path) {
     BinReader r(data, size);
     DesignFileResult result;
     int version = 0;
@@ -446,8 +472,8 @@ DesignFileResult openDesign(const std::string& path, Document& doc, const Machin
     return openDesignFromMemory(bytes.data(), bytes.size(), doc, d, path);
 }
 
-DesignFileResult readPreviewFromMemory(const uint8_t* data, size_t size, TCorvanBitmap* picture, MainData& record,
-                                       const MachineDefaults& d) {
+DesignFileResult readPreviewFromMemory(const uint8_t* data, size_t size, TCorvanBitmap* picture,
+                                       MainData& record, const MachineDefaults& d) {
     BinReader r(data, size);
     int version = 0;
     if (!readVersion(r, version)) return {DesignFileStatus::ReadError, 0};

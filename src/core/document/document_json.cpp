@@ -7,7 +7,9 @@ namespace kentra {
 
 namespace {
 
-void text(JsonWriter& j, const char* key, const std::string& bytes) { j.field(key, codepageToUtf8(bytes, "CP949")); }
+void text(JsonWriter& j, const char* key, const std::string& bytes) {
+    j.field(key, codepageToUtf8(bytes, "CP949"));
+}
 
 void barToJson(const Vel& bar, JsonWriter& j) {
     j.beginObject();
@@ -17,7 +19,8 @@ void barToJson(const Vel& bar, JsonWriter& j) {
     j.field("showLapping", int(bar.showLapping));
     j.field("repeatView", int(bar.repeatView));
     j.key("laps").beginArray();
-    for (const CourseLap& l : bar.laps) j.beginArray().value(l.first).value(l.second).value(l.turn).endArray();
+    for (const CourseLap& l : bar.laps)
+        j.beginArray().value(l.first).value(l.second).value(l.turn).endArray();
     j.endArray();
     j.key("threading").beginArray();
     for (const WaleState& w : bar.threading) {

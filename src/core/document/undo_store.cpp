@@ -82,8 +82,12 @@ undodata::~undodata() {
     if (!folder_.empty()) ::rmdir(folder_.c_str());
 }
 
-int64_t undodata::undoFileSize() const { return sizeOf(undoFd_); }
-int64_t undodata::redoFileSize() const { return sizeOf(redoFd_); }
+int64_t undodata::undoFileSize() const {
+    return sizeOf(undoFd_);
+}
+int64_t undodata::redoFileSize() const {
+    return sizeOf(redoFd_);
+}
 
 void undodata::clear() {
     if (undoFd_ >= 0 && ::ftruncate(undoFd_, 0) != 0) {
@@ -122,7 +126,11 @@ bool undodata::step(VelLayer& layer, int fromFd, std::vector<int64_t>& fromOffse
     return ::ftruncate(fromFd, off_t(p)) == 0;
 }
 
-bool undodata::undo(VelLayer& layer) { return step(layer, undoFd_, undoOffsets_, redoFd_, redoOffsets_); }
-bool undodata::redo(VelLayer& layer) { return step(layer, redoFd_, redoOffsets_, undoFd_, undoOffsets_); }
+bool undodata::undo(VelLayer& layer) {
+    return step(layer, undoFd_, undoOffsets_, redoFd_, redoOffsets_);
+}
+bool undodata::redo(VelLayer& layer) {
+    return step(layer, redoFd_, redoOffsets_, undoFd_, undoOffsets_);
+}
 
 } // namespace kentra

@@ -17,7 +17,9 @@ void VelLayer::resizeCourses(int n) {
     for (Vel& v : bars) v.resizeCourses(n);
 }
 
-int VelLayer::courseCount() const { return bars.empty() ? 0 : int(bars[0].laps.size()); }
+int VelLayer::courseCount() const {
+    return bars.empty() ? 0 : int(bars[0].laps.size());
+}
 
 void VelLayer::setLappingShown(int index, bool shown) {
     if (index >= 0 && size_t(index) < bars.size()) bars[size_t(index)].showLapping = shown ? 1 : 0;
@@ -53,12 +55,16 @@ int32_t VelLayer::threadingRepeatWidth() const {
     int32_t lengths[kMaxBars];
     for (int i = 0; i < kMaxBars; ++i) {
         int64_t len = size_t(i) < bars.size() ? bars[size_t(i)].threadingLength() : 1;
-        lengths[i] = len < 1 ? 1 : len > std::numeric_limits<int32_t>::max() ? std::numeric_limits<int32_t>::max() : int32_t(len);
+        lengths[i] = len < 1                                     ? 1
+                     : len > std::numeric_limits<int32_t>::max() ? std::numeric_limits<int32_t>::max()
+                                                                 : int32_t(len);
     }
     return lcmOfLengths(lengths, kMaxBars);
 }
 
-int32_t VelLayer::repeatWidth() const { return repeatByOptimization == 1 ? threadingRepeatWidth() : repeatNeedles; }
+int32_t VelLayer::repeatWidth() const {
+    return repeatByOptimization == 1 ? threadingRepeatWidth() : repeatNeedles;
+}
 
 void VelLayer::write(BinWriter& w) const {
     w.i32(2);

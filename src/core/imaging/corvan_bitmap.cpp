@@ -86,7 +86,9 @@ void TCorvanBitmap::adopt(TCorvanBitmap& o) {
     o.bits_ = o.width_ = o.height_ = o.bpl_ = o.rowBuffers_ = o.rowLocks_ = 0;
 }
 
-TCorvanBitmap::TCorvanBitmap(TCorvanBitmap&& o) noexcept { adopt(o); }
+TCorvanBitmap::TCorvanBitmap(TCorvanBitmap&& o) noexcept {
+    adopt(o);
+}
 
 TCorvanBitmap& TCorvanBitmap::operator=(TCorvanBitmap&& o) noexcept {
     if (this != &o) adopt(o);
@@ -299,7 +301,8 @@ void TCorvanBitmap::convertRow(const TCorvanBitmap& src, int sy, int sx, int w, 
     for (int i = 0; i < w; ++i) out[i] = map[pixel::get(row, src.bits_, sx + i)];
 }
 
-bool TCorvanBitmap::Blit(int dx, int dy, int w, int h, const TCorvanBitmap& src, int sx, int sy, uint32_t rop) {
+bool TCorvanBitmap::Blit(int dx, int dy, int w, int h, const TCorvanBitmap& src, int sx, int sy,
+                         uint32_t rop) {
     if (src.dcInUse_ && &src != this) return false;
     return blitImpl(dx, dy, w, h, src, sx, sy, rop);
 }
@@ -361,7 +364,9 @@ bool TCorvanBitmap::blitImpl(int dx, int dy, int w, int h, const TCorvanBitmap& 
         }
         const size_t n = size_t(w) * bpp;
         switch (table) {
-        case 0xCC: std::memmove(d, s, n); break;
+        case 0xCC:
+            std::memmove(d, s, n);
+            break;
         case 0x88:
             for (size_t i = 0; i < n; ++i) d[i] &= s[i];
             break;
@@ -377,8 +382,12 @@ bool TCorvanBitmap::blitImpl(int dx, int dy, int w, int h, const TCorvanBitmap& 
         case 0x55:
             for (size_t i = 0; i < n; ++i) d[i] = uint8_t(~d[i]);
             break;
-        case 0x00: std::memset(d, 0, n); break;
-        case 0xFF: std::memset(d, 0xFF, n); break;
+        case 0x00:
+            std::memset(d, 0, n);
+            break;
+        case 0xFF:
+            std::memset(d, 0xFF, n);
+            break;
         default:
             for (size_t i = 0; i < n; ++i) d[i] = pixel::rop3(table, pat, s[i], d[i]);
         }

@@ -40,7 +40,9 @@ constexpr uint32_t BLACKNESS = 0x00000042;
 constexpr uint32_t WHITENESS = 0x00FF0062;
 
 constexpr uint32_t kPaletteIndexFlag = 0x01000000;
-constexpr uint32_t PaletteIndex(int i) { return kPaletteIndexFlag | uint32_t(i & 0xFF); }
+constexpr uint32_t PaletteIndex(int i) {
+    return kPaletteIndexFlag | uint32_t(i & 0xFF);
+}
 constexpr uint32_t kInvalidColor = 0xFFFFFFFF;
 constexpr int kMaxRowBuffers = 11;
 // Largest picture the class allocates, in pixel bytes.

@@ -15,16 +15,21 @@ bool encodeMagick(const TCorvanBitmap& pic, int formatCode, std::vector<uint8_t>
 bool encodePicture(const TCorvanBitmap& pic, int formatCode, int quality, std::vector<uint8_t>& out) {
     if (pic.empty()) return false;
     switch (formatCode) {
-    case kFormatBmp: return encodeBmp(pic, out);
-    case kFormatPng: return encodePng(pic, out);
-    case kFormatJpeg: return encodeJpeg(pic, quality, out);
+    case kFormatBmp:
+        return encodeBmp(pic, out);
+    case kFormatPng:
+        return encodePng(pic, out);
+    case kFormatJpeg:
+        return encodeJpeg(pic, quality, out);
     case kFormatPcx:
     case kFormatTiff:
     case kFormatTarga:
     case kFormatSunRaster:
     case kFormatPict:
-    case kFormatPsd: return encodeMagick(pic, formatCode, out);
-    default: return false;
+    case kFormatPsd:
+        return encodeMagick(pic, formatCode, out);
+    default:
+        return false;
     }
 }
 
@@ -82,7 +87,7 @@ bool decodeBmp(const uint8_t* data, size_t size, TCorvanBitmap& out) {
     uint32_t compression = 0, colorsUsed = 0;
     int quadSize = 4;
     if (headerSize == 12) {
-        width = r.u16(), height = int16_t(r.u16());
+        width = r.u16(), height = r.u16();
         r.u16();
         bits = r.u16();
         quadSize = 3;
@@ -99,7 +104,6 @@ bool decodeBmp(const uint8_t* data, size_t size, TCorvanBitmap& out) {
         return false;
     }
     if (r.failed()) return false;
-    bool bitfields = false;
     if (compression == 3 && bits == 32) {
         // Only the plain 8-8-8 layout; the masks follow a 40-byte header or sit inside a longer one.
         BinReader m(data, size);
@@ -107,7 +111,6 @@ bool decodeBmp(const uint8_t* data, size_t size, TCorvanBitmap& out) {
         uint32_t red = m.u32(), green = m.u32(), blue = m.u32();
         if (m.failed() || red != 0xFF0000 || green != 0xFF00 || blue != 0xFF) return false;
         if (headerSize == 40) r.skip(12);
-        bitfields = true;
     } else if (compression != 0) {
         return false;
     }
@@ -115,7 +118,8 @@ bool decodeBmp(const uint8_t* data, size_t size, TCorvanBitmap& out) {
     const bool topDown = height < 0;
     if (height == INT32_MIN || width <= 0 || height == 0) return false;
     if (topDown) height = -height;
-    if (width > kMaxReadSide || height > kMaxReadSide || int64_t(width) * height > kMaxReadPixels) return false;
+    if (width > kMaxReadSide || height > kMaxReadSide || int64_t(width) * height > kMaxReadPixels)
+        return false;
 
     uint32_t palette[256] = {};
     if (bits <= 8) {
@@ -128,7 +132,6 @@ bool decodeBmp(const uint8_t* data, size_t size, TCorvanBitmap& out) {
             palette[i] = uint32_t(q[2]) | uint32_t(q[1]) << 8 | uint32_t(q[0]) << 16;
         }
     }
-    (void)bitfields;
     const size_t rowSize = size_t((int64_t(width) * bits + 31) / 32 * 4);
     if (offBits > size || size_t(height) > (size - offBits) / rowSize) return false;
 
@@ -138,13 +141,17 @@ bool decodeBmp(const uint8_t* data, size_t size, TCorvanBitmap& out) {
         const uint8_t* s = data + offBits + size_t(topDown ? y : height - 1 - y) * rowSize;
         uint8_t* d = pic.scanLine(y);
         switch (bits) {
-        case 24: std::memcpy(d, s, size_t(width) * 3); break;
+        case 24:
+            std::memcpy(d, s, size_t(width) * 3);
+            break;
         case 32:
             for (int x = 0; x < width; ++x) std::memcpy(d + 3 * x, s + 4 * x, 3);
             break;
         default:
             for (int x = 0; x < width; ++x) {
-                uint32_t v = bits == 8 ? s[x] : bits == 4 ? (s[x >> 1] >> (x & 1 ? 0 : 4)) & 15 : pixel::get(s, 1, x);
+                uint32_t v = bits == 8   ? s[x]
+                             : bits == 4 ? (s[x >> 1] >> (x & 1 ? 0 : 4)) & 15
+                                         : pixel::get(s, 1, x);
                 pixel::put(d, 24, x, palette[v]);
             }
         }
@@ -156,7 +163,8 @@ bool decodeBmp(const uint8_t* data, size_t size, TCorvanBitmap& out) {
 bool decodePicture(const uint8_t* data, size_t size, TCorvanBitmap& out) {
     if (!data || size < 4) return false;
     if (data[0] == 'B' && data[1] == 'M') return decodeBmp(data, size, out);
-    if (data[0] == 0x89 && data[1] == 'P' && data[2] == 'N' && data[3] == 'G') return decodePng(data, size, out);
+    if (data[0] == 0x89 && data[1] == 'P' && data[2] == 'N' && data[3] == 'G')
+        return decodePng(data, size, out);
     if (data[0] == 0xFF && data[1] == 0xD8) return decodeJpeg(data, size, out);
     return false;
 }

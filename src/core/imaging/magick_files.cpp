@@ -31,7 +31,7 @@ struct FormatInfo {
 };
 
 const FormatInfo kFormats[] = {
-    {kFormatTiff, "TIFF", INT32_MAX}, {kFormatPcx, "PCX", 65535},      {kFormatPict, "PICT", 32767},
+    {kFormatTiff, "TIFF", INT32_MAX}, {kFormatPcx, "PCX", 65535},           {kFormatPict, "PICT", 32767},
     {kFormatPsd, "PSD", 30000},       {kFormatSunRaster, "SUN", INT32_MAX}, {kFormatTarga, "TGA", 65535},
 };
 
@@ -45,7 +45,9 @@ bool withinLibraryLimits(int w, int h) {
 
 } // namespace
 
-void initImageLibrary(const std::string& programDir) { startMagick(programDir); }
+void initImageLibrary(const std::string& programDir) {
+    startMagick(programDir);
+}
 
 bool encodeMagick(const TCorvanBitmap& pic, int formatCode, std::vector<uint8_t>& out) {
     const FormatInfo* f = nullptr;

@@ -13,26 +13,23 @@ bool writePixelBlock(BinWriter& w, const uint8_t* bytes, size_t size, int compre
         return true;
     }
     if (compression != 2 || size > size_t(INT32_MAX)) return false;
-    // Small output buffers first: a picture that shrinks well never needs the big one.
-    const size_t capacities[] = {size / 4, size / 3, size / 2, size};
+    // One pass into a buffer that always suffices. zlib's stream does not depend on the room it is
+    // given, so this stores exactly what trying S/4, S/3, S/2 and S bytes in turn would store,
+    // without compressing a poorly shrinking picture up to four times.
     std::vector<uint8_t> out;
-    for (size_t cap : capacities) {
-        if (cap == 0) continue;
-        try {
-            out.resize(cap);
-        } catch (const std::bad_alloc&) {
-            break;
-        }
-        uLongf n = uLongf(cap);
-        int rc = compress(out.data(), &n, bytes, uLong(size));
-        if (rc == Z_OK) {
-            // A stream as long as the block would read back as raw bytes.
-            if (n >= size) break;
+    try {
+        out.resize(compressBound(uLong(size)));
+    } catch (const std::bad_alloc&) {
+        out.clear();
+    }
+    if (!out.empty()) {
+        uLongf n = uLongf(out.size());
+        // A stream as long as the block would read back as raw bytes.
+        if (compress(out.data(), &n, bytes, uLong(size)) == Z_OK && n < size) {
             w.i32(int32_t(n));
             w.bytes(out.data(), n);
             return true;
         }
-        if (rc != Z_BUF_ERROR) break;
     }
     w.i32(int32_t(size));
     w.bytes(bytes, size);

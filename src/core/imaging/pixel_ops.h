@@ -12,8 +12,10 @@ inline uint32_t get(const uint8_t* row, int bits, int x) {
         const uint8_t* p = row + 3 * x;
         return uint32_t(p[2]) | uint32_t(p[1]) << 8 | uint32_t(p[0]) << 16;
     }
-    case 8: return row[x];
-    default: return (row[x >> 3] >> (7 - (x & 7))) & 1;
+    case 8:
+        return row[x];
+    default:
+        return (row[x >> 3] >> (7 - (x & 7))) & 1;
     }
 }
 
@@ -24,7 +26,9 @@ inline void put(uint8_t* row, int bits, int x, uint32_t v) {
         p[0] = uint8_t(v >> 16), p[1] = uint8_t(v >> 8), p[2] = uint8_t(v);
         break;
     }
-    case 8: row[x] = uint8_t(v); break;
+    case 8:
+        row[x] = uint8_t(v);
+        break;
     default: {
         uint8_t m = uint8_t(0x80 >> (x & 7));
         if (v & 1)
@@ -35,7 +39,9 @@ inline void put(uint8_t* row, int bits, int x, uint32_t v) {
     }
 }
 
-inline uint32_t valueMask(int bits) { return bits == 24 ? 0xFFFFFFu : bits == 8 ? 0xFFu : 1u; }
+inline uint32_t valueMask(int bits) {
+    return bits == 24 ? 0xFFFFFFu : bits == 8 ? 0xFFu : 1u;
+}
 
 // Binary raster operation (modes 1..16): a truth table over pen and destination bits.
 inline uint32_t rop2(int mode, uint32_t pen, uint32_t dst, uint32_t mask) {

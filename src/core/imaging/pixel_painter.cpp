@@ -1,6 +1,7 @@
 #include "core/imaging/pixel_painter.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <numbers>
 
@@ -23,7 +24,9 @@ PixelRegion regionFromPoints(const std::vector<PixelPoint>& pts) {
     return PixelRegion::fromMask(mask.data(), w, h, w, minX, minY);
 }
 
-int roundHalfUp(double v) { return int(std::floor(v + 0.5)); }
+int roundHalfUp(double v) {
+    return int(std::floor(v + 0.5));
+}
 
 } // namespace
 
@@ -52,7 +55,9 @@ void PixelPainter::SetClipRect(int left, int top, int right, int bottom) {
     clip_ = {left, top, right, bottom};
 }
 
-void PixelPainter::ResetClip() { clipOn_ = false; }
+void PixelPainter::ResetClip() {
+    clipOn_ = false;
+}
 
 PixelRect PixelPainter::clipBox() const {
     if (!bitmap_ || bitmap_->empty()) return {};
@@ -90,7 +95,8 @@ void PixelPainter::span(int y, int x0, int x1, uint32_t v, int mode) {
         for (uint8_t *p = row + size_t(x0) * bpp, *e = row + size_t(x1) * bpp; p < e; ++p) *p = uint8_t(~*p);
     } else if (mode != R2_NOP) {
         const uint32_t m = pixel::valueMask(bits);
-        for (int x = x0; x < x1; ++x) pixel::put(row, bits, x, pixel::rop2(mode, v, pixel::get(row, bits, x), m));
+        for (int x = x0; x < x1; ++x)
+            pixel::put(row, bits, x, pixel::rop2(mode, v, pixel::get(row, bits, x), m));
     }
 }
 
@@ -176,7 +182,8 @@ void PixelPainter::Rectangle(int left, int top, int right, int bottom) {
             outline.combine(PixelRegion::rect(left + 1, top + 1, right - 1, bottom - 1), RegionCombine::Diff);
         } else {
             std::vector<PixelPoint> path;
-            const PixelPoint c[5] = {{left, top}, {right - 1, top}, {right - 1, bottom - 1}, {left, bottom - 1}, {left, top}};
+            const PixelPoint c[5] = {
+                {left, top}, {right - 1, top}, {right - 1, bottom - 1}, {left, bottom - 1}, {left, top}};
             for (int i = 0; i < 4; ++i) strokeLinePoints(c[i].x, c[i].y, c[i + 1].x, c[i + 1].y, true, path);
             outline = strokePoints(path);
         }
@@ -226,10 +233,28 @@ std::vector<PixelPoint> PixelPainter::ellipsePoints(int left, int top, int right
 
 void PixelPainter::Ellipse(int left, int top, int right, int bottom) {
     if (!bitmap_) return;
-    PixelRegion outline = penOn_ ? strokePoints(ellipsePoints(left, top, right, bottom)) : PixelRegion();
+    const std::vector<PixelPoint> ring = ellipsePoints(left, top, right, bottom);
+    PixelRegion outline = penOn_ ? strokePoints(ring) : PixelRegion();
     if (brushOn_) {
-        PixelRegion inside = PixelRegion::ellipse(left, top, right, bottom);
-        if (penOn_) inside.combine(outline, RegionCombine::Diff);
+        PixelRegion inside;
+        if (penOn_ && !ring.empty()) {
+            // Inside the drawn outline row by row, so no fill pixel shows beyond the pen.
+            const PixelRegion ringRegion = regionFromPoints(ring);
+            const PixelRect rb = ringRegion.bounds();
+            std::vector<int> lo(size_t(rb.height()), INT32_MAX), hi(size_t(rb.height()), INT32_MIN);
+            for (const auto& p : ring) {
+                lo[size_t(p.y - rb.top)] = std::min(lo[size_t(p.y - rb.top)], p.x);
+                hi[size_t(p.y - rb.top)] = std::max(hi[size_t(p.y - rb.top)], p.x);
+            }
+            std::vector<uint8_t> mask(size_t(rb.width()) * size_t(rb.height()), 0);
+            for (int y = 0; y < rb.height(); ++y)
+                for (int x = lo[size_t(y)]; x <= hi[size_t(y)]; ++x)
+                    mask[size_t(y) * rb.width() + (x - rb.left)] = 1;
+            inside = PixelRegion::fromMask(mask.data(), rb.width(), rb.height(), rb.width(), rb.left, rb.top);
+            inside.combine(outline, RegionCombine::Diff);
+        } else {
+            inside = PixelRegion::ellipse(left, top, right, bottom);
+        }
         applyRegion(inside, bitmap_->nativeColor(brushColor_), rop2_);
     }
     if (penOn_) applyRegion(outline, bitmap_->nativeColor(penColor_), rop2_);
@@ -301,7 +326,9 @@ void PixelPainter::SetPixel(int x, int y, uint32_t color) {
     pixel::put(bitmap_->scanLine(y), bitmap_->bits(), x, bitmap_->nativeColor(color));
 }
 
-uint32_t PixelPainter::GetPixel(int x, int y) const { return bitmap_ ? bitmap_->GetPixel(x, y) : kInvalidColor; }
+uint32_t PixelPainter::GetPixel(int x, int y) const {
+    return bitmap_ ? bitmap_->GetPixel(x, y) : kInvalidColor;
+}
 
 bool PixelPainter::FloodFill(int x, int y, uint32_t color, FloodMode mode) {
     if (!bitmap_ || !brushOn_) return false;
@@ -336,7 +363,8 @@ bool PixelPainter::FloodFill(int x, int y, uint32_t color, FloodMode mode) {
     return true;
 }
 
-bool PixelPainter::BitBlt(int dx, int dy, int w, int h, const TCorvanBitmap& src, int sx, int sy, uint32_t rop) {
+bool PixelPainter::BitBlt(int dx, int dy, int w, int h, const TCorvanBitmap& src, int sx, int sy,
+                          uint32_t rop) {
     if (!bitmap_) return false;
     if (src.dcInUse() && &src != bitmap_) return false;
     const PixelRect c = clipBox();
@@ -347,8 +375,8 @@ bool PixelPainter::BitBlt(int dx, int dy, int w, int h, const TCorvanBitmap& src
     return bitmap_->blitImpl(dx, dy, w, h, src, sx, sy, rop);
 }
 
-bool PixelPainter::StretchBlt(int dx, int dy, int dw, int dh, const TCorvanBitmap& src, int sx, int sy, int sw,
-                              int sh, uint32_t rop) {
+bool PixelPainter::StretchBlt(int dx, int dy, int dw, int dh, const TCorvanBitmap& src, int sx, int sy,
+                              int sw, int sh, uint32_t rop) {
     if (!bitmap_ || dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0 || src.empty()) return false;
     if (src.dcInUse() && &src != bitmap_) return false;
     if (dw == sw && dh == sh) return BitBlt(dx, dy, dw, dh, src, sx, sy, rop);

@@ -83,7 +83,8 @@ public:
 
     // Block transfers into this surface from a picture (its surface must not be out, unless it is
     // this surface's own picture).
-    bool BitBlt(int dx, int dy, int w, int h, const TCorvanBitmap& src, int sx, int sy, uint32_t rop = SRCCOPY);
+    bool BitBlt(int dx, int dy, int w, int h, const TCorvanBitmap& src, int sx, int sy,
+                uint32_t rop = SRCCOPY);
     // Nearest-pixel stretching of the source rectangle onto the destination rectangle.
     bool StretchBlt(int dx, int dy, int dw, int dh, const TCorvanBitmap& src, int sx, int sy, int sw, int sh,
                     uint32_t rop = SRCCOPY);
@@ -97,7 +98,8 @@ private:
     void applyRegion(const PixelRegion& r, uint32_t v, int mode);
     void stampStroke(std::vector<uint8_t>& mask, const PixelRect& box, int x, int y) const;
     PixelRegion strokePoints(const std::vector<PixelPoint>& pts) const;
-    void strokeLinePoints(int x0, int y0, int x1, int y1, bool includeEnd, std::vector<PixelPoint>& out) const;
+    void strokeLinePoints(int x0, int y0, int x1, int y1, bool includeEnd,
+                          std::vector<PixelPoint>& out) const;
     std::vector<PixelPoint> ellipsePoints(int left, int top, int right, int bottom) const;
 
     TCorvanBitmap* bitmap_;

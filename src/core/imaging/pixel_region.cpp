@@ -170,11 +170,20 @@ void PixelRegion::combine(const PixelRegion& o, RegionCombine op) {
         for (int x = nb.left; x < nb.right; ++x) {
             bool a = contains(x, y), b = o.contains(x, y), v = false;
             switch (op) {
-            case RegionCombine::And: v = a && b; break;
-            case RegionCombine::Or: v = a || b; break;
-            case RegionCombine::Xor: v = a != b; break;
-            case RegionCombine::Diff: v = a && !b; break;
-            case RegionCombine::Copy: break;
+            case RegionCombine::And:
+                v = a && b;
+                break;
+            case RegionCombine::Or:
+                v = a || b;
+                break;
+            case RegionCombine::Xor:
+                v = a != b;
+                break;
+            case RegionCombine::Diff:
+                v = a && !b;
+                break;
+            case RegionCombine::Copy:
+                break;
             }
             r.mask_[size_t(y - nb.top) * w + (x - nb.left)] = v;
         }
@@ -186,7 +195,9 @@ void PixelRegion::intersect(const PixelRect& rc) {
     combine(rect(rc.left, rc.top, rc.right, rc.bottom), RegionCombine::And);
 }
 
-bool PixelRegion::operator==(const PixelRegion& o) const { return bounds_ == o.bounds_ && mask_ == o.mask_; }
+bool PixelRegion::operator==(const PixelRegion& o) const {
+    return bounds_ == o.bounds_ && mask_ == o.mask_;
+}
 
 int PixelRegion::spanCount() const {
     int n = 0;

@@ -31,7 +31,8 @@ public:
     // Pixels whose centres lie inside the polygon.
     static PixelRegion polygon(const std::vector<PixelPoint>& points, PolyFillMode mode);
     // Pixels where mask[y * stride + x] is non-zero, placed with its top left at (x0, y0).
-    static PixelRegion fromMask(const uint8_t* mask, int width, int height, int stride, int x0 = 0, int y0 = 0);
+    static PixelRegion fromMask(const uint8_t* mask, int width, int height, int stride, int x0 = 0,
+                                int y0 = 0);
 
     bool empty() const { return bounds_.empty(); }
     PixelRect bounds() const { return bounds_; }
@@ -59,8 +60,8 @@ public:
     template <class Fn> void forEachFramePixel(Fn&& fn) const {
         for (int y = bounds_.top; y < bounds_.bottom; ++y)
             for (int x = bounds_.left; x < bounds_.right; ++x)
-                if (contains(x, y) &&
-                    (!contains(x - 1, y) || !contains(x + 1, y) || !contains(x, y - 1) || !contains(x, y + 1)))
+                if (contains(x, y) && (!contains(x - 1, y) || !contains(x + 1, y) || !contains(x, y - 1) ||
+                                       !contains(x, y + 1)))
                     fn(x, y);
     }
     // Number of horizontal runs, and the size the region would take as a list of rectangles

@@ -50,7 +50,8 @@ bool encodePng(const TCorvanBitmap& pic, std::vector<uint8_t>& out) {
         const int n = pic.bits() == 8 ? 256 : 2;
         for (int i = 0; i < n; ++i) {
             const uint32_t c = pic.palette()[i];
-            colormap[3 * i] = uint8_t(c >> 16), colormap[3 * i + 1] = uint8_t(c >> 8), colormap[3 * i + 2] = uint8_t(c);
+            colormap[3 * i] = uint8_t(c >> 16), colormap[3 * i + 1] = uint8_t(c >> 8),
+                         colormap[3 * i + 2] = uint8_t(c);
         }
         img.format = PNG_FORMAT_BGR_COLORMAP;
         img.colormap_entries = png_uint_32(n);
@@ -109,7 +110,9 @@ struct JpegError {
     unsigned long size = 0;
 };
 
-[[noreturn]] void jpegFail(j_common_ptr c) { longjmp(reinterpret_cast<JpegError*>(c->err)->jump, 1); }
+[[noreturn]] void jpegFail(j_common_ptr c) {
+    longjmp(reinterpret_cast<JpegError*>(c->err)->jump, 1);
+}
 void jpegQuiet(j_common_ptr) {}
 
 } // namespace
@@ -141,7 +144,8 @@ bool encodeJpeg(const TCorvanBitmap& pic, int quality, std::vector<uint8_t>& out
     c.optimize_coding = TRUE;
     c.dct_method = JDCT_ISLOW;
     if (best) {
-        for (int i = 0; i < c.num_components; ++i) c.comp_info[i].h_samp_factor = c.comp_info[i].v_samp_factor = 1;
+        for (int i = 0; i < c.num_components; ++i)
+            c.comp_info[i].h_samp_factor = c.comp_info[i].v_samp_factor = 1;
     }
     jpeg_start_compress(&c, TRUE);
     while (c.next_scanline < c.image_height) {
@@ -184,7 +188,8 @@ bool decodeJpeg(const uint8_t* data, size_t size, TCorvanBitmap& out) {
     }
     d.out_color_space = JCS_EXT_BGR;
     jpeg_start_decompress(&d);
-    if (d.output_components != 3 || int(d.output_width) != pic.width() || int(d.output_height) != pic.height()) {
+    if (d.output_components != 3 || int(d.output_width) != pic.width() ||
+        int(d.output_height) != pic.height()) {
         jpeg_destroy_decompress(&d);
         return false;
     }

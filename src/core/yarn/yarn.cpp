@@ -13,7 +13,9 @@ void Yarn::setImage(std::vector<uint8_t> bytes) {
     imageSize = int32_t(image.size());
 }
 
-Yarn createDefaultYarn() { return Yarn{}; }
+Yarn createDefaultYarn() {
+    return Yarn{};
+}
 
 namespace {
 
@@ -25,21 +27,15 @@ struct CountUnit {
 };
 
 constexpr CountUnit kUnits[kCountUnitCount] = {
-    {0x00, "Tex", "Common [Tex]", 674.33},
-    {0x01, "Denier", "Chemical Fibers [Denier]", 2023.0},
-    {0x80, "Cotton", "Cotton [Cotton]", 26.95},
-    {0x81, "Worsted", "Worsted, Silk [Worsted]", 21.3},
-    {0x82, "Y.S.W", "Woolen [Woolen]", 13.5},
-    {0x83, "Linen", "Linen [Linen]", 16.0},
+    {0x00, "Tex", "Common [Tex]", 674.33},      {0x01, "Denier", "Chemical Fibers [Denier]", 2023.0},
+    {0x80, "Cotton", "Cotton [Cotton]", 26.95}, {0x81, "Worsted", "Worsted, Silk [Worsted]", 21.3},
+    {0x82, "Y.S.W", "Woolen [Woolen]", 13.5},   {0x83, "Linen", "Linen [Linen]", 16.0},
 };
 
 // Rows: source Denier..Linen, columns: target Denier..Linen.
 constexpr double kCountFactor[5][5] = {
-    {1, 5315, 7972, 17439, 14882},
-    {5315, 1, 1.503, 3.281, 2.8},
-    {7972, 0.665, 1, 2.188, 1.867},
-    {17439, 0.304, 0.458, 1, 0.854},
-    {14882, 0.357, 0.537, 1.171, 1},
+    {1, 5315, 7972, 17439, 14882},   {5315, 1, 1.503, 3.281, 2.8},    {7972, 0.665, 1, 2.188, 1.867},
+    {17439, 0.304, 0.458, 1, 0.854}, {14882, 0.357, 0.537, 1.171, 1},
 };
 
 // Adds 0.5 and truncates toward zero. Values an int32 cannot hold saturate, NaN gives 0: the
@@ -60,7 +56,9 @@ std::string fixedText(std::string s) {
     return s;
 }
 
-void writeFixedText(BinWriter& w, const std::string& s) { w.countedText(fixedText(s)); }
+void writeFixedText(BinWriter& w, const std::string& s) {
+    w.countedText(fixedText(s));
+}
 
 template <class T, class Get> void take(BinReader& r, T& field, Get get) {
     auto v = get();
@@ -79,7 +77,9 @@ void takeText(BinReader& r, std::string& field) {
 
 } // namespace
 
-uint8_t countUnitCode(int index) { return index >= 0 && index < kCountUnitCount ? kUnits[index].code : 0x00; }
+uint8_t countUnitCode(int index) {
+    return index >= 0 && index < kCountUnitCount ? kUnits[index].code : 0x00;
+}
 
 int countUnitIndex(uint8_t code) {
     unsigned low = code & 0x7F;
@@ -87,11 +87,15 @@ int countUnitIndex(uint8_t code) {
     return low <= 2 ? int(2 + low) : 5;
 }
 
-const char* countUnitName(int index) { return index >= 0 && index < kCountUnitCount ? kUnits[index].name : ""; }
+const char* countUnitName(int index) {
+    return index >= 0 && index < kCountUnitCount ? kUnits[index].name : "";
+}
 const char* countUnitListText(int index) {
     return index >= 0 && index < kCountUnitCount ? kUnits[index].listText : "";
 }
-double countUnitDiameterK(int index) { return index >= 0 && index < kCountUnitCount ? kUnits[index].k : 0.0; }
+double countUnitDiameterK(int index) {
+    return index >= 0 && index < kCountUnitCount ? kUnits[index].k : 0.0;
+}
 
 int32_t convertCount(double x, uint8_t sourceCode, uint8_t targetCode) {
     int s = countUnitIndex(sourceCode);
@@ -138,24 +142,37 @@ double resultantCount(const std::vector<double>& counts, uint8_t unitCode) {
 
 std::string materialText(const Yarn& y) {
     switch (y.material) {
-    case 0: return "P";
-    case 1: return "N";
-    case 2: return "-";
-    case 3: return "SPANDEX";
-    case 4: return "COTTON";
-    case 5: return y.customMaterial;
-    default: return {};
+    case 0:
+        return "P";
+    case 1:
+        return "N";
+    case 2:
+        return "-";
+    case 3:
+        return "SPANDEX";
+    case 4:
+        return "COTTON";
+    case 5:
+        return y.customMaterial;
+    default:
+        return {};
     }
 }
 
 static std::string materialPrefix(const Yarn& y) {
     switch (y.material) {
-    case 0: return "P/F ";
-    case 1: return "N/F ";
-    case 3: return "SPANDEX ";
-    case 4: return "COTTON ";
-    case 5: return y.customMaterial + " ";
-    default: return {};
+    case 0:
+        return "P/F ";
+    case 1:
+        return "N/F ";
+    case 3:
+        return "SPANDEX ";
+    case 4:
+        return "COTTON ";
+    case 5:
+        return y.customMaterial + " ";
+    default:
+        return {};
     }
 }
 
@@ -178,7 +195,9 @@ std::string specText(const Yarn& y) {
     return materialPrefix(y) + countText + "/" + std::to_string(y.filaments) + " " + optical;
 }
 
-double contractionPercent(double contraction) { return 100.0 / std::max(contraction + 1.0, 0.01); }
+double contractionPercent(double contraction) {
+    return 100.0 / std::max(contraction + 1.0, 0.01);
+}
 
 double contractionFromPercent(double percent) {
     if (!(percent >= 100.0)) percent = 100.0;

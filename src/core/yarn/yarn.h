@@ -63,12 +63,14 @@ Yarn createDefaultYarn();
 // Count units: index 0..5 in list order; codes 0x00 Tex, 0x01 Denier, 0x80 Cotton, 0x81 Worsted,
 // 0x82 Y.S.W, 0x83 Linen. Bit 7 set marks an indirect (length per mass) system.
 constexpr int kCountUnitCount = 6;
-uint8_t countUnitCode(int index);      // index outside 0..5 gives the Tex code
-int countUnitIndex(uint8_t code);      // never fails: unknown low bits map to the group's last unit
-const char* countUnitName(int index);  // "Tex", "Denier", ...; "" outside 0..5
+uint8_t countUnitCode(int index);         // index outside 0..5 gives the Tex code
+int countUnitIndex(uint8_t code);         // never fails: unknown low bits map to the group's last unit
+const char* countUnitName(int index);     // "Tex", "Denier", ...; "" outside 0..5
 const char* countUnitListText(int index); // "Common [Tex]", ...; "" outside 0..5
-double countUnitDiameterK(int index);  // diameter constant K; 0 outside 0..5
-inline bool isIndirectCountUnit(uint8_t code) { return (code & 0x80) != 0; }
+double countUnitDiameterK(int index);     // diameter constant K; 0 outside 0..5
+inline bool isIndirectCountUnit(uint8_t code) {
+    return (code & 0x80) != 0;
+}
 
 // Converts a count between units; callers apply it only when the units differ.
 int32_t convertCount(double value, uint8_t sourceCode, uint8_t targetCode);

@@ -18,6 +18,8 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFrame>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -78,7 +80,9 @@ std::optional<double> parseDecimal(const QString& text) {
     return v;
 }
 
-QString numberString(double value, int decimals) { return QString::fromStdString(numberText(value, decimals)); }
+QString numberString(double value, int decimals) {
+    return QString::fromStdString(numberText(value, decimals));
+}
 
 } // namespace
 
@@ -89,7 +93,8 @@ TMain::TMain(QWidget* parent) : QMainWindow(parent) {
 
     // Machine settings and texts first: windows created later read them.
     ctx.defaultFontName = QString::fromStdString(defaultInterfaceFontName());
-    const EnvironmentSettings env = readEnvironmentSettings(ctx.programDir, ctx.defaultFontName.toStdString());
+    const EnvironmentSettings env =
+        readEnvironmentSettings(ctx.programDir, ctx.defaultFontName.toStdString());
     doc.mainData.init(env.machine);
 
     undo = std::make_unique<undodata>();
@@ -123,6 +128,7 @@ TMain::TMain(QWidget* parent) : QMainWindow(parent) {
     applyInterfaceFont(statusBar(), ctx.interfaceFontName);
     applyCaptions();
 
+    colourLibraries = std::make_unique<ColourLibraries>(ctx.programDir);
     loadRecentFiles();
     std::srand(unsigned(std::chrono::steady_clock::now().time_since_epoch().count()));
 
@@ -207,7 +213,9 @@ void TMain::buildMenus() {
 }
 
 void TMain::buildCommandPanel() {
-    pnCommand = new QWidget(centralWidget());
+    auto* panel = new QFrame(centralWidget());
+    panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    pnCommand = panel;
     pnCommand->setObjectName(QStringLiteral("pnCommand"));
     pnCommand->setFixedSize(kPanelWidth, kPanelHeight);
     pnCommand->setAutoFillBackground(true);
@@ -253,16 +261,22 @@ void TMain::buildCommandPanel() {
     };
     settingRow(lbBar, edBar, "lbBar", "edBar", QStringLiteral("바"), QStringLiteral("2"), 0);
     settingRow(lbCourse, edCourse, "lbCourse", "edCourse", QStringLiteral("코스"), QStringLiteral("16"), 1);
-    settingRow(lbMGauge, edMGauge, "lbMGauge", "edMGauge", QStringLiteral("웨일 밀도"), QStringLiteral("28"), 2);
+    settingRow(lbMGauge, edMGauge, "lbMGauge", "edMGauge", QStringLiteral("웨일 밀도"), QStringLiteral("28"),
+               2);
     settingRow(lbMCPC, edMCPC, "lbMCPC", "edMCPC", QStringLiteral("코스 밀도"), QStringLiteral("20"), 3);
     settingRow(lbMWidth, edMWidth, "lbMWidth", "edMWidth", QStringLiteral("폭"), QStringLiteral("42"), 4);
     edMGauge->setToolTip(QStringLiteral("wales / inch"));
     edMCPC->setToolTip(QStringLiteral("courses / cm"));
     edMWidth->setToolTip(QStringLiteral("inch"));
 
-    auto selector = [this](const char* name, const char* prefix, bool topIsSix, std::array<QPushButton*, 6>& out) {
+    auto selector = [this](const char* name, const char* prefix, bool topIsSix,
+                           std::array<QPushButton*, 6>& out) {
         auto* box = new QGroupBox(QStringLiteral("바 선택 메뉴"), pnCommand);
         box->setObjectName(QString::fromLatin1(name));
+        // The selected bar must stand out at a glance.
+        box->setStyleSheet(
+            QStringLiteral("QPushButton:checked { background-color: #2f6596; color: white;"
+                           " font-weight: bold; border: 1px solid #1d4468; border-radius: 3px; }"));
         box->setGeometry(5, 264, 199, 240);
         for (int row = 0; row < kMaxBars; ++row) {
             const int k = topIsSix ? kMaxBars - row : row + 1;
@@ -287,6 +301,7 @@ void TMain::buildCommandPanel() {
     stFileName->setObjectName(QStringLiteral("stFileName"));
     stFileName->setAlignment(Qt::AlignCenter);
     stFileName->setMinimumWidth(50);
+    stFileName->setContentsMargins(6, 0, 6, 0);
     stFileName->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     statusBar()->addWidget(stFileName);
     statusBar()->setSizeGripEnabled(true);
@@ -360,12 +375,18 @@ bool TMain::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            if (watched == edBar) edBarEnter();
-            else if (watched == edCourse) edCourseEnter();
-            else if (watched == edMGauge) edMGaugeEnter();
-            else if (watched == edMCPC) edMCPCEnter();
-            else if (watched == edMWidth) edMWidthEnter();
-            else return QMainWindow::eventFilter(watched, event);
+            if (watched == edBar)
+                edBarEnter();
+            else if (watched == edCourse)
+                edCourseEnter();
+            else if (watched == edMGauge)
+                edMGaugeEnter();
+            else if (watched == edMCPC)
+                edMCPCEnter();
+            else if (watched == edMWidth)
+                edMWidthEnter();
+            else
+                return QMainWindow::eventFilter(watched, event);
             return true;
         }
     }
@@ -462,7 +483,6 @@ void TMain::sbGBClick(int k) {
 }
 
 void TMain::barRefresh() {
-    if (editorReloadPending) editorReloadPending = 0;
     emit barRefreshed();
 }
 
@@ -520,7 +540,9 @@ void TMain::rebuildReopenMenu() {
     mnReopen->setEnabled(!recentPaths_.empty());
 }
 
-void TMain::ReopenItemClick(const QString& path) { openDesign(pathBytes(path)); }
+void TMain::ReopenItemClick(const QString& path) {
+    openDesign(pathBytes(path));
+}
 
 // ---------------------------------------------------------------------------------------------
 // Commands
@@ -550,7 +572,9 @@ void TMain::New1Click() {
     sbLClick(1);
 }
 
-void TMain::OpenSave1Click() { runFileManager(); }
+void TMain::OpenSave1Click() {
+    runFileManager();
+}
 
 void TMain::Environment1Click() {
     if (Environment) {
@@ -572,6 +596,8 @@ void TMain::closeEvent(QCloseEvent* event) {
     }
     if (answer == QMessageBox::Yes) runFileManager();
     event->accept();
+    // Closing the main window ends the program even while other windows are open.
+    QCoreApplication::quit();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -598,8 +624,11 @@ void TMain::openDesign(const std::string& path) {
     case DesignFileStatus::CannotOpen:
         showMessage(this, messageText(71), QMessageBox::Warning);
         return;
-    case DesignFileStatus::Ok: break;
-    default: showMessage(this, messageText(71), QMessageBox::Warning); break;
+    case DesignFileStatus::Ok:
+        break;
+    default:
+        showMessage(this, messageText(71), QMessageBox::Warning);
+        break;
     }
     clearUndo();
     fileRefresh();

@@ -2,6 +2,7 @@
 // The main window: the multiple-document frame that owns the open design, carries the menus and
 // the command panel on its right edge (main commands, basic machine settings, bar selector) and
 // routes bar selection and setting changes to the windows that show them.
+#include "core/colour/colour_library.h"
 #include "core/document/document.h"
 #include "core/document/undo_store.h"
 #include "core/settings/string_table.h"
@@ -35,6 +36,8 @@ public:
     uint8_t editorReloadPending = 0;
     std::unique_ptr<kentra::undodata> undo;
     kentra::TStringTable MainTable;
+    // The printer colour guide and the four colour libraries of the "color" folder.
+    std::unique_ptr<kentra::ColourLibraries> colourLibraries;
 
     // Command panel.
     static constexpr int kPanelWidth = 209;
@@ -60,10 +63,10 @@ public:
     QLineEdit* edMGauge = nullptr;
     QLineEdit* edMCPC = nullptr;
     QLineEdit* edMWidth = nullptr;
-    QGroupBox* gbLayer = nullptr;                // "Layer 6" (top) .. "Layer 1" (bottom)
-    QGroupBox* gbGB = nullptr;                   // "GB 1" (top) .. "GB 6" (bottom)
-    std::array<QPushButton*, 6> sbL{};           // sbL[k - 1] is "Layer k"
-    std::array<QPushButton*, 6> sbGB{};          // sbGB[k - 1] is "GB k"
+    QGroupBox* gbLayer = nullptr;       // "Layer 6" (top) .. "Layer 1" (bottom)
+    QGroupBox* gbGB = nullptr;          // "GB 1" (top) .. "GB 6" (bottom)
+    std::array<QPushButton*, 6> sbL{};  // sbL[k - 1] is "Layer k"
+    std::array<QPushButton*, 6> sbGB{}; // sbGB[k - 1] is "GB k"
     QLabel* stFileName = nullptr;
     // Closes the splash window 2000 ms after start-up.
     QTimer* SplashTimer = nullptr;
@@ -137,7 +140,8 @@ public:
     static FileManagerRunner fileManagerRunner;
 
 signals:
-    // The current bar, the bar count or the file changed: windows showing a bar redraw.
+    // The current bar, the bar count or the file changed: windows showing a bar redraw. The text
+    // editor reloads its text when editorReloadPending is set, and clears it.
     void barRefreshed();
     // New reset the design: windows holding document records reset them.
     void designReset();

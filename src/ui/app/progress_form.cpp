@@ -47,7 +47,9 @@ void TProgress_F::setProgress(int percent) {
     repaint();
 }
 
-QWidget* ProgressPercentage::anchor() { return Main; }
+QWidget* ProgressPercentage::anchor() {
+    return Main;
+}
 
 ProgressPercentage::ProgressPercentage(const QString& caption) {
     if (!Progress_F) return;

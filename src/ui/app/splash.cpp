@@ -1,5 +1,10 @@
 #include "ui/app/splash.h"
 
+#include "core/imaging/corvan_bitmap.h"
+#include "core/imaging/image_files.h"
+#include "platform/picture_qimage.h"
+#include "ui/common/ui_text.h"
+
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
@@ -15,7 +20,9 @@ Tsplash::Tsplash(const QString& picturePath, QWidget* parent)
     : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("splash"));
-    picture_.load(picturePath);
+    kentra::TCorvanBitmap picture;
+    if (kentra::loadPictureFile(kentra::ui::pathBytes(picturePath), picture))
+        picture_ = kentra::toQImage(picture).copy();
     setFixedSize(picture_.isNull() ? kEmptySize : picture_.size());
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();

@@ -1,5 +1,6 @@
 #include "ui/app/startup.h"
 
+#include "core/imaging/image_files.h"
 #include "core/settings/program_directory.h"
 #include "ui/app/about_box.h"
 #include "ui/app/main_form.h"
@@ -17,6 +18,7 @@ std::string initProgram(const std::string& exeDir) {
     const EnvLookup env = systemEnvironment();
     ctx.registry.openDefault(env);
     ctx.programDir = resolveProgramDirectory(exeDir, ctx.registry, env).path;
+    initImageLibrary(ctx.programDir);
     installFontSubstitutions();
     return ctx.programDir;
 }

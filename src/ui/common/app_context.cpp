@@ -17,11 +17,17 @@ std::string programFile(const std::string& name) {
     return findFileNoCase(dir, name);
 }
 
-QString tableText(const TStringTable& table, int index) { return languageText(table.text(index), app().language); }
+QString tableText(const TStringTable& table, int index) {
+    return languageText(table.text(index), app().language);
+}
 
-QString commonText(int index) { return tableText(app().common, index); }
+QString commonText(int index) {
+    return tableText(app().common, index);
+}
 
-QString messageText(int index) { return tableText(app().message, index); }
+QString messageText(int index) {
+    return tableText(app().message, index);
+}
 
 TStringTable loadTable(const std::string& section) {
     TStringTable table;

@@ -130,13 +130,27 @@ QIcon commandIcon(CommandIcon which, int size) {
         g.setRenderHint(QPainter::Antialiasing);
         g.scale(size * scale / 32.0, size * scale / 32.0);
         switch (which) {
-        case CommandIcon::Design: paintDesign(g); break;
-        case CommandIcon::GuideBar: paintGuideBar(g); break;
-        case CommandIcon::Simulation: paintSimulation(g); break;
-        case CommandIcon::Treatment: paintTreatment(g); break;
-        case CommandIcon::Capture: paintCapture(g); break;
-        case CommandIcon::FileManager: paintFileManager(g); break;
-        case CommandIcon::Print: paintPrint(g); break;
+        case CommandIcon::Design:
+            paintDesign(g);
+            break;
+        case CommandIcon::GuideBar:
+            paintGuideBar(g);
+            break;
+        case CommandIcon::Simulation:
+            paintSimulation(g);
+            break;
+        case CommandIcon::Treatment:
+            paintTreatment(g);
+            break;
+        case CommandIcon::Capture:
+            paintCapture(g);
+            break;
+        case CommandIcon::FileManager:
+            paintFileManager(g);
+            break;
+        case CommandIcon::Print:
+            paintPrint(g);
+            break;
         }
         g.end();
         icon.addPixmap(pm);

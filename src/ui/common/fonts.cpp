@@ -16,11 +16,11 @@ void installFontSubstitutions() {
     const QStringList chinese{"Noto Sans CJK SC", "WenQuanYi Zen Hei", "AR PL UMing CN", "NanumGothic",
                               "DejaVu Sans"};
     const QStringList serif{"DejaVu Serif", "NanumMyeongjo", "Noto Serif CJK KR"};
-    for (const char* name : {"Microsoft Sans Serif", "MS Sans Serif", "MS Shell Dlg", "MS Shell Dlg 2", "Tahoma",
-                             "Arial", "Verdana", "Segoe UI", "System"})
+    for (const char* name : {"Microsoft Sans Serif", "MS Sans Serif", "MS Shell Dlg", "MS Shell Dlg 2",
+                             "Tahoma", "Arial", "Verdana", "Segoe UI", "System"})
         QFont::insertSubstitutions(QString::fromLatin1(name), sans);
-    for (const char* name : {"Gulim", "GulimChe", "Dotum", "DotumChe", "Malgun Gothic", "\xea\xb5\xb4\xeb\xa6\xbc",
-                             "\xeb\x8f\x8b\xec\x9b\x80"})
+    for (const char* name : {"Gulim", "GulimChe", "Dotum", "DotumChe", "Malgun Gothic",
+                             "\xea\xb5\xb4\xeb\xa6\xbc", "\xeb\x8f\x8b\xec\x9b\x80"})
         QFont::insertSubstitutions(QString::fromUtf8(name), korean);
     for (const char* name : {"Batang", "BatangChe", "Gungsuh", "\xeb\xb0\x94\xed\x83\x95"})
         QFont::insertSubstitutions(QString::fromUtf8(name), serif + korean);

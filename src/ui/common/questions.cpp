@@ -13,7 +13,9 @@ AnswerHook& hookSlot() {
 }
 } // namespace
 
-AnswerHook setAnswerHook(AnswerHook hook) { return std::exchange(hookSlot(), std::move(hook)); }
+AnswerHook setAnswerHook(AnswerHook hook) {
+    return std::exchange(hookSlot(), std::move(hook));
+}
 
 QMessageBox::StandardButton ask(QWidget* parent, const Question& q) {
     if (hookSlot()) return hookSlot()(q);

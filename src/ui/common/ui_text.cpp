@@ -12,11 +12,17 @@ QString languageText(std::string_view bytes, std::string_view language) {
     return QString::fromStdString(codepageToUtf8(bytes, codepage));
 }
 
-QString designText(std::string_view bytes) { return languageText(bytes, "Korean"); }
+QString designText(std::string_view bytes) {
+    return languageText(bytes, "Korean");
+}
 
-QString pathText(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
+QString pathText(const std::string& path) {
+    return QFile::decodeName(QByteArray::fromStdString(path));
+}
 
-std::string pathBytes(const QString& path) { return QFile::encodeName(path).toStdString(); }
+std::string pathBytes(const QString& path) {
+    return QFile::encodeName(path).toStdString();
+}
 
 QString fileNamePart(std::string_view path) {
     const size_t cut = path.find_last_of("/\\");

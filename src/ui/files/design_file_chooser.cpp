@@ -21,10 +21,13 @@ using namespace kentra::ui;
 TDesignFileChooser::PathPicker TDesignFileChooser::pathPicker;
 
 namespace {
-std::string mainIni() { return programFile("Main.ini"); }
+std::string mainIni() {
+    return programFile("Main.ini");
+}
 } // namespace
 
-TDesignFileChooser::TDesignFileChooser(FileManagerCallbacks callbacks, QWidget* parent, const QString& suggestedName)
+TDesignFileChooser::TDesignFileChooser(FileManagerCallbacks callbacks, QWidget* parent,
+                                       const QString& suggestedName)
     : QDialog(parent), callbacks_(std::move(callbacks)), suggestedName_(suggestedName) {
     setObjectName(QStringLiteral("DesignFileChooser"));
     table_ = loadTable("FileManager");
@@ -120,8 +123,9 @@ bool TDesignFileChooser::saveUnder(const QString& folder, const QString& typedNa
     for (const QString& f : QDir(folder).entryList(QDir::Files))
         if (f.toLower() == lower) exists = true;
     if (exists) {
-        const auto answer = ask(this, {QMessageBox::Warning, QString(), messageText(4) + u'\n' + messageText(49),
-                                       QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel});
+        const auto answer =
+            ask(this, {QMessageBox::Warning, QString(), messageText(4) + u'\n' + messageText(49),
+                       QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel});
         if (answer != QMessageBox::Ok) return false;
     }
     callbacks_.saveDesign(pathBytes(full), CompressCheckBox->isChecked() ? 2 : 0);

@@ -28,7 +28,8 @@ const char* const kNeedleNumbers[] = {"150", "300", "600"};
 } // namespace
 
 TEnvironment::TEnvironment(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowCloseButtonHint | Qt::WindowTitleHint) {
+    : QDialog(parent,
+              Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowCloseButtonHint | Qt::WindowTitleHint) {
     setObjectName(QStringLiteral("Environment"));
     EnvTable = loadTable("Environment");
     auto t = [this](int i) { return tableText(EnvTable, i); };
@@ -59,8 +60,7 @@ TEnvironment::TEnvironment(QWidget* parent)
     cbNeedleNumber = new QComboBox(gbNeedle);
     cbNeedleNumber->setObjectName(QStringLiteral("cbNeedleNumber"));
     for (const char* n : kNeedleNumbers) cbNeedleNumber->addItem(QString::fromLatin1(n));
-    cbNeedleNumber->setCurrentIndex(
-        cbNeedleNumber->findText(QString::number(env.velMaxWidth)));
+    cbNeedleNumber->setCurrentIndex(cbNeedleNumber->findText(QString::number(env.velMaxWidth)));
     (new QVBoxLayout(gbNeedle))->addWidget(cbNeedleNumber);
     connect(cbNeedleNumber, &QComboBox::activated, this, &TEnvironment::cbNeedleNumberChange);
 
@@ -86,7 +86,9 @@ TEnvironment::TEnvironment(QWidget* parent)
     move(100, 100);
 }
 
-void TEnvironment::changed() { showMessage(this, messageText(74)); }
+void TEnvironment::changed() {
+    showMessage(this, messageText(74));
+}
 
 void TEnvironment::showEvent(QShowEvent* event) {
     const bool gb = readLayerMode(app().programDir) != 0;

@@ -12,12 +12,20 @@ int reportError(QWidget* parent, uint32_t code, QMessageBox::StandardButtons but
     const ErrorReport report = errorReportNow(code, detailBytes);
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     switch (report.kind) {
-    case ReportDialogKind::None: return 0;
-    case ReportDialogKind::Error: icon = QMessageBox::Critical; break;
-    case ReportDialogKind::Warning: icon = QMessageBox::Warning; break;
-    case ReportDialogKind::Information: icon = QMessageBox::Information; break;
+    case ReportDialogKind::None:
+        return 0;
+    case ReportDialogKind::Error:
+        icon = QMessageBox::Critical;
+        break;
+    case ReportDialogKind::Warning:
+        icon = QMessageBox::Warning;
+        break;
+    case ReportDialogKind::Information:
+        icon = QMessageBox::Information;
+        break;
     }
-    return ask(parent, {icon, QString(), QString::fromStdString(report.message), buttons, QMessageBox::NoButton});
+    return ask(parent,
+               {icon, QString(), QString::fromStdString(report.message), buttons, QMessageBox::NoButton});
 }
 
 } // namespace kentra::ui

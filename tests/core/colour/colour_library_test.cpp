@@ -167,8 +167,10 @@ TEST(ColourLibrary, ReadsEveryFileLayout) {
     } textileCases[] = {{300, 0}, {200, 20}, {150, 12}, {-1, 0}};
     for (const auto& c : textileCases) {
         BinWriter w;
-        if (c.version >= 0) header(w, uint16_t(c.version));
-        else w.zeros(4);
+        if (c.version >= 0)
+            header(w, uint16_t(c.version));
+        else
+            w.zeros(4);
         pageHead(w);
         for (int k = 0; k < 2; ++k) {
             w.u8(uint8_t(k + 1));

@@ -35,8 +35,10 @@ TEST(Palette, VersionPicksTheRecordForm) {
         BinWriter w;
         w.bytes(paletteHeader(version).data(), 4);
         for (int i = 0; i < 256; ++i) {
-            if (version <= 100) e.SaveShortToFile(w);
-            else e.SaveToFile(w, nullptr);
+            if (version <= 100)
+                e.SaveShortToFile(w);
+            else
+                e.SaveToFile(w, nullptr);
         }
         EXPECT_EQ(w.size(), 4u + 256 * (version <= 100 ? 10 : 9));
         TPalette p = load(w.buffer());
@@ -80,8 +82,15 @@ TEST(Palette, OldKindsBecomeCvKinds) {
     struct Case {
         uint16_t kindWord, page, wantKind, wantPage;
     } cases[] = {
-        {1, 20, 3, 24}, {1, 21, 3, 21}, {1, 11, 3, 21}, {1, 1020, 3, 168}, {2, 15, 4, 1015},
-        {1 | 16, 20, 3 | 16, 24}, {1 | 0x80, 20, 3 | 0x80, 24}, {3, 20, 3, 20}, {0, 20, 0, 20},
+        {1, 20, 3, 24},
+        {1, 21, 3, 21},
+        {1, 11, 3, 21},
+        {1, 1020, 3, 168},
+        {2, 15, 4, 1015},
+        {1 | 16, 20, 3 | 16, 24},
+        {1 | 0x80, 20, 3 | 0x80, 24},
+        {3, 20, 3, 20},
+        {0, 20, 0, 20},
     };
     for (const auto& c : cases) {
         TColorData e;
@@ -101,8 +110,8 @@ TEST(Palette, LegacyPaletteWidensAndFillsGreys) {
     BinWriter w;
     for (int i = 1; i <= 225; ++i) {
         uint8_t rec[8] = {0, 63, 32, 1, 0, 0, 0, 0};
-        if (i == 1) rec[0] = 1, rec[4] = 20, rec[6] = 3;  // old PT 1000 entry
-        if (i == 2) rec[0] = 9, rec[4] = 5, rec[6] = 6;   // unknown kind: plain
+        if (i == 1) rec[0] = 1, rec[4] = 20, rec[6] = 3;                  // old PT 1000 entry
+        if (i == 2) rec[0] = 9, rec[4] = 5, rec[6] = 6;                   // unknown kind: plain
         if (i == 3) rec[0] = 0, rec[4] = 0x1d, rec[5] = 0x02, rec[6] = 4; // printer page 541
         w.bytes(rec, 8);
     }
@@ -211,9 +220,10 @@ TEST(Palette, KindNamesCodeTextsAndJson) {
     JsonWriter json(false);
     paletteToJson(p, json);
     const std::string& s = json.str();
-    EXPECT_NE(s.find("\"index\":2,\"kind\":16,\"kindName\":\"User (Normal Color)\",\"page\":0,\"number\":0,"
-                     "\"color\":255,\"protect\":false,\"libraryName\":\"lib\",\"colorName\":\"\xeb\xb9\xa8\""),
-              std::string::npos)
+    EXPECT_NE(
+        s.find("\"index\":2,\"kind\":16,\"kindName\":\"User (Normal Color)\",\"page\":0,\"number\":0,"
+               "\"color\":255,\"protect\":false,\"libraryName\":\"lib\",\"colorName\":\"\xeb\xb9\xa8\""),
+        std::string::npos)
         << s.substr(0, 600);
     EXPECT_NE(s.find("\"index\":255"), std::string::npos);
 }

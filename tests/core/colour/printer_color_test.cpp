@@ -7,8 +7,8 @@ using namespace kentra;
 TEST(PrinterColor, PagesDecodeAndEncode) {
     struct Case {
         int page, row, step;
-    } cases[] = {{1, 0, 0}, {15, 0, 14}, {16, 1, 0}, {540, 35, 14}, {541, 36, 0},
-                 {547, 36, 6}, {548, 37, 0}, {1087, 72, 14}};
+    } cases[] = {{1, 0, 0},    {15, 0, 14},  {16, 1, 0},   {540, 35, 14},
+                 {541, 36, 0}, {547, 36, 6}, {548, 37, 0}, {1087, 72, 14}};
     for (const auto& c : cases) {
         int row, step;
         ASSERT_TRUE(TPrinterColor::DecodePage(c.page, row, step)) << c.page;
@@ -62,11 +62,11 @@ TEST(PrinterColor, CodeTexts) {
         bool ok;
         int row = 0, step = 0, number = 0;
     } cases[] = {
-        {"01-01:01", true, 1, 1, 1},  {"05-12:30", true, 5, 12, 30}, {"1-1:1", false},
-        {"37-07:36", true, 37, 7, 36}, {"37-08:01", false},         {"38-15:12", true, 38, 15, 12},
-        {"38-01:13", false},          {"74-01:01", false},          {"00-01:01", false},
-        {"01-01:  ", false},          {"01-01: 5", true, 1, 1, 5},  {"0a-01:01", false},
-        {"01-16:01", false},          {"01-01:37", false},          {"01-01:010", false},
+        {"01-01:01", true, 1, 1, 1},   {"05-12:30", true, 5, 12, 30}, {"1-1:1", false},
+        {"37-07:36", true, 37, 7, 36}, {"37-08:01", false},           {"38-15:12", true, 38, 15, 12},
+        {"38-01:13", false},           {"74-01:01", false},           {"00-01:01", false},
+        {"01-01:  ", false},           {"01-01: 5", true, 1, 1, 5},   {"0a-01:01", false},
+        {"01-16:01", false},           {"01-01:37", false},           {"01-01:010", false},
     };
     for (const auto& c : cases) {
         int row = 0, number = 0, step = 0;
@@ -81,8 +81,8 @@ TEST(PrinterColor, CodeTexts) {
 
 // The table-driven search must give what walking the guide with SetCode gives.
 TEST(PrinterColor, SearchMatchesTheWalkOverTheGuide) {
-    const uint8_t probes[][3] = {{0, 0, 0}, {255, 255, 255}, {200, 30, 40}, {12, 180, 90}, {128, 128, 128},
-                                 {250, 240, 200}, {60, 60, 200}, {1, 2, 3}};
+    const uint8_t probes[][3] = {{0, 0, 0},       {255, 255, 255}, {200, 30, 40}, {12, 180, 90},
+                                 {128, 128, 128}, {250, 240, 200}, {60, 60, 200}, {1, 2, 3}};
     TPrinterColor pc;
     for (const auto& p : probes) {
         TSearchColor search(p[0], p[1], p[2]);

@@ -20,6 +20,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
 Document bigDesign(uint32_t seed) {
     Document d;
     MachineDefaults md;
@@ -28,7 +40,8 @@ Document bigDesign(uint32_t seed) {
     d.startUp(md);
     for (Vel& bar : d.velLayer->bars)
         for (size_t c = 0; c < bar.laps.size(); ++c) bar.laps[c].first = int32_t((c * seed) % 7);
-    d.simulationImage = fixtures::fabricPicture(2000, 2000, seed);
+    // Half the picture under the sanitizers, whose slower memory would stretch the run.
+    d.simulationImage = fixtures::fabricPicture(2000, kSanitized ? 1000 : 2000, seed);
     return d;
 }
 
@@ -68,18 +81,30 @@ TEST(DesignFileAtomicSave, KilledSavesLeaveAWholeFile) {
     ASSERT_NE(bytes[0], bytes[1]);
     ASSERT_TRUE(saveDesign(path, docs[0], 0));
 
-    // One save's duration sets the range of the kill moments.
-    auto t0 = std::chrono::steady_clock::now();
-    ASSERT_TRUE(saveDesign(path, docs[1], 0));
-    const auto saveMicros =
-        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0).count();
-    const int64_t window = std::clamp<int64_t>(saveMicros * 2, 20000, 150000);
+    // A fresh process's save (new memory to touch) sets the range of the kill moments: most
+    // kills land inside a save, some after one has finished and flipped the file.
+    int64_t childSave = 0;
+    for (int i = 0; i < 2; ++i) {
+        auto t0 = std::chrono::steady_clock::now();
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) ::_exit(saveDesign(path, docs[0], 0) ? 0 : 1);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        childSave = std::max<int64_t>(childSave, std::chrono::duration_cast<std::chrono::microseconds>(
+                                                     std::chrono::steady_clock::now() - t0)
+                                                     .count());
+    }
+    const int64_t window = childSave * 13 / 10;
+    const int64_t saveMicros = childSave;
 
     std::mt19937 rng(12345);
     std::uniform_int_distribution<int64_t> moment(0, window);
     int seen[2] = {0, 0};
     const auto started = std::chrono::steady_clock::now();
     int kills = 0;
+    std::vector<uint8_t> onDisk; // reused: fresh memory is slow to touch
     for (; kills < 100; ++kills) {
         pid_t child = ::fork();
         ASSERT_GE(child, 0);
@@ -92,7 +117,6 @@ TEST(DesignFileAtomicSave, KilledSavesLeaveAWholeFile) {
         int status = 0;
         ::waitpid(child, &status, 0);
 
-        std::vector<uint8_t> onDisk;
         ASSERT_EQ(readWholeFile(path, onDisk), FileResult::Ok) << kills;
         int which = onDisk == bytes[0] ? 0 : onDisk == bytes[1] ? 1 : -1;
         ASSERT_NE(which, -1) << "kill " << kills << ": the file is neither the old nor the new design";

@@ -113,7 +113,8 @@ TEST(DesignFile, EveryBlockRoundTripsByteForByte) {
         int32_t version;
         std::memcpy(&version, first.data(), 4);
         EXPECT_EQ(version, 102);
-        EXPECT_TRUE(std::all_of(first.begin() + 24004, first.begin() + 25000, [](uint8_t b) { return b == 0; }));
+        EXPECT_TRUE(
+            std::all_of(first.begin() + 24004, first.begin() + 25000, [](uint8_t b) { return b == 0; }));
 
         Document back;
         back.startUp(MachineDefaults{});
@@ -244,14 +245,30 @@ TEST(DesignFile, BarBlockVersion1GetsZeroFlags) {
     w.i32(12); // repeatNeedles
     w.i32(1);
     writeYarn(w, createDefaultYarn());
-    w.i32(0);  // uses
-    w.i32(1);  // bars
-    w.i32(1); w.i32(0); w.i32(3); w.i32(0); w.u8(1);
+    w.i32(0); // uses
+    w.i32(1); // bars
+    w.i32(1);
+    w.i32(0);
     w.i32(3);
-    for (int c = 0; c < 3; ++c) { w.i32(1); w.i32(0); w.i32(1); }
-    w.i32(1); w.i32(1); w.i32(0); w.i32(4); w.u8(1); w.u8(0);
-    w.i32(3); w.i32(1500); w.i32(1600); w.i32(1700);
-    w.u8(1);   // repeatByOptimization
+    w.i32(0);
+    w.u8(1);
+    w.i32(3);
+    for (int c = 0; c < 3; ++c) {
+        w.i32(1);
+        w.i32(0);
+        w.i32(1);
+    }
+    w.i32(1);
+    w.i32(1);
+    w.i32(0);
+    w.i32(4);
+    w.u8(1);
+    w.u8(0);
+    w.i32(3);
+    w.i32(1500);
+    w.i32(1600);
+    w.i32(1700);
+    w.u8(1); // repeatByOptimization
     src.treatment.write(w);
     src.guideBarData.write(w);
     src.simulationData.write(w);
@@ -272,7 +289,8 @@ TEST(DesignFile, OldLayoutSharesYarnsAndConvertsSettings) {
     OldBar a, b;
     a.laps = {{1, 0, 1}, {1, 2, 1}};
     b.laps = {{2, 3, 2}, {1, 0, 1}};
-    a.runs = {{3, 0x0000FF, 50.0, 24, 1, 1, 2, 1}, {0, 0x123456, 1.0, 1, 1, 0, 0, 0}, {1, 0, 40, 20, 0, 0, 0, 0}};
+    a.runs = {
+        {3, 0x0000FF, 50.0, 24, 1, 1, 2, 1}, {0, 0x123456, 1.0, 1, 1, 0, 0, 0}, {1, 0, 40, 20, 0, 0, 0, 0}};
     b.runs = {{4, 0x0000FF, 50.0, 24, 1, 1, 2, 0}};
     a.runIns = {1600, 1650};
     b.runIns = {1700};
@@ -294,7 +312,7 @@ TEST(DesignFile, OldLayoutSharesYarnsAndConvertsSettings) {
         EXPECT_EQ(l.bars[0].threading[0].mark, version >= 2 ? 1 : 0);
         EXPECT_EQ(l.bars[0].courseStates[1], (CourseState2{1650, 0, 100}));
         EXPECT_EQ(l.bars[1].courseStates[1], (CourseState2{1700, 0, 100})); // grown by the resize
-        EXPECT_EQ(l.repeatNeedles, 4);                                     // LCM(4, 4)
+        EXPECT_EQ(l.repeatNeedles, 4);                                      // LCM(4, 4)
         EXPECT_EQ(l.repeatByOptimization, 1);
         EXPECT_EQ(d.mainData.fileName, "/old/path.trc");
         EXPECT_EQ(d.mainData.note, "");
@@ -344,14 +362,18 @@ TEST(DesignFile, IncompressiblePictureIsStoredRaw) {
     struct Case {
         TCorvanBitmap image;
         bool shrinks;
-    } cases[] = {{fixtures::noisePicture(64, 48), false}, {fixtures::fabricPicture(64, 48), true}};
+    } cases[] = {{fixtures::noisePicture(64, 48), false},
+                 {fixtures::fabricPicture(64, 48), true},
+                 // Large enough for the stream to be written in several pieces.
+                 {fixtures::noisePicture(401, 300), false},
+                 {fixtures::fabricPicture(401, 300), true}};
     for (Case& c : cases) {
         BinWriter w;
         writeSimulationImage(w, c.image, 2);
         BinReader r(w.buffer());
         EXPECT_EQ(r.u8(), 1);
-        EXPECT_EQ(r.i32(), 64);
-        EXPECT_EQ(r.i32(), 48);
+        EXPECT_EQ(r.i32(), c.image.width());
+        EXPECT_EQ(r.i32(), c.image.height());
         EXPECT_EQ(r.u8(), 2);
         int32_t n = r.i32();
         const int32_t s = int32_t(c.image.pixelBytes());
@@ -365,7 +387,8 @@ TEST(DesignFile, IncompressiblePictureIsStoredRaw) {
         // The same bytes as the stepwise pixel block writer.
         BinWriter reference;
         writePixelBlock(reference, c.image.pixels(), c.image.pixelBytes(), 2);
-        EXPECT_TRUE(std::equal(reference.buffer().begin(), reference.buffer().end(), w.buffer().begin() + 10));
+        EXPECT_TRUE(
+            std::equal(reference.buffer().begin(), reference.buffer().end(), w.buffer().begin() + 10));
         TCorvanBitmap back;
         BinReader rr(w.buffer());
         ASSERT_TRUE(readSimulationImage(rr, back));
@@ -459,8 +482,9 @@ TEST(DesignFile, CompleteFileName) {
         const char* name;
         int kind;
         const char* expected;
-    } cases[] = {{"design", 0, "design.trc"}, {"a", 1, "a.cvx"}, {"a", 2, "a.cvf"}, {"a", 3, "a.lmt"},
-                 {"a", 4, ""},            {"a", -1, ""},       {"x.bin", 0, "x.bin"}, {"x.", 7, "x."}};
+    } cases[] = {{"design", 0, "design.trc"}, {"a", 1, "a.cvx"}, {"a", 2, "a.cvf"},
+                 {"a", 3, "a.lmt"},           {"a", 4, ""},      {"a", -1, ""},
+                 {"x.bin", 0, "x.bin"},       {"x.", 7, "x."}};
     for (const Case& c : cases) EXPECT_EQ(completeFileName(c.name, c.kind), c.expected) << c.name << c.kind;
 }
 
@@ -533,12 +557,12 @@ TEST(DocumentJson, KeysAndDigests) {
     JsonWriter j(false);
     documentToJson(d, 102, j);
     const std::string& s = j.str();
-    for (const char* key : {"\"fileVersion\":102", "\"mainData\":{", "\"metaData\":{", "\"repeatNeedles\":24",
-                            "\"repeatByOptimization\":0", "\"yarns\":[", "\"yarnUses\":[", "\"bars\":[",
-                            "\"treatment\":{", "\"guideBarData\":{", "\"simulationData\":{",
-                            "\"chartSettings\":{", "\"cost\":{", "\"imageSize\":900", "\"laps\":[[0,1,",
-                            "\"courseStates\":[[1700,0,100],[1600,1500,95]", "\"color\":255",
-                            "\"note\":\"remark \xea\xb0\x80\""})
+    for (const char* key :
+         {"\"fileVersion\":102", "\"mainData\":{", "\"metaData\":{", "\"repeatNeedles\":24",
+          "\"repeatByOptimization\":0", "\"yarns\":[", "\"yarnUses\":[", "\"bars\":[", "\"treatment\":{",
+          "\"guideBarData\":{", "\"simulationData\":{", "\"chartSettings\":{", "\"cost\":{",
+          "\"imageSize\":900", "\"laps\":[[0,1,", "\"courseStates\":[[1700,0,100],[1600,1500,95]",
+          "\"color\":255", "\"note\":\"remark \xea\xb0\x80\""})
         EXPECT_NE(s.find(key), std::string::npos) << key;
     std::string image = "\"simulationImage\":{\"width\":50,\"height\":30,\"sha256\":\"" +
                         sha256Hex(d.simulationImage.pixels(), d.simulationImage.pixelBytes()) + "\"}";

@@ -115,17 +115,17 @@ inline std::vector<uint8_t> oldFile(int version, const std::vector<OldBar>& bars
     w.i32(version);
     w.i32(int32_t(bars.size())); // barCount
     w.i32(courseCount);
-    w.i32(14);    // fabric wales per inch
-    w.f64(22.0);  // fabric cpc
-    w.i32(2);     // tilesDown
-    w.i32(3);     // tilesAcross
-    w.u8(1);      // backView
-    w.i32(5);     // fuzz
-    w.i32(28);    // gauge
-    w.f64(19.5);  // cpc
-    w.f64(60.0);  // width
+    w.i32(14);   // fabric wales per inch
+    w.f64(22.0); // fabric cpc
+    w.i32(2);    // tilesDown
+    w.i32(3);    // tilesAcross
+    w.u8(1);     // backView
+    w.i32(5);    // fuzz
+    w.i32(28);   // gauge
+    w.f64(19.5); // cpc
+    w.f64(60.0); // width
     w.i32(0x445566);
-    w.i32(3);     // zoomWhole
+    w.i32(3); // zoomWhole
     if (version >= 5) {
         MetaData m;
         m.reset();
@@ -135,9 +135,9 @@ inline std::vector<uint8_t> oldFile(int version, const std::vector<OldBar>& bars
     w.i32(int32_t(bars.size()));
     w.i32(legacyYarns);
     for (int i = 0; i < legacyYarns; ++i) {
-        w.i32(i);            // bar index
-        w.i32(1);            // material
-        w.f64(30.0 + i);     // count
+        w.i32(i);        // bar index
+        w.i32(1);        // material
+        w.f64(30.0 + i); // count
         w.i32(12);
         w.i32(2);            // optical
         w.i32(0x00AA00 + i); // colour

@@ -51,9 +51,9 @@ TEST(VelModel, TurnPoints) {
         std::vector<std::pair<int, int>> laps;
         std::vector<int> turns;
     } cases[] = {
-        {{{1, 0}, {1, 2}}, {1, 1}},               // 1-0/1-2
-        {{{2, 3}, {1, 0}}, {2, 1}},               // next first below second: second - 1
-        {{{0, 2}, {3, 3}, {5, 1}}, {2, 3, 1}},    // equal pair: turn = first; 5-1 wraps to 0 < 1
+        {{{1, 0}, {1, 2}}, {1, 1}},            // 1-0/1-2
+        {{{2, 3}, {1, 0}}, {2, 1}},            // next first below second: second - 1
+        {{{0, 2}, {3, 3}, {5, 1}}, {2, 3, 1}}, // equal pair: turn = first; 5-1 wraps to 0 < 1
         {{{4, 4}}, {4}},
     };
     for (const Case& c : cases) {
@@ -100,7 +100,11 @@ TEST(VelLayerModel, RepeatWidth) {
         std::vector<int> lengths;
         int32_t width;
     } cases[] = {
-        {{4, 6, 1}, 12}, {{5}, 5}, {{0, -2, 3}, 3}, {{}, 1}, {{7, 11, 13, 17, 19, 23}, 7 * 11 * 13 * 17 * 19 * 23},
+        {{4, 6, 1}, 12},
+        {{5}, 5},
+        {{0, -2, 3}, 3},
+        {{}, 1},
+        {{7, 11, 13, 17, 19, 23}, 7 * 11 * 13 * 17 * 19 * 23},
         // The product passes 2^31: saturates instead of wrapping.
         {{1000003, 1000033, 999983}, INT_MAX},
     };
@@ -171,10 +175,23 @@ TEST(VelLayerModel, LayerBlockRoundTripAndOldBarVersions) {
     // Bar version 1: plain run-in values, no flags; a run of record version 0 keeps defaults;
     // course states of version 1 drop the default run-in, version 2 lacks the ratio.
     BinWriter b;
-    b.i32(1); b.i32(0); b.i32(2); b.i32(0); b.u8(1);
-    b.i32(2); b.i32(1); b.i32(0); b.i32(1); b.i32(1); b.i32(2); b.i32(1);
-    b.i32(1); b.i32(0);
-    b.i32(2); b.i32(1650); b.i32(1750);
+    b.i32(1);
+    b.i32(0);
+    b.i32(2);
+    b.i32(0);
+    b.u8(1);
+    b.i32(2);
+    b.i32(1);
+    b.i32(0);
+    b.i32(1);
+    b.i32(1);
+    b.i32(2);
+    b.i32(1);
+    b.i32(1);
+    b.i32(0);
+    b.i32(2);
+    b.i32(1650);
+    b.i32(1750);
     Vel old;
     BinReader br(b.buffer());
     ASSERT_TRUE(old.read(br));
@@ -186,10 +203,22 @@ TEST(VelLayerModel, LayerBlockRoundTripAndOldBarVersions) {
     EXPECT_EQ(old.raiseFlags, std::vector<uint8_t>(2, 0));
 
     BinWriter b4;
-    b4.i32(4); b4.i32(0); b4.i32(0); b4.i32(0); b4.u8(1); b4.i32(0);
+    b4.i32(4);
+    b4.i32(0);
+    b4.i32(0);
+    b4.i32(0);
+    b4.u8(1);
+    b4.i32(0);
     b4.i32(0); // no runs: the bar still gets one
-    b4.i32(2); b4.i32(1); b4.i32(1600); b4.i32(1555); b4.i32(2); b4.i32(1700); b4.i32(1650);
-    b4.i32(0); b4.i32(0);
+    b4.i32(2);
+    b4.i32(1);
+    b4.i32(1600);
+    b4.i32(1555);
+    b4.i32(2);
+    b4.i32(1700);
+    b4.i32(1650);
+    b4.i32(0);
+    b4.i32(0);
     Vel v4;
     BinReader r4(b4.buffer());
     ASSERT_TRUE(v4.read(r4));
@@ -210,7 +239,10 @@ TEST(VelLayerModel, DamagedBarsFailCleanly) {
     };
     for (const Case& c : cases) {
         BinWriter w;
-        w.i32(c.words[0]); w.i32(c.words[1]); w.i32(c.words[2]); w.i32(c.words[3]);
+        w.i32(c.words[0]);
+        w.i32(c.words[1]);
+        w.i32(c.words[2]);
+        w.i32(c.words[3]);
         w.u8(1);
         for (size_t i = 4; i < c.words.size(); ++i) w.i32(c.words[i]);
         Vel v;
@@ -248,7 +280,11 @@ TEST(MainDataBlock, RoundTripVersionsAndLongTexts) {
     BinWriter w1;
     w1.i32(1);
     for (const char* t : {"f", "s", "note"}) w1.terminatedText(t);
-    w1.i32(4); w1.i32(8); w1.i32(32); w1.f64(22); w1.f64(60);
+    w1.i32(4);
+    w1.i32(8);
+    w1.i32(32);
+    w1.f64(22);
+    w1.f64(60);
     MainData v1;
     BinReader r1(w1.buffer());
     ASSERT_TRUE(v1.read(r1, d));

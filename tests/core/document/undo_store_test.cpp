@@ -18,7 +18,9 @@ VelLayer twoBars() {
     return l;
 }
 
-int firstOf(const VelLayer& l) { return l.bars[0].laps[0].first; }
+int firstOf(const VelLayer& l) {
+    return l.bars[0].laps[0].first;
+}
 
 } // namespace
 

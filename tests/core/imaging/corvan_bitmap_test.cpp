@@ -14,11 +14,14 @@ TCorvanBitmap pattern(int w, int h) {
     TCorvanBitmap b;
     EXPECT_TRUE(b.Create(w, h, nullptr, 24));
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) b.SetPixel(x, y, uint32_t(x) | uint32_t(y) << 8 | uint32_t((x ^ y) & 0xFF) << 16);
+        for (int x = 0; x < w; ++x)
+            b.SetPixel(x, y, uint32_t(x) | uint32_t(y) << 8 | uint32_t((x ^ y) & 0xFF) << 16);
     return b;
 }
 
-uint32_t patternAt(int x, int y) { return uint32_t(x) | uint32_t(y) << 8 | uint32_t((x ^ y) & 0xFF) << 16; }
+uint32_t patternAt(int x, int y) {
+    return uint32_t(x) | uint32_t(y) << 8 | uint32_t((x ^ y) & 0xFF) << 16;
+}
 
 } // namespace
 
@@ -142,9 +145,16 @@ TEST(CorvanBitmap, RasterOperationsOnBytes) {
         uint32_t rop;
         uint32_t expect;
     } cases[] = {
-        {SRCCOPY, s},           {SRCAND, s & d},          {SRCPAINT, s | d},       {SRCINVERT, s ^ d},
-        {NOTSRCCOPY, ~s & 0xFFFFFF}, {DSTINVERT, ~d & 0xFFFFFF}, {BLACKNESS, 0},        {WHITENESS, 0xFFFFFF},
-        {SRCERASE, s & ~d & 0xFFFFFF}, {MERGEPAINT, (~s | d) & 0xFFFFFF},
+        {SRCCOPY, s},
+        {SRCAND, s & d},
+        {SRCPAINT, s | d},
+        {SRCINVERT, s ^ d},
+        {NOTSRCCOPY, ~s & 0xFFFFFF},
+        {DSTINVERT, ~d & 0xFFFFFF},
+        {BLACKNESS, 0},
+        {WHITENESS, 0xFFFFFF},
+        {SRCERASE, s & ~d & 0xFFFFFF},
+        {MERGEPAINT, (~s | d) & 0xFFFFFF},
     };
     for (const auto& c : cases) {
         TCorvanBitmap src, dst;

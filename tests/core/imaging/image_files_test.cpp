@@ -21,7 +21,8 @@ TCorvanBitmap gradient(int w, int h) {
     TCorvanBitmap b;
     EXPECT_TRUE(b.Create(w, h, nullptr, 24));
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) b.SetPixel(x, y, uint32_t(x * 255 / w) | uint32_t(y * 255 / h) << 8 | 0x400000);
+        for (int x = 0; x < w; ++x)
+            b.SetPixel(x, y, uint32_t(x * 255 / w) | uint32_t(y * 255 / h) << 8 | 0x400000);
     return b;
 }
 
@@ -50,7 +51,8 @@ void expectSameColours(const TCorvanBitmap& a, const TCorvanBitmap& b, int toler
         for (int x = 0; x < a.width(); ++x) {
             uint32_t ca = a.bits() == 8 ? a.palette()[a.GetPixel(x, y)] : a.GetPixel(x, y);
             uint32_t cb = b.bits() == 8 ? b.palette()[b.GetPixel(x, y)] : b.GetPixel(x, y);
-            for (int k = 0; k < 24; k += 8) worst = std::max(worst, std::abs(int(ca >> k & 0xFF) - int(cb >> k & 0xFF)));
+            for (int k = 0; k < 24; k += 8)
+                worst = std::max(worst, std::abs(int(ca >> k & 0xFF) - int(cb >> k & 0xFF)));
         }
     EXPECT_LE(worst, tolerance);
 }
@@ -61,7 +63,8 @@ std::string tempPath(const std::string& name) {
 
 // A hand-made BMP: header fields given, pixel rows appended as they are.
 std::vector<uint8_t> bmp(int32_t w, int32_t h, int bits, const std::vector<uint32_t>& quads,
-                         const std::vector<uint8_t>& rows, uint32_t colorsUsed = 0, uint32_t compression = 0) {
+                         const std::vector<uint8_t>& rows, uint32_t colorsUsed = 0,
+                         uint32_t compression = 0) {
     BinWriter o;
     const uint32_t off = 14 + 40 + 4 * uint32_t(quads.size());
     o.u16(0x4D42), o.u32(off + uint32_t(rows.size())), o.u32(0), o.u32(off);
@@ -109,25 +112,28 @@ TEST(ImageFiles, EveryFormatCodeWritesAFileOthersCanRead) {
         int code;
         const char* ext;
         const char* identified;
-    } cases[] = {{kFormatBmp, "bmp", "BMP"},   {kFormatJpeg, "jpg", "JPEG"},  {kFormatPict, "pct", "PICT"},
-                 {kFormatPcx, "pcx", "PCX"},   {kFormatPng, "png", "PNG"},    {kFormatPsd, "psd", "PSD"},
-                 {kFormatSunRaster, "ras", "SUN"}, {kFormatTarga, "tga", "TGA"}, {kFormatTiff, "tif", "TIFF"}};
+    } cases[] = {
+        {kFormatBmp, "bmp", "BMP"},       {kFormatJpeg, "jpg", "JPEG"}, {kFormatPict, "pct", "PICT"},
+        {kFormatPcx, "pcx", "PCX"},       {kFormatPng, "png", "PNG"},   {kFormatPsd, "psd", "PSD"},
+        {kFormatSunRaster, "ras", "SUN"}, {kFormatTarga, "tga", "TGA"}, {kFormatTiff, "tif", "TIFF"}};
     const bool haveIdentify = fs::exists("/usr/bin/identify");
     const TCorvanBitmap pics[] = {gradient(37, 21), palettePicture(), monoPicture()};
     for (const auto& pic : pics)
         for (const auto& c : cases) {
             const std::string path = tempPath(std::string("out.") + c.ext);
-            ASSERT_TRUE(pic.SaveToFile(path, c.code, c.code == kFormatJpeg ? 2 : 0)) << c.ext << "/" << pic.bits();
+            ASSERT_TRUE(pic.SaveToFile(path, c.code, c.code == kFormatJpeg ? 2 : 0))
+                << c.ext << "/" << pic.bits();
             if (haveIdentify) {
                 // First frame only: some formats carry the picture twice.
-                const std::string cmd = "/usr/bin/identify -format '%m %w %h\\n' '" + path + "' 2>&1 | head -n 1";
+                const std::string cmd =
+                    "/usr/bin/identify -format '%m %w %h\\n' '" + path + "' 2>&1 | head -n 1";
                 FILE* p = popen(cmd.c_str(), "r");
                 ASSERT_TRUE(p);
                 char buf[256] = {};
                 size_t n = fread(buf, 1, sizeof buf - 1, p);
                 pclose(p);
-                const std::string expect =
-                    std::string(c.identified) + " " + std::to_string(pic.width()) + " " + std::to_string(pic.height());
+                const std::string expect = std::string(c.identified) + " " + std::to_string(pic.width()) +
+                                           " " + std::to_string(pic.height());
                 std::string got(buf, n);
                 if (got.rfind("BMP3", 0) == 0) got.erase(3, 1);
                 EXPECT_EQ(got, expect + "\n") << c.ext << "/" << pic.bits();
@@ -175,10 +181,13 @@ TEST(ImageFiles, BmpReaderTakesEveryLayout) {
         const char* what;
         std::vector<uint8_t> file;
     } cases[] = {
-        {"24 bottom-up", bmp(2, 2, 24, {}, {0xFF, 0, 0, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0xFF, 0, 0xFF, 0, 0, 0})},
-        {"24 top-down", bmp(2, -2, 24, {}, {0, 0, 0xFF, 0, 0xFF, 0, 0, 0, 0xFF, 0, 0, 0xFF, 0xFF, 0xFF, 0, 0})},
+        {"24 bottom-up",
+         bmp(2, 2, 24, {}, {0xFF, 0, 0, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0xFF, 0, 0xFF, 0, 0, 0})},
+        {"24 top-down",
+         bmp(2, -2, 24, {}, {0, 0, 0xFF, 0, 0xFF, 0, 0, 0, 0xFF, 0, 0, 0xFF, 0xFF, 0xFF, 0, 0})},
         {"32", bmp(2, 2, 32, {}, {0xFF, 0, 0, 9, 0xFF, 0xFF, 0xFF, 9, 0, 0, 0xFF, 9, 0, 0xFF, 0, 9})},
-        {"8 with 4 colours", bmp(2, 2, 8, {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF}, {2, 3, 0, 0, 0, 1, 0, 0}, 4)},
+        {"8 with 4 colours",
+         bmp(2, 2, 8, {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF}, {2, 3, 0, 0, 0, 1, 0, 0}, 4)},
         {"4", bmp(2, 2, 4, {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF}, {0x23, 0, 0, 0, 0x01, 0, 0, 0}, 4)},
     };
     for (const auto& c : cases) {
@@ -203,7 +212,8 @@ TEST(ImageFiles, BmpReaderRefusesDamagedAndLyingHeaders) {
     auto good = bmp(2, 2, 24, {}, rows);
     auto withOffset = [&](uint32_t off) {
         auto f = good;
-        f[10] = uint8_t(off), f[11] = uint8_t(off >> 8), f[12] = uint8_t(off >> 16), f[13] = uint8_t(off >> 24);
+        f[10] = uint8_t(off), f[11] = uint8_t(off >> 8), f[12] = uint8_t(off >> 16),
+        f[13] = uint8_t(off >> 24);
         return f;
     };
     struct Case {
@@ -242,4 +252,23 @@ TEST(ImageFiles, PngAndJpegReadersRefuseDamage) {
         EXPECT_TRUE(b.empty());
     }
     EXPECT_FALSE(TCorvanBitmap().LoadFromFile(tempPath("missing.png")));
+}
+
+TEST(ImageFiles, SampleFilesLoadFromDisk) {
+    const std::string dir = std::string(KENTRA_TEST_DATA) + "/imaging/";
+    const uint32_t grey = 0x808080;
+    for (const char* name : {"rgb_3x2_bottom_up.bmp", "rgb_3x2_top_down.bmp", "indexed_3x2.bmp"}) {
+        TCorvanBitmap b;
+        ASSERT_TRUE(b.LoadFromFile(dir + name)) << name;
+        EXPECT_EQ(b.GetPixel(0, 0), 0x0000FFu) << name;
+        EXPECT_EQ(b.GetPixel(1, 0), 0x00FF00u) << name;
+        EXPECT_EQ(b.GetPixel(2, 0), 0xFF0000u) << name;
+        EXPECT_EQ(b.GetPixel(0, 1), 0xFFFFFFu) << name;
+        EXPECT_EQ(b.GetPixel(2, 1), grey) << name;
+    }
+    TCorvanBitmap m;
+    ASSERT_TRUE(m.LoadFromFile(dir + "mono_9x1.bmp"));
+    EXPECT_EQ(m.GetPixel(8, 0), 0xFFFFFFu);
+    EXPECT_FALSE(m.LoadFromFile(dir + "truncated.bmp"));
+    EXPECT_EQ(m.width(), 9);
 }

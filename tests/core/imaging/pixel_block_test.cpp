@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/imaging/pixel_block.h"
+#include "core/io/file_io.h"
 
 using namespace kentra;
 
@@ -17,7 +18,8 @@ std::vector<uint8_t> randomBytes(size_t n, unsigned seed) {
 }
 
 int32_t storedLength(const std::vector<uint8_t>& buf) {
-    return int32_t(uint32_t(buf[0]) | uint32_t(buf[1]) << 8 | uint32_t(buf[2]) << 16 | uint32_t(buf[3]) << 24);
+    return int32_t(uint32_t(buf[0]) | uint32_t(buf[1]) << 8 | uint32_t(buf[2]) << 16 |
+                   uint32_t(buf[3]) << 24);
 }
 
 } // namespace
@@ -118,4 +120,17 @@ TEST(PixelBlock, DamagedBlocksFailWithoutAllocatingFromTheStoredLength) {
         EXPECT_FALSE(readPixelBlock(r, dst.data(), c.expect, 2)) << c.what;
         EXPECT_EQ(r.failed(), c.readerError) << c.what;
     }
+}
+
+// A block stored by another zlib build: the first four bytes give the block size and the code.
+TEST(PixelBlock, StoredSampleReads) {
+    std::vector<uint8_t> file;
+    ASSERT_EQ(readWholeFile(std::string(KENTRA_TEST_DATA) + "/imaging/pixel_block_24000_code2.bin", file),
+              FileResult::Ok);
+    ASSERT_GE(file.size(), 4u);
+    const size_t size = size_t(file[0]) | size_t(file[1]) << 8 | size_t(file[2]) << 16;
+    BinReader r(file.data() + 4, file.size() - 4);
+    std::vector<uint8_t> px(size);
+    ASSERT_TRUE(readPixelBlock(r, px.data(), px.size(), file[3]));
+    EXPECT_EQ(px, std::vector<uint8_t>(24000, 0x5A));
 }

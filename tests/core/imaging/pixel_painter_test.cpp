@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <set>
 #include <utility>
@@ -105,7 +106,8 @@ TEST(PixelPainter, ArcRunsCounterClockwiseBetweenTheRadials) {
     dc3->SetPen(kBlack);
     dc3->Arc(0, 0, 21, 21, 5, 5, 5, 5); // equal radials: the whole ellipse
     const auto whole = pixelsOf(d, kBlack);
-    EXPECT_TRUE(whole.count({0, 10}) && whole.count({20, 10}) && whole.count({10, 0}) && whole.count({10, 20}));
+    EXPECT_TRUE(whole.count({0, 10}) && whole.count({20, 10}) && whole.count({10, 0}) &&
+                whole.count({10, 20}));
     for (auto [x, y] : whole) {
         const double dx = x - 10, dy = y - 10;
         EXPECT_NEAR(std::sqrt(dx * dx + dy * dy), 10.0, 0.75) << x << "," << y;
@@ -181,4 +183,26 @@ TEST(PixelPainter, StretchBltTakesTheNearestPixel) {
     ASSERT_TRUE(dc->StretchBlt(1, 1, 4, 2, src, 0, 0, 2, 1));
     EXPECT_EQ(pixelsOf(b, kRed), (std::set<std::pair<int, int>>{{1, 1}, {2, 1}, {1, 2}, {2, 2}}));
     EXPECT_EQ(pixelsOf(b, kGreen).size(), 4u);
+}
+
+TEST(PixelPainter, EllipseFillStaysInsideItsOutline) {
+    for (auto box : {std::array<int, 4>{0, 0, 31, 17}, {2, 1, 9, 30}, {0, 0, 4, 4}}) {
+        TCorvanBitmap b = white(40, 40);
+        auto dc = b.GetDC();
+        dc->SetPen(kBlack);
+        dc->SetBrush(kRed);
+        dc->Ellipse(box[0], box[1], box[2], box[3]);
+        for (auto [x, y] : pixelsOf(b, kRed)) {
+            bool left = false, right = false;
+            for (int i = 0; i < x; ++i) left |= b.GetPixel(i, y) == kBlack;
+            for (int i = x + 1; i < 40; ++i) right |= b.GetPixel(i, y) == kBlack;
+            EXPECT_TRUE(left && right) << x << "," << y;
+        }
+        for (auto [x, y] : pixelsOf(b, kBlack)) {
+            EXPECT_GE(x, box[0]);
+            EXPECT_LT(x, box[2]);
+            EXPECT_LT(y, box[3]);
+        }
+        EXPECT_FALSE(pixelsOf(b, kBlack).empty());
+    }
 }

@@ -77,14 +77,18 @@ TEST(YarnBlock, OlderVersionsFollowTheirLayout) {
     BinWriter w;
     w.i32(1);
     for (const char* t : {"A", "B", "C"}) w.countedText(t);
-    w.i32(0);                 // reservedInt
-    w.f64(50);                // count
-    w.i32(10);                // filaments
-    w.u8(1);                  // material
-    w.u8(2);                  // optical
-    w.f64(0); w.f64(0.5); w.f64(0.4);
+    w.i32(0);  // reservedInt
+    w.f64(50); // count
+    w.i32(10); // filaments
+    w.u8(1);   // material
+    w.u8(2);   // optical
+    w.f64(0);
+    w.f64(0.5);
+    w.f64(0.4);
     w.i32(0xFF);
-    w.u8(0); w.u8(0); w.i32(0);
+    w.u8(0);
+    w.u8(0);
+    w.i32(0);
     Yarn y;
     y.name = "keep";
     y.code = "keep2";
@@ -104,8 +108,18 @@ TEST(YarnBlock, OlderVersionsFollowTheirLayout) {
     BinWriter w3;
     w3.i32(3);
     for (int i = 0; i < 5; ++i) w3.countedText("");
-    w3.i32(0); w3.f64(0); w3.f64(40); w3.i32(20); w3.u8(0); w3.u8(0);
-    w3.f64(0); w3.f64(0.3); w3.f64(0.3); w3.i32(0); w3.u8(0); w3.u8(1);
+    w3.i32(0);
+    w3.f64(0);
+    w3.f64(40);
+    w3.i32(20);
+    w3.u8(0);
+    w3.u8(0);
+    w3.f64(0);
+    w3.f64(0.3);
+    w3.f64(0.3);
+    w3.i32(0);
+    w3.u8(0);
+    w3.u8(1);
     w3.i32(300);
     w3.zeros(300);
     w3.f64(0.7);
@@ -180,16 +194,16 @@ TEST(YarnUseBlock, RoundTripAndLegacyEntry) {
     EXPECT_EQ(back.runInPerRack, 1700);
 
     BinWriter e;
-    e.i32(1);          // bar index
-    e.i32(0x0103);     // material, low byte used
+    e.i32(1);      // bar index
+    e.i32(0x0103); // material, low byte used
     e.f64(70.0);
     e.i32(24);
-    e.i32(0x0204);     // optical, low byte used
+    e.i32(0x0204); // optical, low byte used
     e.i32(0x00FF00);
     e.i32(1650);
     e.f64(3.5);
     e.i32(512);
-    e.i32(-1);         // ignored
+    e.i32(-1); // ignored
     e.f64(8.25);
     e.f64(60.0);
     ASSERT_EQ(e.size(), kLegacyYarnEntrySize);
@@ -223,14 +237,14 @@ TEST(CountUnits, CodesIndexesAndConversion) {
         int from, to;
         int32_t expected;
     } cases[] = {
-        {150, 1, 2, 35},   // Denier to Cotton
-        {20, 0, 2, 29},    // Tex to Cotton through the integer step
-        {30, 2, 3, 45},    // Cotton to Worsted
-        {40, 1, 0, 4},     // Denier to Tex
-        {4, 0, 1, 36},     // Tex to Denier
-        {20, 2, 0, 29},    // Cotton to Tex: round(5315 / 20) / 9
-        {10, 3, 1, 797},   // Worsted to Denier: round(7972 / 10)
-        {2, 5, 4, 2},      // Linen to Y.S.W: round(2 * 1.171)
+        {150, 1, 2, 35}, // Denier to Cotton
+        {20, 0, 2, 29},  // Tex to Cotton through the integer step
+        {30, 2, 3, 45},  // Cotton to Worsted
+        {40, 1, 0, 4},   // Denier to Tex
+        {4, 0, 1, 36},   // Tex to Denier
+        {20, 2, 0, 29},  // Cotton to Tex: round(5315 / 20) / 9
+        {10, 3, 1, 797}, // Worsted to Denier: round(7972 / 10)
+        {2, 5, 4, 2},    // Linen to Y.S.W: round(2 * 1.171)
     };
     for (const Case& c : cases)
         EXPECT_EQ(convertCount(c.x, countUnitCode(c.from), countUnitCode(c.to)), c.expected)

@@ -1,0 +1,248 @@
+// Cost of the simulation stages on the sample designs at zoom 4 and on a large six-bar design
+// (5000 courses, 48-needle repeat). Counters: seconds per node update of the relaxation and per
+// drawn segment, so that small and large designs compare directly.
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "core/barsetup/treatment.h"
+#include "core/barsetup/treatment_pass.h"
+#include "core/document/design_file.h"
+#include "core/document/document.h"
+#include "core/simulation/run_simulation.h"
+
+using namespace kentra;
+
+namespace {
+
+constexpr int kBoxWidth = 800;
+constexpr int kBoxHeight = 600;
+
+// Six bars over 5000 courses; threading lengths 1, 2, 3, 4, 6 and 16 make a 48-needle repeat.
+void makeLarge(Document& doc) {
+    MachineDefaults d;
+    d.bar = 6;
+    d.course = 5000;
+    doc.startUp(d);
+    VelLayer& layer = *doc.velLayer;
+    layer.yarns.resize(3, createDefaultYarn());
+    layer.yarns[1].color = 0x3A3AC8;
+    layer.yarns[2].color = 0x5A2A1E;
+    layer.yarns[2].material = 3;
+    const int lengths[6] = {1, 2, 3, 4, 6, 16};
+    for (int b = 0; b < 6; ++b) {
+        Vel& bar = layer.bars[size_t(b)];
+        bar.threading = {WaleState{b % 3, lengths[b] - (lengths[b] > 1 ? 1 : 0), 1, 0}};
+        if (lengths[b] > 1) bar.threading.push_back(WaleState{0, 1, 0, 0});
+        for (int c = 0; c < 5000; ++c) {
+            CourseLap& l = bar.laps[size_t(c)];
+            const int odd = c & 1;
+            const int shift = (c / 50) % 4; // a slowly wandering front bar, as electronic bars do
+            switch (b) {
+            case 0: l = odd ? CourseLap{1, 2, 0} : CourseLap{1, 0, 0}; break;
+            case 1: l = odd ? CourseLap{1, 0, 0} : CourseLap{2, 3, 0}; break;
+            case 2: l = odd ? CourseLap{0, 1, 0} : CourseLap{1, 0, 0}; break;
+            case 3: l = odd ? CourseLap{3, 3, 0} : CourseLap{0, 0, 0}; break;
+            case 4: l = odd ? CourseLap{1, 0, 0} : CourseLap{3, 4, 0}; break;
+            default: l = odd ? CourseLap{shift + 1, shift + 2, 0} : CourseLap{shift + 1, shift, 0}; break;
+            }
+            if (b == 0 && c % 10 == 0) bar.courseStates[size_t(c)].runInRatio = 90;
+        }
+        bar.UpdateTurnPoints();
+    }
+    doc.guideBarData.brightnessByRunIn[0] = 1;
+    doc.treatment.fitToCourses(5000);
+    for (auto& r : doc.treatment.records) r = {0, 0, 0, 0, 1, 1};
+}
+
+struct Prepared {
+    Document doc;
+    int wales = 0, courses = 0, rw = 0, rh = 0;
+    double wp = 0, cp = 0;
+    TCorvanBitmap picture;
+    std::unique_ptr<Tricot> built;   // after buildLinks
+    std::unique_ptr<Tricot> relaxed; // after relax
+    int64_t segments = 0;
+};
+
+Prepared& prepared(const std::string& name) {
+    static std::map<std::string, std::unique_ptr<Prepared>> cache;
+    auto& slot = cache[name];
+    if (slot) return *slot;
+    slot = std::make_unique<Prepared>();
+    Prepared& p = *slot;
+    if (name == "large")
+        makeLarge(p.doc);
+    else
+        openDesign(std::string(KENTRA_SOURCE_DIR) + "/examples/" + name + ".trc", p.doc, MachineDefaults{});
+    p.doc.simulationData.zoomWhole = 4;
+    p.doc.simulationData.zoomTenths = 0;
+    SimulationSettingTexts texts = simulationSettingTexts(p.doc.simulationData);
+    SimulationGeometry g;
+    g.gauge = p.doc.mainData.gauge;
+    g.mainWidth = p.doc.mainData.width;
+    g.repeatWales = p.doc.velLayer->repeatWidth();
+    g.courseCount = p.doc.mainData.courseCount;
+    g.boxWidth = kBoxWidth;
+    g.boxHeight = kBoxHeight;
+    applySimulationSettings(p.doc.simulationData, texts, g);
+    const SimulationData& s = p.doc.simulationData;
+    p.wales = g.repeatWales;
+    p.courses = g.courseCount;
+    p.wp = s.walePixels;
+    p.cp = s.coursePixels;
+    p.rw = int(p.wales * p.wp);
+    p.rh = int(p.courses * p.cp);
+    p.picture.Create(p.rw * s.tilesAcross, p.rh * s.tilesDown, nullptr, 24);
+    InlayMemory memory;
+    p.built = std::make_unique<Tricot>(p.wales, p.courses, p.wp, p.cp);
+    p.built->buildLinks(*p.doc.velLayer, p.doc.guideBarData.brightnessByRunIn, memory);
+    p.relaxed = std::make_unique<Tricot>(*p.built);
+    p.relaxed->relax(true, false, nullptr, p.doc.guideBarData.noTension);
+    return p;
+}
+
+Yarnmap makeMap(Prepared& p, SimRandom& r, YarnmapScratch& scratch) {
+    const SimulationData& s = p.doc.simulationData;
+    return Yarnmap(p.rw, p.rh, s.background, s.fuzz, s.colorOnColor, s.backView, s.zoom(), r, &scratch);
+}
+
+void BM_BuildLinks(benchmark::State& st, std::string name) {
+    Prepared& p = prepared(name);
+    for (auto _ : st) {
+        Tricot t(p.wales, p.courses, p.wp, p.cp);
+        InlayMemory memory;
+        t.buildLinks(*p.doc.velLayer, p.doc.guideBarData.brightnessByRunIn, memory);
+        benchmark::DoNotOptimize(t.nodes.data());
+    }
+    st.counters["nodes"] = double(p.wales) * p.courses;
+}
+
+void BM_Relax(benchmark::State& st, std::string name) {
+    Prepared& p = prepared(name);
+    for (auto _ : st) {
+        st.PauseTiming();
+        Tricot t(*p.built);
+        st.ResumeTiming();
+        t.relax(true, false, nullptr, p.doc.guideBarData.noTension);
+        benchmark::DoNotOptimize(t.nodes.data());
+    }
+    // Seconds per node update (32 sweeps over every node, preparation and shading included).
+    st.counters["per_node_update"] =
+        benchmark::Counter(32.0 * p.wales * p.courses, benchmark::Counter::kIsIterationInvariantRate |
+                                                           benchmark::Counter::kInvert);
+}
+
+void BM_BuildSegments(benchmark::State& st, std::string name) {
+    Prepared& p = prepared(name);
+    YarnmapScratch scratch;
+    for (auto _ : st) {
+        st.PauseTiming();
+        Tricot t(*p.relaxed);
+        st.ResumeTiming();
+        SimRandom r(1);
+        Yarnmap m = makeMap(p, r, scratch);
+        m.buildSegments(t);
+        p.segments = int64_t(m.heads.size() + m.bodies.size() + m.legs.size() + m.firstBarFloats.size() +
+                             m.lastBarFloats.size());
+    }
+    st.counters["segments"] = double(p.segments);
+}
+
+void BM_DrawSegments(benchmark::State& st, std::string name, bool randomness) {
+    Prepared& p = prepared(name);
+    YarnmapScratch scratch;
+    Tricot t(*p.relaxed);
+    SimRandom r(1);
+    Yarnmap m = makeMap(p, r, scratch);
+    m.buildSegments(t);
+    const double segments = double(m.heads.size() + m.bodies.size() + m.legs.size() + m.firstBarFloats.size() +
+                                   m.lastBarFloats.size()) *
+                            (randomness ? 8 : 1);
+    for (auto _ : st) m.drawSegments(p.picture, nullptr, randomness);
+    st.counters["per_segment"] = benchmark::Counter(
+        segments, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    st.counters["segments"] = segments;
+}
+
+void BM_MeshPass(benchmark::State& st, std::string name, bool spandex) {
+    Prepared& p = prepared(name);
+    YarnmapScratch scratch;
+    Tricot t(*p.relaxed);
+    SimRandom r(1);
+    Yarnmap m = makeMap(p, r, scratch);
+    m.buildSegments(t);
+    m.drawSegments(p.picture, nullptr, false);
+    BarFlags flags{};
+    flags[0] = 1;
+    if (!spandex)
+        for (Octopus& n : t.nodes) n.runInShift = n.active ? -5 : 0;
+    for (auto _ : st) {
+        if (spandex)
+            m.spandexEffect(p.picture, 1, nullptr, false, 4);
+        else
+            m.runInBrightness(p.picture, flags, nullptr);
+    }
+}
+
+void BM_Treatment(benchmark::State& st, std::string name, int method) {
+    Prepared& p = prepared(name);
+    TreatmentSettings t = p.doc.treatment;
+    t.method = method;
+    t.fitToCourses(p.courses);
+    for (auto& rec : t.records) rec = {0, 1, 1, 1, 1, 1};
+    TreatmentScratch scratch;
+    SimRandom r(1);
+    for (auto _ : st) {
+        st.PauseTiming();
+        Tricot g(*p.relaxed);
+        st.ResumeTiming();
+        treatmentPrePass(t, g, false);
+        treatmentImagePass(t, g, false, p.picture, p.rw, p.rh, r, nullptr, &scratch);
+    }
+}
+
+void BM_RunSimulation(benchmark::State& st, std::string name) {
+    Prepared& p = prepared(name);
+    SimulationContext ctx;
+    SimulationOptions opt;
+    opt.boxWidth = kBoxWidth;
+    opt.boxHeight = kBoxHeight;
+    TCorvanBitmap pic;
+    for (auto _ : st) RunSimulation(p.doc, opt, pic, ctx);
+    st.counters["width"] = pic.width();
+    st.counters["height"] = pic.height();
+}
+
+const char* const kDesigns[] = {"tricot",     "locknit",    "sharkskin",   "queenscord", "satin_3bar",
+                                "powernet",   "marquisette", "el_repeat",  "large"};
+
+int registerAll() {
+    for (const char* d : kDesigns) {
+        const std::string n(d);
+        const bool large = n == "large";
+        auto unit = [&](benchmark::internal::Benchmark* b) {
+            b->Unit(benchmark::kMillisecond);
+            if (large) b->Iterations(2);
+        };
+        unit(benchmark::RegisterBenchmark(("buildLinks/" + n).c_str(), BM_BuildLinks, n));
+        unit(benchmark::RegisterBenchmark(("relax/" + n).c_str(), BM_Relax, n));
+        unit(benchmark::RegisterBenchmark(("buildSegments/" + n).c_str(), BM_BuildSegments, n));
+        unit(benchmark::RegisterBenchmark(("drawSegments/" + n).c_str(), BM_DrawSegments, n, false));
+        unit(benchmark::RegisterBenchmark(("drawSegments_random/" + n).c_str(), BM_DrawSegments, n, true));
+        unit(benchmark::RegisterBenchmark(("spandexSolid/" + n).c_str(), BM_MeshPass, n, true));
+        unit(benchmark::RegisterBenchmark(("runInBrightness/" + n).c_str(), BM_MeshPass, n, false));
+        unit(benchmark::RegisterBenchmark(("shearing/" + n).c_str(), BM_Treatment, n, 1));
+        unit(benchmark::RegisterBenchmark(("loopRaising/" + n).c_str(), BM_Treatment, n, 2));
+        unit(benchmark::RegisterBenchmark(("runSimulation/" + n).c_str(), BM_RunSimulation, n));
+    }
+    return 0;
+}
+
+const int registered = registerAll();
+
+} // namespace
+
+BENCHMARK_MAIN();

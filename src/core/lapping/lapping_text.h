@@ -1,0 +1,66 @@
+#pragma once
+// The text forms of a bar's lapping: Mode 1 lines (one course a line, also the layer file),
+// Mode 2 texts (a whole bar on one line), with their tolerant parse rules.
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/document/vel.h"
+#include "core/io/file_io.h"
+
+namespace kentra {
+
+// --- Mode 1 ---
+// One line per course: "first second", padding to a common column for 3 to 5 characters, then
+// "(course)".
+std::string mode1Line(const CourseLap& lap, int course);
+std::vector<std::string> mode1Lines(const Vel& bar);
+// Memo text split into lines as a memo holds them: CR LF, LF or CR end a line; a final line
+// break adds no empty line.
+std::vector<std::string> splitMemoLines(const std::string& text);
+// Lines joined with CR LF, each line ended.
+std::string joinMemoLines(const std::vector<std::string>& lines);
+// "OK.": line i gives course i its first and second as "%d %d" reads them (a missing number
+// leaves its value); reading stops at the first missing line; turn points are recomputed.
+// Returns the number of lines read.
+int applyMode1Lines(Vel& bar, const std::vector<std::string>& lines);
+
+// Status panel text: "Line : " and the 1-based caret line.
+std::string mode1StatusText(int caretLine);
+
+// --- layer files (*.lay) ---
+// Layer files beyond this size are refused.
+constexpr uint64_t kMaxLayerFileBytes = 16u << 20;
+// Parses a layer file's bytes into memo lines.
+std::vector<std::string> parseLayerFile(const uint8_t* data, size_t size);
+FileResult readLayerFile(const std::string& path, std::vector<std::string>& lines);
+// Writes the lines, each ended by CR LF, atomically.
+FileResult writeLayerFile(const std::string& path, const std::vector<std::string>& lines);
+
+// --- Mode 2 ---
+// A bar's lapping on one line: first and second written together, then one space, per course.
+std::string mode2Text(const Vel& bar);
+// The Mode 2 box (1..6) of a bar and the bar of a box; -1 when there is none.
+int mode2BoxOfBar(int bar, int layerMode, int barCount);
+int mode2BarOfBox(int box, int layerMode, int barCount);
+// "Layer k" in layer mode 0, "GB k" otherwise: captions of Mode 2 labels and Mode 3 pages.
+std::string layerCaption(int k, int layerMode);
+
+// The token rule: one token's text (up to 16 characters) into a (first, second) pair.
+std::pair<int32_t, int32_t> mode2TokenPair(const std::string& token);
+// Tokens of a Mode 2 memo text (separator pass; at most maxTokens).
+std::vector<std::string> mode2MemoTokens(const std::string& text, int maxTokens);
+// Tokens of a single-line Mode 2 field: every separator is a boundary (at most maxTokens).
+std::vector<std::string> mode2FieldTokens(const std::string& text, int maxTokens);
+// Pairs of the tokens, repeated cyclically over the bar's courses; turn points recomputed.
+// False (bar unchanged) when there are no tokens.
+bool applyMode2Tokens(Vel& bar, const std::vector<std::string>& tokens);
+bool applyMode2Memo(Vel& bar, const std::string& text);
+bool applyMode2Field(Vel& bar, const std::string& text);
+
+// Reads a number as C's "%d" does: leading white space, an optional sign, digits (saturated).
+// False when no digit follows.
+bool scanDecimal(const char* s, size_t n, size_t& pos, int32_t& value);
+
+} // namespace kentra

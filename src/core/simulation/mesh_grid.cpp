@@ -1,0 +1,123 @@
+#include "core/simulation/mesh_grid.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/simulation/tricot.h"
+
+namespace kentra {
+
+namespace {
+
+int truncInt(double v) {
+    if (!(v > -2147483648.0 && v < 2147483648.0)) return 0;
+    return int(v);
+}
+
+MeshEdge edgeOf(const MeshCorner& p, const MeshCorner& q) {
+    MeshEdge e;
+    e.a = double(p.y) - double(q.y);
+    e.b = double(q.x) - double(p.x);
+    e.c = double(p.x) * double(q.y) - double(q.x) * double(p.y);
+    e.length = std::sqrt(e.a * e.a + e.b * e.b);
+    return e;
+}
+
+} // namespace
+
+void buildMeshQuads(const Tricot& grid, const std::vector<uint8_t>& present, int repeatWidth, int repeatHeight,
+                    std::vector<MeshQuad>& quads) {
+    const int W = grid.wales, C = grid.courses;
+    quads.resize(size_t(W) * size_t(C));
+    auto at = [&](int w, int c) -> MeshQuad& { return quads[size_t(c) * size_t(W) + size_t(w)]; };
+    auto isPresent = [&](int w, int c) { return present[size_t(c) * size_t(W) + size_t(w)] != 0; };
+
+    for (int c = 0; c < C; ++c)
+        for (int w = 0; w < W; ++w) {
+            MeshQuad& q = at(w, c);
+            if (isPresent(w, c)) {
+                const Octopus& n = grid.nodes[size_t(c) * size_t(W) + size_t(w)];
+                q.own = {truncInt(n.x), truncInt(n.y)};
+            } else {
+                q.own = {truncInt(w * grid.walePitch), truncInt(c * grid.coursePitch)};
+            }
+        }
+    // Absent nodes borrow x from the nearest present node above (cyclically): walk down twice.
+    for (int w = 0; w < W; ++w) {
+        bool seen = false;
+        int x = 0;
+        for (int i = 2 * C - 1; i >= 0; --i) {
+            const int c = i % C;
+            if (isPresent(w, c)) {
+                seen = true;
+                x = at(w, c).own.x;
+            } else if (i < C && seen) {
+                at(w, c).own.x = x;
+            }
+        }
+    }
+    for (int c = 0; c < C; ++c) {
+        bool seen = false;
+        int y = 0;
+        for (int i = 2 * W - 1; i >= 0; --i) {
+            const int w = i % W;
+            if (isPresent(w, c)) {
+                seen = true;
+                y = at(w, c).own.y;
+            } else if (i < W && seen) {
+                at(w, c).own.y = y;
+            }
+        }
+    }
+    for (int c = 0; c < C; ++c)
+        for (int w = 0; w < W; ++w) {
+            MeshQuad& q = at(w, c);
+            const int w1 = (w + 1) % W, c1 = (c + 1) % C;
+            q.right = at(w1, c).own;
+            q.diagonal = at(w1, c1).own;
+            q.up = at(w, c1).own;
+            if (w == W - 1) {
+                q.right.x += repeatWidth;
+                q.diagonal.x += repeatWidth;
+            }
+            if (c == C - 1) {
+                q.diagonal.y += repeatHeight;
+                q.up.y += repeatHeight;
+            }
+            q.bottom = edgeOf(q.own, q.right);
+            q.top = edgeOf(q.diagonal, q.up);
+            q.left = edgeOf(q.up, q.own);
+            q.rightEdge = edgeOf(q.right, q.diagonal);
+        }
+}
+
+void tileRepeat(const TCorvanBitmap& repeat, TCorvanBitmap& picture) {
+    const int rw = repeat.width(), rh = repeat.height();
+    if (rw < 1 || rh < 1 || picture.empty()) return;
+    const int pw = picture.width(), ph = picture.height();
+    for (int j = 0; j <= ph / rh; ++j)
+        for (int y = 0; y < rh; ++y) {
+            const int py = j * rh + y;
+            if (py >= ph) break;
+            const uint8_t* src = repeat.scanLine(y);
+            uint8_t* dst = picture.scanLine(py);
+            for (int i = 0; i <= pw / rw; ++i) {
+                const int px = i * rw;
+                const int n = std::min(rw, pw - px);
+                if (n <= 0) break;
+                std::memcpy(dst + size_t(px) * 3, src, size_t(n) * 3);
+            }
+        }
+}
+
+bool copyFirstRepeat(const TCorvanBitmap& picture, TCorvanBitmap& repeat, int repeatWidth, int repeatHeight) {
+    if (picture.empty() || picture.bits() != 24) return false;
+    if (repeat.bits() != 24 && !repeat.empty()) repeat.Clear();
+    if (!repeat.EnsureSize(repeatWidth, repeatHeight, nullptr, 24)) return false;
+    const int w = std::min(repeatWidth, picture.width());
+    const int h = std::min(repeatHeight, picture.height());
+    for (int y = 0; y < h; ++y) std::memcpy(repeat.scanLine(y), picture.scanLine(y), size_t(w) * 3);
+    return true;
+}
+
+} // namespace kentra

@@ -1,0 +1,187 @@
+#include "core/lapping/lapping_text.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+using namespace kentra;
+
+namespace {
+
+Vel barOfCourses(int n) {
+    Vel v;
+    v.resizeCourses(n);
+    v.UpdateTurnPoints();
+    return v;
+}
+
+std::vector<std::pair<int, int>> pairsOf(const Vel& v) {
+    std::vector<std::pair<int, int>> p;
+    for (const auto& l : v.laps) p.emplace_back(l.first, l.second);
+    return p;
+}
+
+std::filesystem::path scratchDir() {
+    auto d = std::filesystem::temp_directory_path() / ("kentra_lapping_text_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(d);
+    return d;
+}
+
+} // namespace
+
+TEST(LappingText, Mode1LinesPadToTheCourseColumn) {
+    Vel bar = barOfCourses(3);
+    bar.laps[0] = {1, 0, 0};
+    bar.laps[1] = {12, 3, 0};
+    bar.laps[2] = {123, 45678, 0};
+    const auto lines = mode1Lines(bar);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "1 0" + std::string(16, ' ') + "(1)");
+    EXPECT_EQ(lines[1], "12 3" + std::string(14, ' ') + "(2)");
+    EXPECT_EQ(lines[2], "123 45678(3)");
+    EXPECT_EQ(mode1StatusText(7), "Line : 7");
+}
+
+TEST(LappingText, Mode1ApplyReadsTwoNumbersPerLine) {
+    Vel bar = barOfCourses(5);
+    for (auto& l : bar.laps) l = {9, 9, 9};
+    const std::vector<std::string> lines = {"2 3   (7)", "x", "4", "  -1\t5 junk"};
+    EXPECT_EQ(applyMode1Lines(bar, lines), 4);
+    EXPECT_EQ(pairsOf(bar), (std::vector<std::pair<int, int>>{{2, 3}, {9, 9}, {4, 9}, {-1, 5}, {9, 9}}));
+    // Turn points follow: 2-3 before a course starting at 9 turns at 3.
+    EXPECT_EQ(bar.laps[0].turn, 3);
+    // Memo lines round-trip through the text the memo holds.
+    EXPECT_EQ(splitMemoLines("a\r\nb\nc\rd\r\n"), (std::vector<std::string>{"a", "b", "c", "d"}));
+    EXPECT_EQ(splitMemoLines("\r\n\r\n"), (std::vector<std::string>{"", ""}));
+    EXPECT_EQ(joinMemoLines({"1 0", "1 2"}), "1 0\r\n1 2\r\n");
+}
+
+TEST(LappingText, LayerFileRoundTripAndFailures) {
+    const auto dir = scratchDir();
+    const std::string path = (dir / "a.lay").string();
+    Vel src = barOfCourses(4);
+    src.laps[2] = {4, 5, 0};
+    ASSERT_EQ(writeLayerFile(path, mode1Lines(src)), FileResult::Ok);
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(bytes.substr(0, 24), "2 3" + std::string(16, ' ') + "(1)\r\n");
+
+    std::vector<std::string> lines;
+    ASSERT_EQ(readLayerFile(path, lines), FileResult::Ok);
+    Vel dst = barOfCourses(6);
+    for (auto& l : dst.laps) l = {7, 7, 7};
+    EXPECT_EQ(applyMode1Lines(dst, lines), 4);
+    EXPECT_EQ(pairsOf(dst),
+              (std::vector<std::pair<int, int>>{{2, 3}, {1, 0}, {4, 5}, {1, 0}, {7, 7}, {7, 7}}));
+
+    EXPECT_EQ(readLayerFile((dir / "missing.lay").string(), lines), FileResult::NotFound);
+    // A failed save leaves the previous file.
+    EXPECT_NE(writeLayerFile((dir / "no" / "dir.lay").string(), lines), FileResult::Ok);
+    std::filesystem::remove_all(dir);
+}
+
+TEST(LappingText, Mode2TextAndBoxes) {
+    Vel bar = barOfCourses(2);
+    bar.laps[0] = {1, 0, 0};
+    bar.laps[1] = {12, 10, 0};
+    EXPECT_EQ(mode2Text(bar), "10 1210 ");
+    EXPECT_EQ(mode2BoxOfBar(0, 0, 2), 1);
+    EXPECT_EQ(mode2BoxOfBar(0, 1, 2), 2);
+    EXPECT_EQ(mode2BarOfBox(1, 1, 2), 1);
+    EXPECT_EQ(mode2BarOfBox(2, 1, 2), 0);
+    EXPECT_EQ(mode2BarOfBox(3, 1, 2), -1);
+    EXPECT_EQ(mode2BarOfBox(3, 0, 2), -1);
+    EXPECT_EQ(layerCaption(2, 0), "Layer 2");
+    EXPECT_EQ(layerCaption(2, 1), "GB 2");
+}
+
+TEST(LappingText, TokenRule) {
+    struct Case {
+        const char* token;
+        int first, second;
+    };
+    const Case cases[] = {
+        {"10", 1, 0},
+        {"1210", 12, 10},
+        {"0506", 5, 6},
+        {"110", 1, 10},
+        {"101", 1, 1},
+        {"103", 1, 3},
+        {"5", 0, 5},
+        {"103 ", 10, 3},
+        {"12,3", 12, 3},
+        {"1,2,3", 1, 3},
+        {",5", 0, 5},
+        {"", 0, 0},
+        {"10,", 10, 0},
+        {"123456789,1", 1234567, 1},
+        {"12345678901234567890", 1234567, 9012345},
+    };
+    for (const Case& c : cases) {
+        const auto p = mode2TokenPair(c.token);
+        EXPECT_EQ(p.first, c.first) << '"' << c.token << '"';
+        EXPECT_EQ(p.second, c.second) << '"' << c.token << '"';
+    }
+}
+
+TEST(LappingText, Mode2MemoParse) {
+    using P = std::vector<std::pair<int, int>>;
+    struct Case {
+        const char* text;
+        int courses;
+        P expect;
+    };
+    const Case cases[] = {
+        {"10 12", 4, {{1, 0}, {1, 2}, {1, 0}, {1, 2}}},
+        {"1-0 1-2", 4, {{0, 1}, {0, 0}, {0, 1}, {0, 2}}},
+        {"1,0 2,3", 2, {{1, 0}, {2, 3}}},
+        {"12,3", 2, {{12, 3}, {12, 3}}},
+        {"103", 2, {{1, 3}, {1, 3}}},
+        {"103 ", 2, {{10, 3}, {10, 3}}},
+        {"\r\n", 2, {{0, 0}, {0, 0}}},
+        {"10 12\r\n", 3, {{1, 0}, {1, 2}, {1, 0}}},
+        {"10  ,5 12", 2, {{10, 5}, {1, 2}}},
+        {"x23", 2, {{2, 3}, {2, 3}}},
+        {"10 12 23 21", 2, {{1, 0}, {1, 2}}},
+    };
+    for (const Case& c : cases) {
+        Vel bar = barOfCourses(c.courses);
+        ASSERT_TRUE(applyMode2Memo(bar, c.text)) << c.text;
+        EXPECT_EQ(pairsOf(bar), c.expect) << '"' << c.text << '"';
+    }
+    // 16 courses take the pattern eight times.
+    Vel bar = barOfCourses(16);
+    ASSERT_TRUE(applyMode2Memo(bar, "10 12"));
+    for (int c = 0; c < 16; ++c) EXPECT_EQ(bar.laps[c].second, c % 2 ? 2 : 0);
+    EXPECT_EQ(bar.laps[0].turn, 1);
+    // An empty text changes nothing.
+    const auto before = bar.laps;
+    EXPECT_FALSE(applyMode2Memo(bar, ""));
+    EXPECT_EQ(bar.laps, before);
+}
+
+TEST(LappingText, Mode2FieldCutsAtEverySeparator) {
+    EXPECT_EQ(mode2FieldTokens("10  12 ", 10), (std::vector<std::string>{"10", "", "12", ""}));
+    EXPECT_EQ(mode2FieldTokens("10 12 23", 2), (std::vector<std::string>{"10", "12"}));
+    Vel bar = barOfCourses(4);
+    ASSERT_TRUE(applyMode2Field(bar, "10  12"));
+    EXPECT_EQ(pairsOf(bar), (std::vector<std::pair<int, int>>{{1, 0}, {0, 0}, {1, 2}, {1, 0}}));
+    const auto before = bar.laps;
+    EXPECT_FALSE(applyMode2Field(bar, ""));
+    EXPECT_EQ(bar.laps, before);
+}
+
+TEST(LappingText, ShippedLayerFilesRoundTrip) {
+    int files = 0;
+    for (const auto& e : std::filesystem::directory_iterator(std::string(KENTRA_DATA_DIR) + "/layer")) {
+        if (e.path().extension() != ".lay") continue;
+        ++files;
+        std::vector<std::string> lines;
+        ASSERT_EQ(readLayerFile(e.path().string(), lines), FileResult::Ok) << e.path();
+        Vel bar = barOfCourses(int(lines.size()));
+        ASSERT_EQ(applyMode1Lines(bar, lines), int(lines.size()));
+        EXPECT_EQ(mode1Lines(bar), lines) << e.path();
+    }
+    EXPECT_GT(files, 0);
+}
