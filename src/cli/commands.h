@@ -8,5 +8,7 @@ int designConvert(Args args);
 int designNew(Args args);
 int paletteInfo(Args args);
 int colourFind(Args args);
+int chartPicture(Args args);
+int lappingParse(Args args);
 
 } // namespace kentra::cli

@@ -132,3 +132,27 @@ TEST_F(Cli, PaletteAndColourLookups) {
     EXPECT_EQ(run({"colour", "find", "cvstandard", "no-such-code"}).code, 2);
     EXPECT_EQ(run({"colour", "find", "rainbow", "1"}).code, 1);
 }
+
+TEST_F(Cli, LappingTextsAsTheEditorsReadThem) {
+    Outcome m2 = run({"lapping", "parse", "--mode2", "10 12", "--courses", "4"});
+    EXPECT_EQ(m2.code, 0) << m2.err;
+    EXPECT_EQ(m2.out, "1 0\n1 2\n1 0\n1 2\n");
+    Outcome el = run({"lapping", "parse", "--el", "(10 12) * 3 + (23 21) * 1"});
+    EXPECT_EQ(el.out, "10 12 10 12 10 12 23 21\n8\n");
+    EXPECT_EQ(el.err, "");
+    Outcome big = run({"lapping", "parse", "--el", "(10) * 3000"});
+    EXPECT_EQ(big.err, "Too big number! reset to 2500\n");
+    EXPECT_NE(big.out.find("\n2500\n"), std::string::npos);
+    EXPECT_EQ(run({"lapping", "parse", "--mode1", "--el", "x"}).code, 1);
+}
+
+TEST_F(Cli, ChartPictureOfASample) {
+    const std::string png = path("chart.png"), bmp = path("chart.bmp");
+    Outcome r = run({"chart", KENTRA_EXAMPLES_DIR "/powernet.trc", "-o", png, "--zoom", "2"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(slurp(png).substr(1, 3), "PNG");
+    ASSERT_EQ(run({"chart", KENTRA_EXAMPLES_DIR "/tricot.trc", "-o", bmp, "--background", "white"}).code, 0);
+    EXPECT_EQ(slurp(bmp).substr(0, 2), "BM");
+    EXPECT_EQ(run({"chart", KENTRA_EXAMPLES_DIR "/tricot.trc", "-o", path("x.gif")}).code, 1);
+    EXPECT_EQ(run({"chart", KENTRA_EXAMPLES_DIR "/tricot.trc", "-o", png, "--zoom", "3"}).code, 1);
+}

@@ -1,0 +1,110 @@
+// kentra-cli chart / lapping parse: the chart picture and the lapping text parsers.
+#include "cli/cli_common.h"
+#include "cli/commands.h"
+#include "cli/program_dir.h"
+
+#include "core/document/design_file.h"
+#include "core/document/document.h"
+#include "core/document/vel.h"
+#include "core/imaging/image_files.h"
+#include "core/lapping/chart_render.h"
+#include "core/lapping/el_data.h"
+#include "core/lapping/lapping_text.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace kentra::cli {
+
+namespace {
+
+// Format code and quality factor for an output picture, by its extension.
+bool pictureFormat(const std::string& path, int& code, int& quality) {
+    auto dot = path.find_last_of('.');
+    std::string ext = dot == std::string::npos ? "" : path.substr(dot + 1);
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    quality = 0;
+    if (ext == "png") code = kFormatPng;
+    else if (ext == "bmp") code = kFormatBmp;
+    else if (ext == "jpg" || ext == "jpeg") {
+        code = kFormatJpeg;
+        quality = 2;
+    } else
+        return false;
+    return true;
+}
+
+} // namespace
+
+int chartPicture(Args args) {
+    auto out = args.option("-o");
+    auto zoom = args.intOption("--zoom", 1, 4);
+    auto background = args.option("--background");
+    auto pos = args.positionals();
+    if (args.hasError()) return usageError(args.error());
+    if (pos.size() != 1 || !out) return usageError("chart takes a design file and -o OUT.(png|bmp|jpg)");
+    int code = 0, quality = 0;
+    if (!pictureFormat(*out, code, quality)) return usageError("the output must end in .png, .bmp or .jpg");
+    if (zoom && *zoom == 3) return usageError("--zoom takes 1, 2 or 4");
+    int bg = -1;
+    if (background) {
+        if (*background == "black") bg = 0;
+        else if (*background == "gray" || *background == "grey") bg = 1;
+        else if (*background == "white") bg = 2;
+        else return usageError("--background takes black, gray or white");
+    }
+
+    MachineDefaults defaults;
+    Document doc;
+    doc.startUp(defaults);
+    DesignFileResult result = openDesign(pos[0], doc, defaults);
+    if (!result.ok()) return fileError(pos[0], result.status == DesignFileStatus::VersionError ? "version error"
+                                                                                               : "cannot be read");
+    if (zoom) doc.chartSettings.zoom = *zoom;
+    if (bg >= 0) doc.chartSettings.background = bg;
+
+    TCorvanBitmap tile;
+    if (!loadCellTile(programDirectory(), doc.chartSettings.background, tile))
+        tile = makeCellTile(doc.chartSettings.background);
+    TCorvanBitmap picture;
+    if (!renderWholeChart(doc, tile, picture))
+        return fileError(pos[0], "the chart is too large for one picture at this zoom; try --zoom 1");
+    if (!savePictureFile(picture, *out, code, quality)) return fileError(*out, "write error");
+    return Success;
+}
+
+int lappingParse(Args args) {
+    bool mode1 = args.flag("--mode1");
+    bool mode2 = args.flag("--mode2");
+    bool mode2Line = args.flag("--mode2-line");
+    bool el = args.flag("--el");
+    auto courses = args.intOption("--courses", 1, kMaxCourses);
+    auto pos = args.positionals();
+    if (args.hasError()) return usageError(args.error());
+    if (int(mode1) + int(mode2) + int(mode2Line) + int(el) != 1)
+        return usageError("lapping parse takes exactly one of --mode1, --mode2, --mode2-line, --el");
+    if (pos.size() != 1) return usageError("lapping parse takes one TEXT");
+    const std::string& text = pos[0];
+
+    if (el) {
+        ElExpansion x = expandElText(text);
+        for (int i = 0; i < x.countNotices; ++i) std::fprintf(stderr, "Too big number! reset to 2500\n");
+        if (!x.ok) { // an unreadable count: nothing was expanded
+            std::printf("\n0\n");
+            return Success;
+        }
+        std::printf("%s\n%lld\n", x.expanded.c_str(), static_cast<long long>(x.total));
+        return Success;
+    }
+
+    Vel bar;
+    bar.resizeCourses(courses.value_or(16));
+    bar.UpdateTurnPoints();
+    if (mode1) applyMode1Lines(bar, splitMemoLines(text));
+    else if (mode2) applyMode2Memo(bar, text);
+    else applyMode2Field(bar, text);
+    for (const CourseLap& lap : bar.laps) std::printf("%d %d\n", lap.first, lap.second);
+    return Success;
+}
+
+} // namespace kentra::cli
