@@ -41,12 +41,24 @@ void makeLarge(Document& doc) {
             const int odd = c & 1;
             const int shift = (c / 50) % 4; // a slowly wandering front bar, as electronic bars do
             switch (b) {
-            case 0: l = odd ? CourseLap{1, 2, 0} : CourseLap{1, 0, 0}; break;
-            case 1: l = odd ? CourseLap{1, 0, 0} : CourseLap{2, 3, 0}; break;
-            case 2: l = odd ? CourseLap{0, 1, 0} : CourseLap{1, 0, 0}; break;
-            case 3: l = odd ? CourseLap{3, 3, 0} : CourseLap{0, 0, 0}; break;
-            case 4: l = odd ? CourseLap{1, 0, 0} : CourseLap{3, 4, 0}; break;
-            default: l = odd ? CourseLap{shift + 1, shift + 2, 0} : CourseLap{shift + 1, shift, 0}; break;
+            case 0:
+                l = odd ? CourseLap{1, 2, 0} : CourseLap{1, 0, 0};
+                break;
+            case 1:
+                l = odd ? CourseLap{1, 0, 0} : CourseLap{2, 3, 0};
+                break;
+            case 2:
+                l = odd ? CourseLap{0, 1, 0} : CourseLap{1, 0, 0};
+                break;
+            case 3:
+                l = odd ? CourseLap{3, 3, 0} : CourseLap{0, 0, 0};
+                break;
+            case 4:
+                l = odd ? CourseLap{1, 0, 0} : CourseLap{3, 4, 0};
+                break;
+            default:
+                l = odd ? CourseLap{shift + 1, shift + 2, 0} : CourseLap{shift + 1, shift, 0};
+                break;
             }
             if (b == 0 && c % 10 == 0) bar.courseStates[size_t(c)].runInRatio = 90;
         }
@@ -131,8 +143,8 @@ void BM_Relax(benchmark::State& st, std::string name) {
     }
     // Seconds per node update (32 sweeps over every node, preparation and shading included).
     st.counters["per_node_update"] =
-        benchmark::Counter(32.0 * p.wales * p.courses, benchmark::Counter::kIsIterationInvariantRate |
-                                                           benchmark::Counter::kInvert);
+        benchmark::Counter(32.0 * p.wales * p.courses,
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void BM_BuildSegments(benchmark::State& st, std::string name) {
@@ -158,12 +170,12 @@ void BM_DrawSegments(benchmark::State& st, std::string name, bool randomness) {
     SimRandom r(1);
     Yarnmap m = makeMap(p, r, scratch);
     m.buildSegments(t);
-    const double segments = double(m.heads.size() + m.bodies.size() + m.legs.size() + m.firstBarFloats.size() +
-                                   m.lastBarFloats.size()) *
+    const double segments = double(m.heads.size() + m.bodies.size() + m.legs.size() +
+                                   m.firstBarFloats.size() + m.lastBarFloats.size()) *
                             (randomness ? 8 : 1);
     for (auto _ : st) m.drawSegments(p.picture, nullptr, randomness);
-    st.counters["per_segment"] = benchmark::Counter(
-        segments, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    st.counters["per_segment"] = benchmark::Counter(segments, benchmark::Counter::kIsIterationInvariantRate |
+                                                                  benchmark::Counter::kInvert);
     st.counters["segments"] = segments;
 }
 
@@ -216,8 +228,8 @@ void BM_RunSimulation(benchmark::State& st, std::string name) {
     st.counters["height"] = pic.height();
 }
 
-const char* const kDesigns[] = {"tricot",     "locknit",    "sharkskin",   "queenscord", "satin_3bar",
-                                "powernet",   "marquisette", "el_repeat",  "large"};
+const char* const kDesigns[] = {"tricot",   "locknit",     "sharkskin", "queenscord", "satin_3bar",
+                                "powernet", "marquisette", "el_repeat", "large"};
 
 int registerAll() {
     for (const char* d : kDesigns) {
@@ -225,7 +237,7 @@ int registerAll() {
         const bool large = n == "large";
         auto unit = [&](benchmark::internal::Benchmark* b) {
             b->Unit(benchmark::kMillisecond);
-            if (large) b->Iterations(2);
+            if (large) b->Iterations(1);
         };
         unit(benchmark::RegisterBenchmark(("buildLinks/" + n).c_str(), BM_BuildLinks, n));
         unit(benchmark::RegisterBenchmark(("relax/" + n).c_str(), BM_Relax, n));

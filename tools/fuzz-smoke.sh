@@ -12,7 +12,7 @@ cmake --build build-fuzz -j "$(nproc)"
 shopt -s nullglob
 status=0
 for fuzzer in build-fuzz/fuzz/*; do
-  [ -x "$fuzzer" ] || continue
+  [ -f "$fuzzer" ] && [ -x "$fuzzer" ] || continue
   name=$(basename "$fuzzer")
   corpus=$(mktemp -d)
   # Seeds: the samples, the test data of the matching area and anything under fuzz/corpus/<name>.

@@ -43,9 +43,9 @@ std::vector<int> formulaDefaultRunIns(const Document& doc, int barIndex) {
     const int courses = doc.mainData.courseCount;
     values.reserve(size_t(courses > 0 ? courses : 0));
     for (int c = 0; c < courses; ++c)
-        values.push_back(truncToInt(courseYarnLength(bar, c, y.filaments, formula, doc.mainData.gauge,
-                                                     doc.mainData.cpc, y.count) *
-                                    480));
+        values.push_back(truncToInt(
+            courseYarnLength(bar, c, y.filaments, formula, doc.mainData.gauge, doc.mainData.cpc, y.count) *
+            480));
     return values;
 }
 
@@ -84,7 +84,8 @@ bool optimizedDefaultRunIns(Document& doc, int barIndex, InlayMemory& memory, st
         for (int c = 0; c < courses; ++c) {
             const CourseLap& t = bar.laps[size_t(c % n)];
             const CourseLap& next = bar.laps[size_t((c + 1) % n)];
-            if (t.first == t.second || next.first == next.second) values[size_t(c)] = formulaValues[size_t(c)];
+            if (t.first == t.second || next.first == next.second)
+                values[size_t(c)] = formulaValues[size_t(c)];
         }
     }
     return true;

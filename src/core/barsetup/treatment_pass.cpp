@@ -43,9 +43,11 @@ int treatmentPrePass(const TreatmentSettings& t, Tricot& grid, bool backView) {
 }
 
 bool treatmentImagePass(const TreatmentSettings& t, const Tricot& grid, bool backView, TCorvanBitmap& image,
-                        int W, int H, SimRandom& random, const SimProgress* progress, TreatmentScratch* scratch) {
+                        int W, int H, SimRandom& random, const SimProgress* progress,
+                        TreatmentScratch* scratch) {
     const int method = t.method;
-    if (backView || (method != TreatmentSettings::Shearing && method != TreatmentSettings::LoopRaising)) return true;
+    if (backView || (method != TreatmentSettings::Shearing && method != TreatmentSettings::LoopRaising))
+        return true;
     const int wales = grid.wales, courses = grid.courses;
     if (wales <= 1 || courses <= 1) return true;
     PercentReporter report(progress);
@@ -97,13 +99,15 @@ bool treatmentImagePass(const TreatmentSettings& t, const Tricot& grid, bool bac
     std::vector<double> shade;
     if (!shearing) {
         std::vector<double> h(n, 0.0);
-        for (size_t i = 0; i < n; ++i) h[i] = ((s.present[i] && treated[i]) ? 2.0 : 0.0) + (0.1 - 0.02 * (random.next() % 10));
+        for (size_t i = 0; i < n; ++i)
+            h[i] = ((s.present[i] && treated[i]) ? 2.0 : 0.0) + (0.1 - 0.02 * (random.next() % 10));
         for (int64_t k = 0; k < int64_t(16) * wales * courses; ++k) {
             const int w = random.next() % wales;
             const int c = random.next() % courses;
             double sum = 0;
             for (int dc = -1; dc <= 1; ++dc)
-                for (int dw = -1; dw <= 1; ++dw) sum += h[idx((w + dw + wales) % wales, (c + dc + courses) % courses)];
+                for (int dw = -1; dw <= 1; ++dw)
+                    sum += h[idx((w + dw + wales) % wales, (c + dc + courses) % courses)];
             h[idx(w, c)] = 0.95 * h[idx(w, c)] + 0.05 * (sum / 9);
         }
         const double ll = std::sqrt(5.0 * 5 + 10 * 10 + 30 * 30);
@@ -149,8 +153,10 @@ bool treatmentImagePass(const TreatmentSettings& t, const Tricot& grid, bool bac
                     int count = 0;
                     double sum = 0;
                     for (int i = 0; i < 4; ++i) {
-                        if (!treated[cells[i]]) wt[i] = 0;
-                        else ++count;
+                        if (!treated[cells[i]])
+                            wt[i] = 0;
+                        else
+                            ++count;
                         sum += wt[i];
                     }
                     if (count == 0 || !(sum > 0)) return;

@@ -17,6 +17,7 @@ double formulaRunIn(const Vel& bar, int filaments, int gauge, int formula, doubl
 // Metres of one end per yard of fabric, from the mean stored run-in (or the formula without
 // course states).
 double metresPerYard(const Vel& bar, int filaments, int gauge, int formula, double cpc, double count);
-double gramsPerYard(const Vel& bar, int filaments, int gauge, int ends, int formula, double cpc, double count);
+double gramsPerYard(const Vel& bar, int filaments, int gauge, int ends, int formula, double cpc,
+                    double count);
 
 } // namespace kentra

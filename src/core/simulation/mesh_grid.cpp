@@ -25,8 +25,8 @@ MeshEdge edgeOf(const MeshCorner& p, const MeshCorner& q) {
 
 } // namespace
 
-void buildMeshQuads(const Tricot& grid, const std::vector<uint8_t>& present, int repeatWidth, int repeatHeight,
-                    std::vector<MeshQuad>& quads) {
+void buildMeshQuads(const Tricot& grid, const std::vector<uint8_t>& present, int repeatWidth,
+                    int repeatHeight, std::vector<MeshQuad>& quads) {
     const int W = grid.wales, C = grid.courses;
     quads.resize(size_t(W) * size_t(C));
     auto at = [&](int w, int c) -> MeshQuad& { return quads[size_t(c) * size_t(W) + size_t(w)]; };

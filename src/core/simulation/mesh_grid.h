@@ -34,14 +34,13 @@ struct MeshQuad {
 // position truncated; any other takes x from the first present node above it in its wale and y
 // from the first present node to its right in its course (cyclically), or its grid point when
 // there is none. Neighbours wrap; the last wale and course reach one repeat (width, height) on.
-void buildMeshQuads(const Tricot& grid, const std::vector<uint8_t>& present, int repeatWidth, int repeatHeight,
-                    std::vector<MeshQuad>& quads);
+void buildMeshQuads(const Tricot& grid, const std::vector<uint8_t>& present, int repeatWidth,
+                    int repeatHeight, std::vector<MeshQuad>& quads);
 
 // Calls fn(x, y) for every pixel of the quad (inside or on its border) within its bounding box.
 // With halfOpen the box excludes its right column and bottom row (larger y), and border spans
 // are exact; otherwise the box is closed and the row spans are rounded to the nearest pixel.
-template <class Fn>
-void forEachQuadPixel(const MeshQuad& q, bool halfOpen, Fn&& fn) {
+template <class Fn> void forEachQuadPixel(const MeshQuad& q, bool halfOpen, Fn&& fn) {
     const MeshCorner pts[4] = {q.own, q.right, q.diagonal, q.up};
     int minX = pts[0].x, maxX = pts[0].x, minY = pts[0].y, maxY = pts[0].y;
     for (const MeshCorner& p : pts) {

@@ -79,7 +79,8 @@ SimulationRun RunSimulation(Document& doc, const SimulationOptions& options, TCo
     treatmentPrePass(doc.treatment, grid, back);
 
     progress.caption(CaptionRelax);
-    if (!grid.relax(data.optimize != 0, data.effect != 0, &progress, doc.guideBarData.noTension) || cancelled())
+    if (!grid.relax(data.optimize != 0, data.effect != 0, &progress, doc.guideBarData.noTension) ||
+        cancelled())
         return run;
     map.buildSegments(grid);
     if (cancelled()) return run;
@@ -101,8 +102,8 @@ SimulationRun RunSimulation(Document& doc, const SimulationOptions& options, TCo
         run.passFailed = true;
     }
     progress.caption(CaptionTreatment);
-    if (!treatmentImagePass(doc.treatment, grid, back, out, run.repeatWidth, run.repeatHeight, random, &progress,
-                            &ctx.treatment)) {
+    if (!treatmentImagePass(doc.treatment, grid, back, out, run.repeatWidth, run.repeatHeight, random,
+                            &progress, &ctx.treatment)) {
         if (cancelled()) return run;
         run.passFailed = true;
     }

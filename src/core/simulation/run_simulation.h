@@ -26,8 +26,8 @@ struct SimulationContext {
 };
 
 struct SimulationOptions {
-    uint64_t seed = 0;  // the run's random generator starts here: same seed, same picture
-    int boxWidth = 0;   // picture box of the window, in pixels
+    uint64_t seed = 0; // the run's random generator starts here: same seed, same picture
+    int boxWidth = 0;  // picture box of the window, in pixels
     int boxHeight = 0;
     const std::atomic<bool>* cancel = nullptr;
     std::function<void(int caption)> caption;  // SimCaption of the step that starts

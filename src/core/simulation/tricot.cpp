@@ -14,9 +14,13 @@ namespace {
 
 constexpr int kSweeps = 32;
 
-bool flagOf(const BarFlags& flags, int bar) { return bar >= 0 && bar < 6 && flags[size_t(bar)] != 0; }
+bool flagOf(const BarFlags& flags, int bar) {
+    return bar >= 0 && bar < 6 && flags[size_t(bar)] != 0;
+}
 
-bool isSpandex(const Yarn* y) { return y && y->material == kMaterialSpandex; }
+bool isSpandex(const Yarn* y) {
+    return y && y->material == kMaterialSpandex;
+}
 
 struct Lap {
     int64_t first = 0;
@@ -71,11 +75,16 @@ void inlaySides(const Lap& p, const Lap& f, const Lap& g, uint8_t& memory, uint8
 
 SimPoint blend(const SimPoint& n, const SimPoint& l, int side) {
     switch (side) {
-    case 1: return {0.8 * n.x + 0.2 * l.x, 0.8 * n.y + 0.2 * l.y};
-    case 2: return {0.5 * n.x + 0.5 * l.x, 0.5 * n.y + 0.5 * l.y};
-    case 3: return {0.2 * n.x + 0.8 * l.x, 0.2 * n.y + 0.8 * l.y};
-    case 4: return l;
-    default: return n;
+    case 1:
+        return {0.8 * n.x + 0.2 * l.x, 0.8 * n.y + 0.2 * l.y};
+    case 2:
+        return {0.5 * n.x + 0.5 * l.x, 0.5 * n.y + 0.5 * l.y};
+    case 3:
+        return {0.2 * n.x + 0.8 * l.x, 0.2 * n.y + 0.8 * l.y};
+    case 4:
+        return l;
+    default:
+        return n;
     }
 }
 
@@ -199,7 +208,9 @@ bool Tricot::buildLinks(VelLayer& layer, const BarFlags& brightnessByRunIn, Inla
                 return node;
             };
             // Far ends are kept in the frame of the holding node.
-            auto frameWale = [&](int64_t X, int64_t farNeedle) { return int(farNeedle - X + floorMod(X, W)); };
+            auto frameWale = [&](int64_t X, int64_t farNeedle) {
+                return int(farNeedle - X + floorMod(X, W));
+            };
             auto addLink = [&](Octopus& node, int64_t X, int64_t j, int64_t farNeedle, int64_t farCourse,
                                uint8_t kind, uint8_t side) {
                 node.yarnLinks.push_back(YarnLink{k, yarn, frameWale(X, farNeedle),
@@ -348,7 +359,8 @@ void Tricot::collectTerms(int wale, int course, const BarFlags& noTension, std::
                            double(floorDiv(fc, courses) * courses) * coursePitch, tx, ty});
     };
     for (const YarnLink& l : n.yarnLinks)
-        if (l.kind != 0 && !flagOf(noTension, l.bar)) linkTerm(l.wale, l.course, l.kind, l.yarn, l.runInRatio);
+        if (l.kind != 0 && !flagOf(noTension, l.bar))
+            linkTerm(l.wale, l.course, l.kind, l.yarn, l.runInRatio);
     for (const MirrorLink& m : n.mirrorLinks) linkTerm(m.wale, m.course, m.kind, m.yarn, m.runInRatio);
 
     auto verticalTerm = [&](const Octopus& loopsOf, int64_t c) {
@@ -364,7 +376,8 @@ void Tricot::collectTerms(int wale, int course, const BarFlags& noTension, std::
             tx += 100 - r;
             ty += 100 - r;
         }
-        out.push_back(Term{indexOf(wale, c), 0.0, double(floorDiv(c, courses) * courses) * coursePitch, tx, ty});
+        out.push_back(
+            Term{indexOf(wale, c), 0.0, double(floorDiv(c, courses) * courses) * coursePitch, tx, ty});
     };
     const Octopus& up = nodeAt(wale, course + 1);
     if (n.continues || up.active) verticalTerm(n, course + 1);

@@ -155,7 +155,8 @@ public:
     int yarnLengthPerRack(int wale, int course, int formula, int bar) const;
 
     // Weights of a link (or mirror) whose far end is gap wales away, on x and on y.
-    static void linkWeights(int64_t gap, uint8_t kind, const Yarn* yarn, int runInRatio, double& tx, double& ty);
+    static void linkWeights(int64_t gap, uint8_t kind, const Yarn* yarn, int runInRatio, double& tx,
+                            double& ty);
 
     // Records made by buildLinks so far.
     int64_t recordCount() const { return records_; }

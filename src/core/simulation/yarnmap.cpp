@@ -18,7 +18,8 @@ uint8_t clampByte(double v) {
 }
 
 void fillBackground(TCorvanBitmap& pic, int color) {
-    const uint8_t b = uint8_t((color >> 16) & 0xFF), g = uint8_t((color >> 8) & 0xFF), r = uint8_t(color & 0xFF);
+    const uint8_t b = uint8_t((color >> 16) & 0xFF), g = uint8_t((color >> 8) & 0xFF),
+                  r = uint8_t(color & 0xFF);
     for (int y = 0; y < pic.height(); ++y) {
         uint8_t* row = pic.scanLine(y);
         for (int x = 0; x < pic.width(); ++x) {
@@ -66,6 +67,16 @@ Yarnmap::Yarnmap(int rw, int rh, int bg, int fz, bool coc, bool back, double z, 
     : repeatWidth(rw), repeatHeight(rh), fuzz(fz), backView(back ? 1 : 0), colorOnColor(coc ? 1 : 0),
       background(bg), random_(random), scratch_(scratch ? scratch : &ownScratch_) {
     zoom = (z >= 1 && z < 1e6) ? int(z) : 1;
+    std::vector<YarnSegment>* lists[5] = {&lastBarFloats, &heads, &bodies, &legs, &firstBarFloats};
+    for (int i = 0; i < 5; ++i) {
+        lists[i]->swap(scratch_->segments[size_t(i)]);
+        lists[i]->clear();
+    }
+}
+
+Yarnmap::~Yarnmap() {
+    std::vector<YarnSegment>* lists[5] = {&lastBarFloats, &heads, &bodies, &legs, &firstBarFloats};
+    for (int i = 0; i < 5; ++i) lists[i]->swap(scratch_->segments[size_t(i)]);
 }
 
 double Yarnmap::yarnWidth(const Yarn& y) const {
@@ -145,7 +156,8 @@ void Yarnmap::nodeSegments(int w, int c) {
                 if (orders < 64) orderBars[orders++] = l.bar;
             }
             if (l.mark != 0 || !next.active) continue;
-            makeLoop(l.bar, l.yarn, order, l.lapType, P, s, g.position(w, int64_t(c) + 1), {next.sideX, next.sideY});
+            makeLoop(l.bar, l.yarn, order, l.lapType, P, s, g.position(w, int64_t(c) + 1),
+                     {next.sideX, next.sideY});
         }
     }
     for (const YarnLink& l : n.yarnLinks) {
@@ -156,7 +168,8 @@ void Yarnmap::nodeSegments(int w, int c) {
     }
     for (const InlayLink& l : n.inlayLinks) {
         if (l.kind == 0 || l.mark != 0) continue;
-        makeLink(l.bar, l.yarn, l.kind, g.inlayPoint(w, c, l.fromSide), g.inlayPoint(l.wale, l.course, l.toSide));
+        makeLink(l.bar, l.yarn, l.kind, g.inlayPoint(w, c, l.fromSide),
+                 g.inlayPoint(l.wale, l.course, l.toSide));
     }
 }
 
@@ -177,6 +190,19 @@ void Yarnmap::buildSegments(Tricot& g) {
             }
             g.computeSideVector(w, c, jx, jy);
         }
+    // Reserve once: large designs make millions of segments.
+    size_t loops = 0, links = 0, floats = 0;
+    for (const Octopus& n : g.nodes) {
+        if (!n.active) continue;
+        if (n.continues) loops += n.loops.size();
+        for (const YarnLink& l : n.yarnLinks) links += 1, floats += l.kind >= 2;
+        for (const InlayLink& l : n.inlayLinks) links += 1, floats += l.kind >= 2;
+    }
+    heads.reserve(2 * loops + links);
+    bodies.reserve(2 * loops + 2 * links);
+    legs.reserve(4 * loops);
+    lastBarFloats.reserve(floats);
+    firstBarFloats.reserve(floats);
     for (int w = 0; w < g.wales; ++w)
         for (int c = 0; c < g.courses; ++c)
             if (g.nodeAt(w, c).active) nodeSegments(w, c);
@@ -240,10 +266,8 @@ void Yarnmap::drawCopy(TCorvanBitmap& pic, const Style& st, double ax, double ay
     }
 }
 
-void Yarnmap::drawSegment(TCorvanBitmap& pic, const YarnSegment& s) {
-    if (!s.yarn || pic.empty()) return;
-    Yarn& y = *s.yarn;
-    Style st;
+bool Yarnmap::styleOf(Yarn& y, Style& st) const {
+    st = Style{};
     const int pw = y.imageWidth();
     if (y.hasImage && pw > 0 && y.image.size() >= size_t(pw) * 300 && y.resolution > 0) {
         const double count = std::clamp(std::trunc(y.count), -32768.0, 32767.0);
@@ -255,8 +279,6 @@ void Yarnmap::drawSegment(TCorvanBitmap& pic, const YarnSegment& s) {
             st.image = y.image.data();
             st.pw = pw;
             st.ph = kYarnImageRows;
-            imageOffset_ = random_.next() % pw;
-            st.offset = imageOffset_;
         }
     }
     if (!st.picture) {
@@ -268,14 +290,31 @@ void Yarnmap::drawSegment(TCorvanBitmap& pic, const YarnSegment& s) {
         st.trans = y.transmittance;
         st.refl = y.reflectance;
     }
-    if (!(st.W > 0) || !std::isfinite(st.W)) return;
     st.half = st.W / 2;
+    return st.W > 0 && std::isfinite(st.W);
+}
 
+void Yarnmap::drawSegment(TCorvanBitmap& pic, const YarnSegment& s) {
+    if (!s.yarn || pic.empty()) return;
+    Style st;
+    if (styleOf(*s.yarn, st)) drawStyled(pic, s, st);
+}
+
+void Yarnmap::drawStyled(TCorvanBitmap& pic, const YarnSegment& s, Style& st) {
+    // A yarn picture starts at a fresh random column for every segment.
+    if (st.picture) st.offset = imageOffset_ = random_.next() % st.pw;
     const double ax = backView ? s.x0 : repeatWidth - 1 - s.x0;
     const double bx = backView ? s.x1 : repeatWidth - 1 - s.x1;
     const double ay = repeatHeight - 1 - s.y0;
     const double by = repeatHeight - 1 - s.y1;
     if (!std::isfinite(ax) || !std::isfinite(ay) || !std::isfinite(bx) || !std::isfinite(by)) return;
+    const double grow = st.half + 1;
+    if (std::min(ax, bx) - grow >= 0 && std::max(ax, bx) + grow <= repeatWidth - 1 &&
+        std::min(ay, by) - grow >= 0 && std::max(ay, by) + grow <= repeatHeight - 1) {
+        // Wholly inside the repeat: every shifted copy would fall outside.
+        drawCopy(pic, st, ax, ay, bx, by);
+        return;
+    }
     auto tile = [](double v, int size) { return std::floor(v / size); };
     const double ti0 = std::min(tile(ax, repeatWidth), tile(bx, repeatWidth)) - 1;
     const double ti1 = std::max(tile(ax, repeatWidth), tile(bx, repeatWidth)) + 1;
@@ -293,6 +332,16 @@ void Yarnmap::drawSegment(TCorvanBitmap& pic, const YarnSegment& s) {
 
 bool Yarnmap::drawAll(TCorvanBitmap& pic, PercentReporter& report) {
     fillBackground(pic, background);
+    // Styles depend on the yarn only: work them out once per picture.
+    std::vector<std::pair<Yarn*, Style>> styles;
+    std::vector<uint8_t> usable;
+    auto styleFor = [&](Yarn* y) -> Style* {
+        for (size_t i = 0; i < styles.size(); ++i)
+            if (styles[i].first == y) return usable[i] ? &styles[i].second : nullptr;
+        styles.emplace_back(y, Style{});
+        usable.push_back(styleOf(*y, styles.back().second) ? 1 : 0);
+        return usable.back() ? &styles.back().second : nullptr;
+    };
     std::vector<YarnSegment>* front[5] = {&firstBarFloats, &legs, &bodies, &heads, &lastBarFloats};
     for (int li = 0; li < 5; ++li) {
         const std::vector<YarnSegment>& list = *front[backView ? 4 - li : li];
@@ -302,7 +351,8 @@ bool Yarnmap::drawAll(TCorvanBitmap& pic, PercentReporter& report) {
             const int bar = backView ? maxBar - step : step;
             for (const YarnSegment& s : list) {
                 if (s.bar != bar) continue;
-                drawSegment(pic, s);
+                if (s.yarn)
+                    if (Style* st = styleFor(s.yarn)) drawStyled(pic, s, *st);
                 ++count;
                 if ((count & 0xFF) == 0) {
                     report(int(count * 100 / total));
@@ -318,8 +368,8 @@ bool Yarnmap::drawSegments(TCorvanBitmap& picture, const SimProgress* progress, 
     PercentReporter report(progress);
     report(0);
     if (picture.empty() || picture.bits() != 24 || repeatWidth < 1 || repeatHeight < 1) return false;
-    const int64_t segments = int64_t(lastBarFloats.size() + heads.size() + bodies.size() + legs.size() +
-                                     firstBarFloats.size());
+    const int64_t segments =
+        int64_t(lastBarFloats.size() + heads.size() + bodies.size() + legs.size() + firstBarFloats.size());
     const int pictures = randomness ? 8 : 1;
     total = std::max<int64_t>(1, segments * pictures);
     count = 0;
@@ -340,15 +390,16 @@ bool Yarnmap::drawSegments(TCorvanBitmap& picture, const SimProgress* progress, 
                 const int n = std::min(repeatWidth, pw - i * repeatWidth);
                 if (n <= 0) continue;
                 for (int y = 0; y < repeatHeight && j * repeatHeight + y < ph; ++y)
-                    std::memcpy(picture.scanLine(j * repeatHeight + y) + size_t(i) * repeatWidth * 3, rep.scanLine(y),
-                                size_t(n) * 3);
+                    std::memcpy(picture.scanLine(j * repeatHeight + y) + size_t(i) * repeatWidth * 3,
+                                rep.scanLine(y), size_t(n) * 3);
             }
     }
     report(100);
     return true;
 }
 
-bool Yarnmap::meshShade(TCorvanBitmap& picture, const std::vector<double>& shades, const SimProgress* progress) {
+bool Yarnmap::meshShade(TCorvanBitmap& picture, const std::vector<double>& shades,
+                        const SimProgress* progress) {
     Tricot& g = *grid;
     const int W = g.wales, C = g.courses;
     TCorvanBitmap& rep = scratch_->meshRepeat;
@@ -379,7 +430,8 @@ bool Yarnmap::meshShade(TCorvanBitmap& picture, const std::vector<double>& shade
                     fy = std::trunc(db * cp / (db + dt));
                 }
                 const double G = fx / wp, U = fy / cp;
-                const double factor = ((1 - G) * sOwn + G * sRight) * (1 - U) + ((1 - G) * sUp + G * sDiag) * U;
+                const double factor =
+                    ((1 - G) * sOwn + G * sRight) * (1 - U) + ((1 - G) * sUp + G * sDiag) * U;
                 int xm = x % rw, ym = y % rh;
                 if (xm < 0) xm += rw;
                 if (ym < 0) ym += rh;
@@ -410,7 +462,8 @@ bool Yarnmap::spandexEffect(TCorvanBitmap& picture, int effect, const SimProgres
         if (!node.active || !node.continues) continue;
         int topSpandexBar = -1;
         for (const LoopRecord& l : node.loops)
-            if (l.yarn && l.yarn->material == kMaterialSpandex) topSpandexBar = std::max(topSpandexBar, l.bar);
+            if (l.yarn && l.yarn->material == kMaterialSpandex)
+                topSpandexBar = std::max(topSpandexBar, l.bar);
         if (topSpandexBar < 0) continue;
         spandex[i] = 1;
         uint64_t bars = 0;
@@ -492,7 +545,8 @@ bool Yarnmap::runInBrightness(TCorvanBitmap& picture, const BarFlags& flags, con
     const int W = g.wales, C = g.courses;
     if (W < 2 || C < 2) return true;
     if (std::none_of(flags.begin(), flags.end(), [](uint8_t f) { return f != 0; })) return true;
-    if (std::all_of(g.nodes.begin(), g.nodes.end(), [](const Octopus& o) { return o.runInShift == 0; })) return true;
+    if (std::all_of(g.nodes.begin(), g.nodes.end(), [](const Octopus& o) { return o.runInShift == 0; }))
+        return true;
     PercentReporter report(progress);
     report(0);
     const size_t n = size_t(W) * size_t(C);

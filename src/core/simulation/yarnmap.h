@@ -25,6 +25,7 @@ struct YarnSegment {
 // Pictures and cells a Yarnmap draws into; kept by the caller so that repeated runs of the same
 // size allocate nothing.
 struct YarnmapScratch {
+    std::array<std::vector<YarnSegment>, 5> segments; // capacity handed from one map to the next
     std::array<TCorvanBitmap, 8> repeats;
     TCorvanBitmap meshRepeat;
     std::vector<MeshQuad> quads;
@@ -35,6 +36,9 @@ class Yarnmap {
 public:
     Yarnmap(int repeatWidth, int repeatHeight, int background, int fuzz, bool colorOnColor, bool backView,
             double zoom, SimRandom& random, YarnmapScratch* scratch = nullptr);
+    ~Yarnmap();
+    Yarnmap(const Yarnmap&) = delete;
+    Yarnmap& operator=(const Yarnmap&) = delete;
 
     // Side vectors with jitter, then the segments of every active node.
     void buildSegments(Tricot& grid);
@@ -42,8 +46,10 @@ public:
     // when cancelled or a repeat picture cannot be made (picture is then left as it was).
     bool drawSegments(TCorvanBitmap& picture, const SimProgress* progress, bool randomness);
     // effect 0 none, 1 solid, 2 wave. False when cancelled or a picture cannot be made.
-    bool spandexEffect(TCorvanBitmap& picture, int effect, const SimProgress* progress, bool invert, int intensity);
-    bool runInBrightness(TCorvanBitmap& picture, const BarFlags& brightnessByRunIn, const SimProgress* progress);
+    bool spandexEffect(TCorvanBitmap& picture, int effect, const SimProgress* progress, bool invert,
+                       int intensity);
+    bool runInBrightness(TCorvanBitmap& picture, const BarFlags& brightnessByRunIn,
+                         const SimProgress* progress);
 
     // Width in pixels of a yarn at the map's zoom.
     double yarnWidth(const Yarn& y) const;
@@ -68,10 +74,12 @@ public:
 private:
     struct Style;
     void makeLink(int bar, Yarn* yarn, int kind, const SimPoint& a, const SimPoint& b);
-    void makeLoop(int bar, Yarn* yarn, int order, int lapType, const SimPoint& p, const SimPoint& s, const SimPoint& h,
-                  const SimPoint& hv);
+    void makeLoop(int bar, Yarn* yarn, int order, int lapType, const SimPoint& p, const SimPoint& s,
+                  const SimPoint& h, const SimPoint& hv);
     void nodeSegments(int wale, int course);
     bool drawAll(TCorvanBitmap& repeat, PercentReporter& report);
+    bool styleOf(Yarn& y, Style& st) const;
+    void drawStyled(TCorvanBitmap& repeat, const YarnSegment& s, Style& st);
     void drawCopy(TCorvanBitmap& repeat, const Style& st, double ax, double ay, double bx, double by);
 
     SimRandom& random_;

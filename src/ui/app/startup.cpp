@@ -5,8 +5,15 @@
 #include "ui/app/about_box.h"
 #include "ui/app/main_form.h"
 #include "ui/app/progress_form.h"
+#include "ui/colour/color_chart_form.h"
+#include "ui/colour/color_library_form.h"
+#include "ui/colour/palette_form.h"
 #include "ui/common/app_context.h"
 #include "ui/common/fonts.h"
+#include "ui/design_entry/design_form.h"
+#include "ui/design_entry/design_view_form.h"
+#include "ui/design_entry/editor_form.h"
+#include "ui/design_entry/floating_window.h"
 #include "ui/settings/environment.h"
 
 #include <QApplication>
@@ -26,15 +33,39 @@ std::string initProgram(const std::string& exeDir) {
 void createWindows() {
     new TMain;
     AboutBox = new TAboutBox(Main);
+    new TPaletteForm(Main->colourLibraries.get(), Main);
+    new TColorLibraryForm(Main->colourLibraries.get(), Main);
+    new TColorChartForm(Main->colourLibraries.get(), Main);
     Environment = new TEnvironment(Main);
     Progress_F = new TProgress_F(Main);
+    FloatingWindow = new TFloatingWindow(Main);
+    new TDesignView_F(Main);
+    new TDesignForm;
+    new TEditorForm(Main);
 }
 
 void destroyWindows() {
+    delete EditorForm;
+    if (DesignForm) {
+        QWidget* frame = DesignForm->subWindow();
+        if (frame)
+            delete frame;
+        else
+            delete DesignForm;
+    }
+    delete DesignView_F;
+    delete FloatingWindow;
+    FloatingWindow = nullptr;
     delete Progress_F;
     Progress_F = nullptr;
     delete Environment;
     Environment = nullptr;
+    delete ColorChartForm;
+    ColorChartForm = nullptr;
+    delete ColorLibraryForm;
+    ColorLibraryForm = nullptr;
+    delete PaletteForm;
+    PaletteForm = nullptr;
     delete AboutBox;
     AboutBox = nullptr;
     delete Main;

@@ -46,8 +46,8 @@ public:
     bool btPrintClick();
 
 protected:
-    void closeEvent(QCloseEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 };
 
 extern TColorChartForm* ColorChartForm;

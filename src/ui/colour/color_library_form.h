@@ -85,6 +85,9 @@ public:
     bool btSaveClick();
     bool btPrintClick();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     const kentra::TColorLibrary* cvLibrary() const;
     void fillPalette();

@@ -33,29 +33,24 @@ TPaletteForm* PaletteForm = nullptr;
 using namespace kentra;
 using namespace kentra::ui;
 
-// Takes any digits; a value outside the limits is corrected to the nearest limit.
-class TClampSpinEdit : public QSpinBox {
-public:
-    TClampSpinEdit(int lo, int hi, QWidget* parent) : QSpinBox(parent), lo_(lo), hi_(hi) {
-        setRange(0, 99999);
-        setValue(lo);
-        setKeyboardTracking(true);
-        setButtonSymbols(QAbstractSpinBox::UpDownArrows);
-        connect(this, &QSpinBox::valueChanged, this, [this](int v) {
-            const int kept = std::clamp(v, lo_, hi_);
-            if (kept != v) setValue(kept);
-        });
-    }
-    void stepBy(int steps) override { setValue(std::clamp(value() + steps, lo_, hi_)); }
-    // Sets the value without raising the change handler.
-    void showValue(int v) {
-        const QSignalBlocker block(this);
-        setValue(std::clamp(v, lo_, hi_));
-    }
+TClampSpinEdit::TClampSpinEdit(int lo, int hi, QWidget* parent) : QSpinBox(parent), lo_(lo), hi_(hi) {
+    // The range lets any typed number through; the handler corrects it to the limits.
+    setRange(0, 99999);
+    setValue(lo);
+    connect(this, &QSpinBox::valueChanged, this, [this](int v) {
+        const int kept = std::clamp(v, lo_, hi_);
+        if (kept != v) setValue(kept);
+    });
+}
 
-private:
-    int lo_, hi_;
-};
+void TClampSpinEdit::stepBy(int steps) {
+    setValue(std::clamp(value() + steps, lo_, hi_));
+}
+
+void TClampSpinEdit::showValue(int v) {
+    const QSignalBlocker block(this);
+    setValue(std::clamp(v, lo_, hi_));
+}
 
 namespace {
 

@@ -6,6 +6,7 @@
 
 #include <QDialog>
 #include <QImage>
+#include <QSpinBox>
 #include <array>
 #include <functional>
 #include <utility>
@@ -17,7 +18,6 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
-class QSpinBox;
 class QTabWidget;
 class QToolButton;
 class TDIB256Palette;
@@ -27,7 +27,16 @@ struct ColourLibraries;
 }
 
 // A number edit that takes any digits and keeps the value within its limits, correcting itself.
-class TClampSpinEdit;
+class TClampSpinEdit : public QSpinBox {
+public:
+    TClampSpinEdit(int lo, int hi, QWidget* parent);
+    void stepBy(int steps) override;
+    // Shows a value without raising the change handlers.
+    void showValue(int v);
+
+private:
+    int lo_, hi_;
+};
 
 // A vertical gauge of the CMY panel, 140 pixels high: a press or drag at height y gives
 // (140 - y) * 255 / 140.
@@ -88,8 +97,8 @@ public:
     };
     static constexpr int kWidth = 248;
     static constexpr int kBaseHeight = 158;
-    static constexpr int kCmyPanelHeight = 200;
-    static constexpr int kHlsPanelHeight = 200;
+    static constexpr int kCmyPanelHeight = 196;
+    static constexpr int kHlsPanelHeight = 154;
     static constexpr int kLibraryPanelHeight = 309;
     static constexpr int kSpecialLibraryHeight = 270;
 

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "../simulation/sim_fixture.h"
 #include "core/barsetup/treatment.h"
 #include "core/simulation/tricot.h"
-#include "../simulation/sim_fixture.h"
 
 using namespace kentra;
 using simtest::design;
@@ -20,7 +20,8 @@ struct Scene {
 
 // Two looping bars on 4 wales and 2 courses; bar 1 may float instead over course 1.
 void build(Scene& s, bool frontFloats) {
-    s.doc = design(2, {{{1, 0}, {1, 2}}, frontFloats ? simtest::Laps{{1, 0}, {1, 1}} : simtest::Laps{{2, 3}, {1, 0}}});
+    s.doc = design(
+        2, {{{1, 0}, {1, 2}}, frontFloats ? simtest::Laps{{1, 0}, {1, 1}} : simtest::Laps{{2, 3}, {1, 0}}});
     s.doc.velLayer->yarns[0].color = 0x204080;
     InlayMemory memory;
     ASSERT_TRUE(s.grid.buildLinks(*s.doc.velLayer, BarFlags{}, memory));
@@ -70,9 +71,12 @@ TEST(TreatmentPass, PrePassCutsTreatedLinksOnlyWhenShearingTheFront) {
         bool back, bar0, bar1;
         int disabled;
     } cases[] = {
-        {"none", 0, false, true, true, 0},          {"loop raising", 2, false, true, true, 0},
-        {"back view", 1, true, true, true, 0},      {"nothing flagged", 1, false, false, false, 0},
-        {"top bar flagged", 1, false, false, true, 8}, {"bottom bar alone", 1, false, true, false, 0},
+        {"none", 0, false, true, true, 0},
+        {"loop raising", 2, false, true, true, 0},
+        {"back view", 1, true, true, true, 0},
+        {"nothing flagged", 1, false, false, false, 0},
+        {"top bar flagged", 1, false, false, true, 8},
+        {"bottom bar alone", 1, false, true, false, 0},
         {"both flagged", 1, false, true, true, 16},
     };
     for (const Case& c : cases) {
@@ -99,8 +103,10 @@ TEST(TreatmentPass, ImagePassLeavesThePictureAloneWhenItHasNothingToDo) {
         bool back, bar1;
         int wales, courses;
     } cases[] = {
-        {"none", 0, false, true, 4, 2},         {"back view", 1, true, true, 4, 2},
-        {"one wale", 2, false, true, 1, 2},     {"one course", 2, false, true, 4, 1},
+        {"none", 0, false, true, 4, 2},
+        {"back view", 1, true, true, 4, 2},
+        {"one wale", 2, false, true, 1, 2},
+        {"one course", 2, false, true, 4, 1},
         {"shearing, nothing flagged", 1, false, false, 4, 2},
     };
     for (const Case& c : cases) {

@@ -27,18 +27,19 @@ TEST(Consumption, LayInTableLookupFillsAndClamps) {
         {28, 20, 3.28},
         {28, 20.5, (5 * 3.28 + 5 * 3.64) / 10}, // CPC 21 is the mean of 20 and 22
         {28, 21, (3.28 + 4.00) / 2},
-        {28, 4, (2 * 0.07 + 0.29) / 3},         // column 4 from columns 3 and 6
-        {7, 20, (71.74 + 40.32) / 2},           // row 7 from rows 6 and 8
-        {10, 20, (2 * 31.81 + 17.89) / 3},      // row 10 from rows 9 and 12
+        {28, 4, (2 * 0.07 + 0.29) / 3},    // column 4 from columns 3 and 6
+        {7, 20, (71.74 + 40.32) / 2},      // row 7 from rows 6 and 8
+        {10, 20, (2 * 31.81 + 17.89) / 3}, // row 10 from rows 9 and 12
         {24, 20, (2 * 5.34 + 3.28) / 3},
         {26, 20, (2 * 3.28 + 5.34) / 3},
         {11, 20, ((2 * 31.81 + 17.89) / 3 + 17.89) / 2},
-        {4, 20, 71.74},                          // gauge below 6 reads row 6
-        {40, 20, 2.53},                          // above 32 reads row 32
-        {28, 2, 0.07},                           // CPC below 3 reads column 3
-        {28, 40, 8.42},                          // above 32 reads column 32
+        {4, 20, 71.74}, // gauge below 6 reads row 6
+        {40, 20, 2.53}, // above 32 reads row 32
+        {28, 2, 0.07},  // CPC below 3 reads column 3
+        {28, 40, 8.42}, // above 32 reads column 32
     };
-    for (const Case& c : cases) EXPECT_NEAR(layInFactor(c.gauge, c.cpc), c.value, 1e-12) << c.gauge << " " << c.cpc;
+    for (const Case& c : cases)
+        EXPECT_NEAR(layInFactor(c.gauge, c.cpc), c.value, 1e-12) << c.gauge << " " << c.cpc;
     EXPECT_NEAR(layInFactor(28, 20.5), 3.46, 1e-12);
 }
 
@@ -72,8 +73,10 @@ TEST(Consumption, CourseYarnLength) {
     }
     // Courses wrap over the laps.
     Vel bar = barWith({{1, 0, 0}, {2, 3, 0}});
-    EXPECT_DOUBLE_EQ(courseYarnLength(bar, 2, 20, 2, 28, 20, 40), courseYarnLength(bar, 0, 20, 2, 28, 20, 40));
-    EXPECT_DOUBLE_EQ(courseYarnLength(bar, -1, 20, 2, 28, 20, 40), courseYarnLength(bar, 1, 20, 2, 28, 20, 40));
+    EXPECT_DOUBLE_EQ(courseYarnLength(bar, 2, 20, 2, 28, 20, 40),
+                     courseYarnLength(bar, 0, 20, 2, 28, 20, 40));
+    EXPECT_DOUBLE_EQ(courseYarnLength(bar, -1, 20, 2, 28, 20, 40),
+                     courseYarnLength(bar, 1, 20, 2, 28, 20, 40));
 }
 
 TEST(Consumption, RunInMetresAndGrams) {
@@ -83,7 +86,8 @@ TEST(Consumption, RunInMetresAndGrams) {
     EXPECT_EQ(metresPerYard(empty, 20, 28, 2, 20, 40), 0.0);
 
     Vel bar = barWith({{1, 0, 0}, {1, 2, 0}});
-    const double mean = (courseYarnLength(bar, 0, 20, 2, 28, 20, 40) + courseYarnLength(bar, 1, 20, 2, 28, 20, 40)) / 2;
+    const double mean =
+        (courseYarnLength(bar, 0, 20, 2, 28, 20, 40) + courseYarnLength(bar, 1, 20, 2, 28, 20, 40)) / 2;
     EXPECT_NEAR(formulaRunIn(bar, 20, 28, 2, 20, 40), 480 * mean, 1e-9);
     // Without course states the formula run-in stands in for the stored one.
     EXPECT_NEAR(metresPerYard(bar, 20, 28, 2, 20, 40), 480 * mean / 480 * 20 * 91.44 * 0.001, 1e-12);

@@ -87,8 +87,8 @@ TEST(RunSimulation, StepsCancelInvalidSettingsAndBufferReuse) {
     opt.caption = [&](int c) { captions.push_back(c); };
     TCorvanBitmap pic;
     ASSERT_EQ(RunSimulation(doc, opt, pic, ctx).status, SimulationStatus::Ok);
-    EXPECT_EQ(captions, (std::vector<int>{CaptionBuildLinks, CaptionRelax, CaptionDrawSegments, CaptionSpandex,
-                                          CaptionRunIn, CaptionTreatment}));
+    EXPECT_EQ(captions, (std::vector<int>{CaptionBuildLinks, CaptionRelax, CaptionDrawSegments,
+                                          CaptionSpandex, CaptionRunIn, CaptionTreatment}));
     const uint8_t* first = pic.pixels();
     ASSERT_EQ(RunSimulation(doc, opt, pic, ctx).status, SimulationStatus::Ok);
     ASSERT_EQ(RunSimulation(doc, opt, pic, ctx).status, SimulationStatus::Ok);

@@ -61,11 +61,11 @@ TEST(Tricot, LinkWeightsFollowDistanceKindSpandexAndRunIn) {
         int ratio;
         double tx, ty;
     } cases[] = {
-        {0, 1, &plain, 100, 1, 0.5},          {1, 1, &plain, 100, 1, 0.5},
+        {0, 1, &plain, 100, 1, 0.5},           {1, 1, &plain, 100, 1, 0.5},
         {2, 1, &plain, 100, 1.0 / 8, 0.5 / 8}, {3, 1, &plain, 100, 1.0 / 27, 0.5 / 27},
-        {1, 4, &plain, 100, 71, 1000.5},      {1, 5, &plain, 100, 71, 1000.5},
-        {1, 2, &plain, 100, 1, 0.5},          {1, 1, &spandex, 100, 71, 1000.5},
-        {1, 1, &plain, 60, 41, 40.5},         {1, 1, &plain, 120, 1, 0.5},
+        {1, 4, &plain, 100, 71, 1000.5},       {1, 5, &plain, 100, 71, 1000.5},
+        {1, 2, &plain, 100, 1, 0.5},           {1, 1, &spandex, 100, 71, 1000.5},
+        {1, 1, &plain, 60, 41, 40.5},          {1, 1, &plain, 120, 1, 0.5},
     };
     for (const Case& c : cases) {
         double tx, ty;
@@ -90,7 +90,16 @@ TEST(Tricot, LinkKindsSidesAndLapTypes) {
         {"one bar forced float", {{{1, 0}, {1, 1}}}, 0, false, true, 5, 1, 0, 0, 2},
         {"last bar float", {{{1, 0}, {1, 2}}, {{1, 0}, {1, 1}}}, 1, false, false, 2, 1, 0, 0, 2},
         {"last bar forced float", {{{1, 0}, {1, 2}}, {{1, 0}, {1, 1}}}, 1, false, true, 4, 1, 0, 0, 2},
-        {"raised middle float", {{{1, 0}, {1, 2}}, {{1, 0}, {1, 1}}, {{1, 0}, {1, 2}}}, 1, true, false, 2, 1, 0, 0, 2},
+        {"raised middle float",
+         {{{1, 0}, {1, 2}}, {{1, 0}, {1, 1}}, {{1, 0}, {1, 2}}},
+         1,
+         true,
+         false,
+         2,
+         1,
+         0,
+         0,
+         2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -329,11 +338,11 @@ TEST(Tricot, ShadeFromAngleAndLapTypes) {
         std::vector<uint8_t> lapTypes;
         double shade;
     } cases[] = {
-        {0, {1}, 0.5},                     // upright, one open lap: f (2b - f) / b^2 = 1
-        {8, {1}, 0.5 * (0.25 + 0.5)},      // 45 degrees
-        {0, {2}, 0.25},                    // closed lap leaving left counts 0
-        {0, {0}, 0.25},                    // closed lap leaving right counts 2: 2 (2 - 2) = 0
-        {0, {1, 2}, 0.5 * (0.5 + 0.375)},  // f = 1, b = 2: 1 x 3 / 4
+        {0, {1}, 0.5},                    // upright, one open lap: f (2b - f) / b^2 = 1
+        {8, {1}, 0.5 * (0.25 + 0.5)},     // 45 degrees
+        {0, {2}, 0.25},                   // closed lap leaving left counts 0
+        {0, {0}, 0.25},                   // closed lap leaving right counts 2: 2 (2 - 2) = 0
+        {0, {1, 2}, 0.5 * (0.5 + 0.375)}, // f = 1, b = 2: 1 x 3 / 4
         {0, {}, 0},
     };
     for (const Case& c : cases) {
@@ -373,7 +382,8 @@ TEST(Tricot, YarnLengthPerRack) {
     Yarn y = createDefaultYarn(); // 40 denier, 20 filaments
     Tricot t(3, 2, 1.0, 0.5);
     for (int c = 0; c < 2; ++c)
-        for (int w = 0; w < 3; ++w) t.nodeAt(w, c).x = w, t.nodeAt(w, c).y = c * 0.5, t.nodeAt(w, c).active = 1;
+        for (int w = 0; w < 3; ++w)
+            t.nodeAt(w, c).x = w, t.nodeAt(w, c).y = c * 0.5, t.nodeAt(w, c).active = 1;
     Octopus& n = t.nodeAt(1, 0);
     n.continues = 1;
     n.loops.push_back(LoopRecord{0, &y, 1, 100, 0});
@@ -382,7 +392,7 @@ TEST(Tricot, YarnLengthPerRack) {
     n.inlayLinks.push_back(InlayLink{0, &y, 1, 1, 1, 4, 2, 100, 0});
     const double D = 0.01371 * std::sqrt(40.0);
     const double loop = 2.05 * std::sqrt(0.25 + 4 * D * D);
-    const double link = std::sqrt(1 + 0.25);                // (1, 0) to (2, 0.5), no side vectors
+    const double link = std::sqrt(1 + 0.25);               // (1, 0) to (2, 0.5), no side vectors
     const double inlay = std::sqrt(0.5 * 0.5 + 0.5 * 0.5); // left neighbour (0, 0) to midway (0.5, 0.5)
     EXPECT_EQ(t.yarnLengthPerRack(1, 0, 0, 0), int((loop + link + inlay + 7.28 * D) * 480));
     const double D1 = 0.019 * std::sqrt(12.0 * 20 - 3) / 3;

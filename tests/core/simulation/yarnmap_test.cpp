@@ -33,8 +33,12 @@ Tricot flatGrid(int wales, int courses, double wp, double cp) {
     return t;
 }
 
-int red(uint32_t c) { return int(c & 0xFF); }
-int blue(uint32_t c) { return int((c >> 16) & 0xFF); }
+int red(uint32_t c) {
+    return int(c & 0xFF);
+}
+int blue(uint32_t c) {
+    return int((c >> 16) & 0xFF);
+}
 
 } // namespace
 
@@ -169,7 +173,8 @@ TEST(Yarnmap, LinksAndLoopsBecomeSegments) {
     // Two bars loop at one node: size factors 0.8 and 1.0 by order of appearance.
     Tricot t = flatGrid(1, 2, 10, 8);
     t.nodeAt(0, 1).continues = 0;
-    t.nodeAt(0, 0).loops = {LoopRecord{3, &y, 1, 100, 0}, LoopRecord{1, &y, 1, 100, 0}, LoopRecord{3, &y, 0, 100, 1}};
+    t.nodeAt(0, 0).loops = {LoopRecord{3, &y, 1, 100, 0}, LoopRecord{1, &y, 1, 100, 0},
+                            LoopRecord{3, &y, 0, 100, 1}};
     Yarnmap m(10, 16, 0, 0, false, false, 1, r);
     m.buildSegments(t);
     ASSERT_EQ(m.heads.size(), 4u); // the marked record draws nothing
@@ -254,7 +259,8 @@ TEST(Yarnmap, RandomnessPicksAmongEightRepeats) {
         bool differ = false;
         for (int ty = 0; ty < 4; ++ty)
             for (int tx = 0; tx < 4; ++tx)
-                for (int x = 0; x < 20; ++x) differ |= pic.GetPixel(tx * 20 + x, ty * 10 + 4) != pic.GetPixel(x, 4);
+                for (int x = 0; x < 20; ++x)
+                    differ |= pic.GetPixel(tx * 20 + x, ty * 10 + 4) != pic.GetPixel(x, 4);
         EXPECT_EQ(differ, picture);
     }
 }
@@ -317,9 +323,9 @@ TEST(Yarnmap, RunInBrightness) {
         bool back, flagged;
         int low, high;
     } cases[] = {
-        {-10, false, true, 99, 101},  // ratio 90: shade near (15 - 5) / 15
-        {-30, false, true, 99, 101},  // clamped to -10
-        {-10, true, true, 198, 201},  // back view turns it round
+        {-10, false, true, 99, 101},   // ratio 90: shade near (15 - 5) / 15
+        {-30, false, true, 99, 101},   // clamped to -10
+        {-10, true, true, 198, 201},   // back view turns it round
         {-10, false, false, 150, 150}, // no bar flagged: nothing happens
         {0, false, true, 150, 150},    // no shift anywhere: nothing happens
     };

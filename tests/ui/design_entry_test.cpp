@@ -1,0 +1,281 @@
+// The lapping chart, the text editor and the design view driven through their controls.
+#include "core/document/design_file.h"
+#include "ui/app/main_form.h"
+#include "ui/app/startup.h"
+#include "ui/design_entry/design_form.h"
+#include "ui/design_entry/design_view_form.h"
+#include "ui/design_entry/editor_form.h"
+#include "ui/design_entry/floating_window.h"
+#include "ui/rulers/cv_ruler_2d.h"
+#include "ui_test_env.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using namespace kentra;
+using namespace kentra::test;
+
+namespace {
+
+class DesignEntryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        resetSettings();
+        ui::createWindows();
+        Main->show();
+        DesignForm->showChart();
+        QCoreApplication::processEvents();
+    }
+    void TearDown() override {
+        TFloatingWindow::runner = nullptr;
+        if (Main) ui::destroyWindows();
+    }
+    static Vel& bar(int b) { return Main->doc.velLayer->bars[size_t(b)]; }
+    // The point on the chart image at the centre of a cell.
+    static QPoint cellPoint(int column, int row) {
+        const TDesignForm* f = DesignForm;
+        const int w = f->cellSize();
+        const int x = f->renderer.grid().width() - column * w - w / 2 - f->ChartHScrollBar->value();
+        const int y = f->renderer.chartHeight() - row * w - w / 2 - f->ChartVScrollBar->value();
+        return {x, y};
+    }
+    static void click(int column, int row, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QTest::mouseClick(DesignForm->ChartImage, Qt::LeftButton, mods, cellPoint(column, row));
+    }
+};
+
+TEST_F(DesignEntryTest, ChartClicksEditLappingAndUndoRestoresIt) {
+    ASSERT_EQ(DesignForm->zoom(), 4);
+    ASSERT_GT(DesignForm->ChartImage->width(), 200);
+    Main->doc.currentBar = 0;
+    bar(0).laps[0] = {5, 5, 5};
+    const CourseLap before = bar(0).laps[0];
+
+    click(7, 0);
+    EXPECT_EQ(bar(0).laps[0].first, 7);
+    EXPECT_EQ(bar(0).laps[0].second, 8);
+    EXPECT_EQ(DesignForm->edXIn->text(), QStringLiteral("7"));
+    EXPECT_EQ(DesignForm->edXVia->text(), QStringLiteral("8"));
+    EXPECT_EQ(DesignForm->edY->text(), QStringLiteral("1"));
+    EXPECT_EQ(Main->undo->undoCount(), 1u);
+
+    click(7, 0); // a second plain click reverses the overlap
+    EXPECT_EQ(bar(0).laps[0].first, 8);
+    EXPECT_EQ(bar(0).laps[0].second, 7);
+
+    // Ctrl sets the first point alone; the top course shows Y 0.
+    const int top = Main->doc.mainData.courseCount - 1;
+    bar(0).laps[size_t(top)] = {1, 2, 2};
+    DesignForm->ChartVScrollBar->setValue(0);
+    click(4, top, Qt::ControlModifier);
+    EXPECT_EQ(bar(0).laps[size_t(top)].first, 4);
+    EXPECT_EQ(bar(0).laps[size_t(top)].second, 2);
+    EXPECT_EQ(DesignForm->edY->text(), QStringLiteral("0"));
+
+    // Ctrl+Z in an entry field undoes through the store, Ctrl+Y redoes.
+    QTest::keyClick(DesignForm->edY, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(DesignForm->edY, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(DesignForm->edY, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(bar(0).laps[0].first, before.first);
+    EXPECT_EQ(bar(0).laps[0].second, before.second);
+    QTest::keyClick(DesignForm->ChartImage, Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(bar(0).laps[0].first, 7);
+    EXPECT_EQ(bar(0).laps[0].second, 8);
+}
+
+TEST_F(DesignEntryTest, RepeatViewClickSplitsTheThreadingRun) {
+    Main->doc.currentBar = 0;
+    bar(0).threading = {WaleState{0, 6, 1, 0}};
+    for (CourseLap& l : bar(0).laps) l = {0, 0, 0};
+    QTest::mouseClick(DesignForm->cbRepeatLayer[0], Qt::LeftButton);
+    ASSERT_TRUE(DesignForm->cbRepeatLayer[0]->isChecked());
+    ASSERT_EQ(bar(0).repeatView, 1);
+
+    click(2, 0);
+    ASSERT_EQ(bar(0).threading.size(), 3u);
+    EXPECT_EQ(bar(0).threading[0].needleCount, 2);
+    EXPECT_EQ(bar(0).threading[1].needleCount, 1);
+    EXPECT_EQ(bar(0).threading[1].threaded, 0);
+    EXPECT_EQ(bar(0).threading[2].needleCount, 3);
+    QTest::keyClick(DesignForm->ChartImage, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(bar(0).threading.size(), 1u);
+}
+
+TEST_F(DesignEntryTest, EntryFieldsAndBlockOperations) {
+    Main->doc.currentBar = 0;
+    const int courses = Main->doc.mainData.courseCount;
+    auto enter = [](QLineEdit* e, const char* text) {
+        e->setText(QString::fromLatin1(text));
+        QTest::keyClick(e, Qt::Key_Return);
+    };
+    enter(DesignForm->edY, "0"); // clamped to 1
+    EXPECT_EQ(DesignForm->edY->text(), QStringLiteral("1"));
+    enter(DesignForm->edXIn, "3");
+    enter(DesignForm->edXVia, "4");
+    EXPECT_EQ(bar(0).laps[0].first, 3);
+    EXPECT_EQ(bar(0).laps[0].second, 4);
+    EXPECT_EQ(DesignForm->edY->text(), QStringLiteral("2"));
+    const CourseLap second = bar(0).laps[1];
+    enter(DesignForm->edXVia, "4x"); // rejected: nothing changes
+    EXPECT_EQ(bar(0).laps[1], second);
+    EXPECT_EQ(DesignForm->edY->text(), QStringLiteral("2"));
+
+    // Shift-selection of rows 0..1, then Repeat 0 fills every course with the pair.
+    bar(0).laps[1] = {1, 2, 1};
+    click(3, 0, Qt::ShiftModifier);
+    QTest::mouseMove(DesignForm->ChartImage, cellPoint(3, 1));
+    QMouseEvent move(QEvent::MouseMove, QPointF(cellPoint(3, 1)), QPointF(), Qt::NoButton, Qt::NoButton,
+                     Qt::ShiftModifier);
+    QCoreApplication::sendEvent(DesignForm->ChartImage, &move);
+    ASSERT_EQ(Main->doc.velLayer->cursorMode, 0);
+    TFloatingWindow::runner = [](TFloatingWindow& w) {
+        EXPECT_EQ(w.edit->text(), QStringLiteral("0"));
+        return true;
+    };
+    DesignForm->Repeat1Click();
+    for (int c = 2; c < courses; ++c) {
+        EXPECT_EQ(bar(0).laps[size_t(c)].first, c % 2 ? 1 : 3) << c;
+        EXPECT_EQ(bar(0).laps[size_t(c)].second, c % 2 ? 2 : 4) << c;
+    }
+    DesignForm->Undo1Click();
+    EXPECT_NE(bar(0).laps[2].first, 3);
+}
+
+TEST_F(DesignEntryTest, Mode2EnterAppliesToTheBoxOfItsBar) {
+    struct Case {
+        int layerMode;
+        int box;
+        int bar;
+    };
+    for (const Case& c : {Case{0, 1, 0}, Case{0, 2, 1}, Case{1, 1, 1}, Case{1, 2, 0}}) {
+        Main->doc.layerMode = c.layerMode;
+        EditorForm->showEditor();
+        for (CourseLap& l : bar(c.bar).laps) l = {0, 0, 0};
+        const size_t undos = Main->undo->undoCount();
+        QPlainTextEdit* memo = EditorForm->memoHorzData[size_t(c.box - 1)];
+        memo->clear();
+        QTest::keyClicks(memo, QStringLiteral("10 12"));
+        QTest::keyClick(memo, Qt::Key_Return);
+        for (size_t k = 0; k < bar(c.bar).laps.size(); ++k) {
+            EXPECT_EQ(bar(c.bar).laps[k].first, 1) << c.layerMode << " " << k;
+            EXPECT_EQ(bar(c.bar).laps[k].second, k % 2 ? 2 : 0) << c.layerMode << " " << k;
+        }
+        EXPECT_EQ(Main->undo->undoCount(), undos + 1);
+    }
+    // A box without a bar does nothing.
+    Main->doc.layerMode = 0;
+    const size_t undos = Main->undo->undoCount();
+    QTest::keyClicks(EditorForm->memoHorzData[4], QStringLiteral("10"));
+    QTest::keyClick(EditorForm->memoHorzData[4], Qt::Key_Return);
+    EXPECT_EQ(Main->undo->undoCount(), undos);
+}
+
+TEST_F(DesignEntryTest, Mode1OkAndLayerFileRoundTrip) {
+    Main->doc.currentBar = 0;
+    EditorForm->showEditor();
+    EditorForm->ShowLappingText();
+    EXPECT_TRUE(EditorForm->mmData->toPlainText().startsWith(QStringLiteral("2 3")));
+    const QString path = QString::fromStdString(scratchDir() + "/bar.lay");
+    EditorForm->mmData->setPlainText(QStringLiteral("4 5   (1)\nx\n6 7"));
+    ASSERT_TRUE(EditorForm->SaveLayer(path));
+    EditorForm->mmData->clear();
+    EditorForm->LoadLayer(path);
+    QTest::mouseClick(EditorForm->sbOK, Qt::LeftButton);
+    EXPECT_EQ(bar(0).laps[0].first, 4);
+    EXPECT_EQ(bar(0).laps[0].second, 5);
+    EXPECT_EQ(bar(0).laps[1].first, 1); // "x" leaves the course
+    EXPECT_EQ(bar(0).laps[2].first, 6);
+}
+
+TEST_F(DesignEntryTest, ElApplyOnlyWhenTheTotalMatchesTheCourses) {
+    ASSERT_EQ(Main->doc.mainData.courseCount, 16);
+    EditorForm->showEditor();
+    EditorForm->pcEditor->setCurrentWidget(EditorForm->tsEL);
+    EditorForm->cbELmode->click();
+    ASSERT_TRUE(EditorForm->cbELmode->isChecked());
+    ASSERT_NE(InputMode3DataForm, nullptr);
+    EditorForm->pcLayer->setCurrentIndex(0);
+    for (CourseLap& l : bar(0).laps) l = {4, 4, 4};
+
+    EditorForm->ELMemo[0]->setPlainText(QStringLiteral("(10 12) * 3"));
+    EXPECT_EQ(EditorForm->lb3T[0]->text(), QStringLiteral("6"));
+    QTest::mouseClick(EditorForm->sbEL[0], Qt::LeftButton);
+    EXPECT_FALSE(EditorForm->sbEL[0]->isChecked());
+    EXPECT_EQ(bar(0).laps[0].first, 4);
+
+    // Composed through the input window: Edit appends the group.
+    EditorForm->ELMemo[0]->clear();
+    InputMode3DataForm->RzEditData->setText(QStringLiteral("10 12"));
+    InputMode3DataForm->RzEditRepeat->setText(QStringLiteral("8"));
+    QTest::mouseClick(InputMode3DataForm->RzEditBtn, Qt::LeftButton);
+    EXPECT_EQ(EditorForm->ELMemo[0]->toPlainText(), QStringLiteral("(10 12) * 8"));
+    EXPECT_EQ(EditorForm->lb3T[0]->text(), QStringLiteral("16"));
+    QTest::mouseClick(EditorForm->sbEL[0], Qt::LeftButton);
+    EXPECT_TRUE(EditorForm->sbEL[0]->isChecked());
+    for (size_t k = 0; k < 16; ++k) {
+        EXPECT_EQ(bar(0).laps[k].first, 1) << k;
+        EXPECT_EQ(bar(0).laps[k].second, k % 2 ? 2 : 0) << k;
+    }
+    EXPECT_EQ(Main->doc.chartSettings.el[0].text, "(10 12) * 8");
+    EXPECT_EQ(Main->doc.chartSettings.el[0].total, "16");
+
+    // A press on the chart leaves EL mode and closes the input window.
+    click(3, 3);
+    EXPECT_FALSE(EditorForm->cbELmode->isChecked());
+    EXPECT_EQ(InputMode3DataForm, nullptr);
+}
+
+TEST_F(DesignEntryTest, ChartSettingsRoundTripThroughASavedDesign) {
+    DesignForm->SetZoom(2);
+    DesignForm->SetBackground(1);
+    QTest::mouseClick(DesignForm->cbRepeatLayer[1], Qt::LeftButton);
+    EditorForm->ELMemo[1]->setPlainText(QStringLiteral("(23 21) * 8"));
+    const std::string path = scratchDir() + "/chart_settings.trc";
+    Main->saveDesign(path, 0);
+
+    ui::destroyWindows();
+    ui::createWindows();
+    ASSERT_EQ(DesignForm->zoom(), 4);
+    Main->openDesign(path);
+    EXPECT_EQ(DesignForm->zoom(), 2);
+    EXPECT_EQ(DesignForm->cbChartBGColor->currentIndex(), 1);
+    EXPECT_TRUE(DesignForm->cbRepeatLayer[1]->isChecked());
+    EXPECT_FALSE(DesignForm->cbRepeatLayer[0]->isChecked());
+    EXPECT_EQ(bar(1).repeatView, 1);
+    EXPECT_EQ(EditorForm->ELMemo[1]->toPlainText(), QStringLiteral("(23 21) * 8"));
+    EXPECT_EQ(EditorForm->lb3T[1]->text(), QStringLiteral("16"));
+}
+
+TEST_F(DesignEntryTest, DesignViewOpensFromTheChartAndPansOnlyWhenLarger) {
+    QTest::mouseClick(DesignForm->sbEnlarge, Qt::LeftButton);
+    ASSERT_TRUE(DesignView_F->isVisible());
+    EXPECT_FALSE(DesignView_F->canvas().empty());
+    EXPECT_EQ(DesignView_F->layout().cellWidth, 20);
+    const bool fits = !DesignView_F->layout().horizontalEnabled && !DesignView_F->layout().verticalEnabled;
+    QTest::mousePress(DesignView_F, Qt::LeftButton, Qt::NoModifier, QPoint(50, 50));
+    EXPECT_EQ(DesignView_F->panning(), !fits);
+    QTest::mouseRelease(DesignView_F, Qt::LeftButton, Qt::NoModifier, QPoint(50, 50));
+    QTest::mouseClick(DesignForm->sbEnlarge, Qt::LeftButton);
+    EXPECT_FALSE(DesignView_F->isVisible());
+}
+
+TEST(RulerLabels, StepKeepsLabelsApart) {
+    struct Case {
+        double unitPixels;
+        int extent;
+        int step;
+    };
+    for (const Case& c : {Case{20, 10, 1}, Case{5, 10, 5}, Case{5, 16, 5}, Case{10, 18, 5}, Case{10, 12, 2}})
+        EXPECT_EQ(ui::rulerLabelStep(c.unitPixels, c.extent), c.step) << c.unitPixels << " " << c.extent;
+}
+
+} // namespace
