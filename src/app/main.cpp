@@ -1,7 +1,10 @@
 // The desktop program.
 //   kentra [DESIGN.trc]                      starts and opens the design
-//   kentra --screenshot FILE.png [WINDOW]    starts, saves a picture of the main window (or of
-//                                            WINDOW: about, environment, chooser) and quits
+//   kentra --screenshot FILE.png [WINDOW [DESIGN.trc]]
+//                                            starts, saves a picture of the main window (or of
+//                                            WINDOW: about, environment, chooser, design,
+//                                            design-gb, design-repeat, design-z1, design-z2,
+//                                            design-view, editor1, editor2, editor3, input) and quits
 #include "ui/app/about_box.h"
 #include "ui/app/main_form.h"
 #include "ui/app/splash.h"
@@ -9,16 +12,64 @@
 #include "ui/common/app_context.h"
 #include "ui/common/fonts.h"
 #include "ui/common/ui_text.h"
+#include "ui/design_entry/design_form.h"
+#include "ui/design_entry/design_view_form.h"
+#include "ui/design_entry/editor_form.h"
 #include "ui/files/design_file_chooser.h"
 #include "ui/settings/environment.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QTabWidget>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QTimer>
 #include <exception>
 
 namespace {
+
+// The chart in a named state: design, design-gb (GB naming), design-repeat (every bar in repeat
+// view), design-z1 / design-z2 (zoom 1/4, 1/2), design-view (the design view).
+QWidget* designScreenshot(const QString& window) {
+    Main->resize(1400, 880);
+    if (window == QLatin1String("design-gb")) Main->doc.layerMode = 1;
+    Main->barRefresh();
+    DesignForm->showChart();
+    if (window == QLatin1String("design-repeat")) {
+        const bool gb = Main->doc.layerMode != 0;
+        for (int k = 0; k < Main->doc.mainData.barCount && k < 6; ++k)
+            (gb ? DesignForm->cbRepeatBar : DesignForm->cbRepeatLayer)[size_t(k)]->click();
+    } else if (window == QLatin1String("design-z1")) {
+        DesignForm->SetZoom(1);
+    } else if (window == QLatin1String("design-z2")) {
+        DesignForm->SetZoom(2);
+    } else if (window == QLatin1String("design-view")) {
+        DesignForm->sbEnlargeClick();
+        return DesignView_F;
+    }
+    return DesignForm->subWindow() ? static_cast<QWidget*>(DesignForm->subWindow()) : DesignForm;
+}
+
+// The text editor's pages: editor1, editor2, editor3, and input (Mode 3 with its input window).
+QWidget* editorScreenshot(const QString& window) {
+    EditorForm->ShowLappingText();
+    EditorForm->showEditor();
+    if (window == QLatin1String("editor1")) EditorForm->pcEditor->setCurrentWidget(EditorForm->tsVert);
+    if (window == QLatin1String("editor3") || window == QLatin1String("input")) {
+        EditorForm->pcEditor->setCurrentWidget(EditorForm->tsEL);
+        if (EditorForm->ELMemo[0]->toPlainText().isEmpty())
+            EditorForm->ELMemo[0]->setPlainText(QStringLiteral("(10 12) * 6 + (23 21) * 2"));
+        if (!EditorForm->cbELmode->isChecked()) EditorForm->cbELmode->click();
+        if (window == QLatin1String("input") && InputMode3DataForm) {
+            InputMode3DataForm->RzEditData->setText(QStringLiteral("10 12,3"));
+            return InputMode3DataForm;
+        }
+    }
+    return EditorForm;
+}
 
 // Pictures for the documentation and for checking the layout by eye.
 void scheduleScreenshot(const QString& file, const QString& window) {
@@ -32,6 +83,11 @@ void scheduleScreenshot(const QString& file, const QString& window) {
         } else if (window == QLatin1String("chooser")) {
             chooser = new TDesignFileChooser(Main->fileManagerCallbacks(), Main);
             target = chooser;
+        } else if (window.startsWith(QLatin1String("design")) && DesignForm) {
+            target = designScreenshot(window);
+        } else if ((window.startsWith(QLatin1String("editor")) || window == QLatin1String("input")) &&
+                   EditorForm) {
+            target = editorScreenshot(window);
         }
         target->show();
         QTimer::singleShot(300, Main, [file, target, chooser] {
@@ -61,6 +117,10 @@ int main(int argc, char** argv) {
 
         const QStringList args = QCoreApplication::arguments();
         if (args.size() > 2 && args.at(1) == QLatin1String("--screenshot")) {
+            if (args.size() > 4) {
+                const std::string design = kentra::ui::pathBytes(args.at(4));
+                QTimer::singleShot(0, Main, [design] { Main->openDesign(design); });
+            }
             scheduleScreenshot(args.at(2), args.size() > 3 ? args.at(3) : QString());
         } else if (args.size() > 1) {
             const std::string design = kentra::ui::pathBytes(args.at(1));

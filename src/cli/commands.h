@@ -10,5 +10,7 @@ int paletteInfo(Args args);
 int colourFind(Args args);
 int chartPicture(Args args);
 int lappingParse(Args args);
+int simulatePicture(Args args);
+int runInValues(Args args);
 
 } // namespace kentra::cli

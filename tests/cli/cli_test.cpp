@@ -156,3 +156,22 @@ TEST_F(Cli, ChartPictureOfASample) {
     EXPECT_EQ(run({"chart", KENTRA_EXAMPLES_DIR "/tricot.trc", "-o", path("x.gif")}).code, 1);
     EXPECT_EQ(run({"chart", KENTRA_EXAMPLES_DIR "/tricot.trc", "-o", png, "--zoom", "3"}).code, 1);
 }
+
+TEST_F(Cli, SimulateIsReproducibleAndRunInPrintsEveryCourse) {
+    const std::string a = path("a.png"), b = path("b.png");
+    for (const auto& out : {a, b}) {
+        Outcome r = run({"simulate", KENTRA_EXAMPLES_DIR "/locknit.trc", "-o", out, "--seed", "7", "--box", "200x150"});
+        ASSERT_EQ(r.code, 0) << r.err;
+    }
+    EXPECT_EQ(slurp(a), slurp(b));
+    EXPECT_EQ(run({"simulate", KENTRA_EXAMPLES_DIR "/locknit.trc", "-o", a, "--zoom", "abc"}).code, 1);
+    EXPECT_EQ(run({"simulate", KENTRA_EXAMPLES_DIR "/locknit.trc", "-o", a, "--effect", "fancy"}).code, 1);
+
+    Outcome f = run({"runin", KENTRA_EXAMPLES_DIR "/el_repeat.trc", "--bar", "1", "--formula"});
+    ASSERT_EQ(f.code, 0) << f.err;
+    EXPECT_EQ(std::count(f.out.begin(), f.out.end(), '\n'), 240);
+    Outcome o = run({"runin", KENTRA_EXAMPLES_DIR "/locknit.trc", "--bar", "0", "--optimize", "--json"});
+    ASSERT_EQ(o.code, 0) << o.err;
+    EXPECT_EQ(o.out.front(), '[');
+    EXPECT_EQ(run({"runin", KENTRA_EXAMPLES_DIR "/locknit.trc", "--bar", "4", "--formula"}).code, 1);
+}

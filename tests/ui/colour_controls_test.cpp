@@ -7,6 +7,8 @@
 #include "ui/imaging/cv_hls.h"
 #include "ui/imaging/cv_shape.h"
 
+#include <QApplication>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -87,7 +89,8 @@ TEST(PaletteGrid, MouseChoosesAndPointsWithClamping) {
     // Cell (column 3, row 2) shows entry 2 + 2 * 8 + 3.
     QTest::mouseClick(&g.grid, Qt::LeftButton, {}, QPoint(3 * 20 + 10, 2 * 20 + 10));
     EXPECT_EQ(g.grid.ChoiceIndex(), 21);
-    QTest::mouseMove(&g.grid, QPoint(5, 5));
+    QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), QPointF(), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&g.grid, &move);
     EXPECT_EQ(g.grid.CursorIndex(), 2);
     EXPECT_GE(g.cursorEvents, 1);
 

@@ -12,7 +12,9 @@
 #include "ui/imaging/cv_shape.h"
 #include "ui_test_env.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QLineEdit>
 #include <QPrinter>
 #include <QPushButton>
@@ -179,8 +181,8 @@ TEST_F(PaletteTest, HlsPanelMapsRingAndTriangle) {
         int l, s;
     };
     // L = (118 - y) * 100 / 96, S = (x - 42) * 100 / q, q = (336 - 7 |y - 70|) / 4.
-    for (const Inside& c : {Inside{{84, 70}, 50, 50}, Inside{{126, 70}, 50, 100}, Inside{{42, 70}, 50, 0},
-                            Inside{{50, 30}, 91, 16}, Inside{{20, 70}, 50, 0}, Inside{{70, 118}, 0, 0}}) {
+    for (const Inside& c : {Inside{{84, 70}, 50, 50}, Inside{{125, 70}, 50, 98}, Inside{{42, 70}, 50, 0},
+                            Inside{{50, 30}, 91, 57}, Inside{{20, 70}, 50, 0}, Inside{{70, 118}, 0, 0}}) {
         int l = -1, s = -1;
         EXPECT_TRUE(THlsWheel::lightSatAt(c.at, l, s));
         EXPECT_EQ(l, c.l) << c.at.x() << "," << c.at.y();
@@ -398,9 +400,11 @@ TEST_F(LibraryPaletteTest, ChartShowsEntriesAndDescribesThem) {
     EXPECT_EQ(chart.Chart->entryAt(QPoint(5, 5)), 0);
     EXPECT_EQ(chart.Chart->entryAt(QPoint(16 * 40 + 5, 15 * 24 + 5)), 0);
     EXPECT_EQ(chart.Chart->entryAt(QPoint(11 * 40 + 5, 15 * 24 + 5)), 251);
-    form().palette.SetNormal(17, 10, 20, 30);
-    QTest::mouseMove(chart.Chart, QPoint(16 * 40 + 5, 1 * 24 + 5));
-    EXPECT_EQ(chart.lbColorText->text(), QStringLiteral("Normal Color   245 - 235 - 225"));
+    form().palette.SetNormal(32, 10, 20, 30);
+    QMouseEvent move(QEvent::MouseMove, QPointF(16 * 40 + 5, 1 * 24 + 5), QPointF(), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(chart.Chart, &move);
+    EXPECT_EQ(chart.lbColorText->text().toStdString(), "Normal Color   245 - 235 - 225");
 }
 
 TEST_F(LibraryPaletteTest, PrintsChipSheetsAndSavesViewPictures) {

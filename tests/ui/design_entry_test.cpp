@@ -76,7 +76,9 @@ TEST_F(DesignEntryTest, ChartClicksEditLappingAndUndoRestoresIt) {
     const int top = Main->doc.mainData.courseCount - 1;
     bar(0).laps[size_t(top)] = {1, 2, 2};
     DesignForm->ChartVScrollBar->setValue(0);
-    click(4, top, Qt::ControlModifier);
+    // With Ctrl the pointer picks the nearest needle line: press on line 4.
+    QTest::mouseClick(DesignForm->ChartImage, Qt::LeftButton, Qt::ControlModifier,
+                      cellPoint(4, top) + QPoint(DesignForm->cellSize() / 2, 0));
     EXPECT_EQ(bar(0).laps[size_t(top)].first, 4);
     EXPECT_EQ(bar(0).laps[size_t(top)].second, 2);
     EXPECT_EQ(DesignForm->edY->text(), QStringLiteral("0"));

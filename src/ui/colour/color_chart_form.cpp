@@ -41,7 +41,12 @@ void TColorChartGrid::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const int cw = columnWidth(), rh = rowHeight();
     p.fillRect(QRect(0, 0, cw * kChartColumns, rh * kChartRows), QColor(236, 236, 236));
+    // Row labels shrink until the widest one fits its column.
     QFont f = font();
+    for (int px = std::min(rh - 4, 14); px > 6; --px) {
+        f.setPixelSize(px);
+        if (QFontMetrics(f).horizontalAdvance(QStringLiteral("224-239")) <= cw - 4) break;
+    }
     p.setFont(f);
     for (int r = 0; r < kChartRows; ++r) {
         const QRect label(0, r * rh, cw, rh);
@@ -88,7 +93,7 @@ TColorChartForm::TColorChartForm(const ColourLibraries* libs, QWidget* parent)
     btClose->setAutoDefault(false);
     connect(btClose, &QPushButton::clicked, this, &QWidget::hide);
     applyInterfaceFont(this, app().interfaceFontName);
-    resize(700, 470);
+    resize(830, 480);
     move(280, 120);
     if (PaletteForm) connect(PaletteForm, &TPaletteForm::paletteChanged, Chart, qOverload<>(&QWidget::update));
 }

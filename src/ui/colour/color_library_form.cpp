@@ -71,7 +71,8 @@ TColorLibraryForm::TColorLibraryForm(const ColourLibraries* libs, QWidget* paren
     sgPalette->verticalHeader()->setDefaultSectionSize(24);
     sgPalette->setHorizontalHeaderLabels({text(1), text(2), text(3), text(4), QStringLiteral("CMY"),
                                           QStringLiteral("HLS"), text(5), text(6)});
-    const int widths[8] = {40, 60, 140, 315, 88, 88, 80, 64};
+    // The CMY and HLS columns are wider than 88 so that "255 - 255 - 255" fits the interface font.
+    const int widths[8] = {40, 60, 140, 280, 112, 112, 80, 64};
     for (int c = 0; c < 8; ++c) sgPalette->setColumnWidth(c, widths[c]);
     connect(sgPalette, &QTableWidget::currentCellChanged, this, [this](int row) {
         if (!filling_ && row >= 0 && PaletteForm) PaletteForm->DIB256Palette->SetChoiceIndex(row + 1);

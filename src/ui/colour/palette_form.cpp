@@ -280,7 +280,7 @@ void TPaletteForm::buildBase() {
     DIB256Palette->SetColumns(7);
     DIB256Palette->SetRows(4);
     DIB256Palette->SetInset(2);
-    DIB256Palette->setGeometry(4, 4, 176, 96);
+    DIB256Palette->setGeometry(4, 4, 16 + 7 * 22, 96);
     DIB256Palette->OnChoiceIndexChange = [this] { choiceChanged(); };
     DIB256Palette->OnUseColorChange = [this] { refreshBoxes(); };
     DIB256Palette->OnCursorIndexChange = [this] { refreshBoxes(); };
@@ -288,25 +288,25 @@ void TPaletteForm::buildBase() {
     DIB256Palette->OnDblClick = [this] { accept(); };
 
     FGColor = makeBox(this, "FGColor");
-    FGColor->setGeometry(186, 4, 58, 26);
+    FGColor->setGeometry(180, 4, 64, 26);
     FGColor->setToolTip(text(32));
     lbChoice = new QLabel(this);
     lbChoice->setObjectName(QStringLiteral("lbChoice"));
-    lbChoice->setGeometry(186, 31, 28, 15);
+    lbChoice->setGeometry(180, 31, 30, 15);
     lbUseColor = new QLabel(this);
     lbUseColor->setObjectName(QStringLiteral("lbUseColor"));
-    lbUseColor->setGeometry(216, 31, 28, 15);
+    lbUseColor->setGeometry(214, 31, 30, 15);
     lbUseColor->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     BGColor = makeBox(this, "BGColor");
-    BGColor->setGeometry(186, 50, 27, 30);
+    BGColor->setGeometry(180, 50, 30, 30);
     BGColor->setToolTip(text(31));
     new BoxClick(BGColor, [this] { DIB256Palette->SetChoiceIndex(1); });
     CursorColor = makeBox(this, "CursorColor");
-    CursorColor->setGeometry(217, 50, 27, 30);
+    CursorColor->setGeometry(214, 50, 30, 30);
     CursorColor->setToolTip(text(33));
     lbCursor = new QLabel(this);
     lbCursor->setObjectName(QStringLiteral("lbCursor"));
-    lbCursor->setGeometry(216, 81, 28, 15);
+    lbCursor->setGeometry(214, 81, 30, 15);
     lbCursor->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
     auto modeButton = [this](const char* name, const QString& caption, int x, int w) {
@@ -478,23 +478,23 @@ void TPaletteForm::buildLibraryPanel() {
     pcLibrary->addTab(finder, text(25));
     auto* print = new QWidget;
     rbSmall = new QRadioButton(text(27), print);
-    rbSmall->setGeometry(4, 2, 70, 20);
+    rbSmall->setGeometry(4, 2, 62, 20);
     rbSmall->setChecked(true);
     rbLarge = new QRadioButton(text(28), print);
-    rbLarge->setGeometry(4, 24, 70, 20);
+    rbLarge->setGeometry(4, 24, 62, 20);
     auto* lbStart = new QLabel(text(29), print);
-    lbStart->setGeometry(76, 2, 70, 20);
+    lbStart->setGeometry(66, 2, 66, 20);
     seStartPage = new TClampSpinEdit(1, 9999, print);
     seStartPage->setObjectName(QStringLiteral("seStartPage"));
-    seStartPage->setGeometry(150, 1, 82, 22);
+    seStartPage->setGeometry(132, 1, 52, 22);
     auto* lbPages = new QLabel(text(30), print);
-    lbPages->setGeometry(76, 25, 70, 20);
+    lbPages->setGeometry(66, 25, 66, 20);
     sePages = new TClampSpinEdit(1, 9999, print);
     sePages->setObjectName(QStringLiteral("sePages"));
-    sePages->setGeometry(150, 24, 40, 22);
+    sePages->setGeometry(132, 24, 52, 22);
     btPrint = new QPushButton(text(26), print);
     btPrint->setObjectName(QStringLiteral("btPrint"));
-    btPrint->setGeometry(192, 24, 40, 22);
+    btPrint->setGeometry(188, 1, 44, 45);
     connect(btPrint, &QPushButton::clicked, this, &TPaletteForm::btPrintClick);
     pcLibrary->addTab(print, text(26));
 

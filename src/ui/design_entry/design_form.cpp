@@ -113,10 +113,10 @@ TDesignForm::TDesignForm(QWidget* parent) : QWidget(parent) {
     gbInput->setGeometry(2, 2, 200, 170);
     auto row = [this](QLabel*& label, QLineEdit*& edit, const char* editName, const QString& caption, int r) {
         label = new QLabel(caption, gbInput);
-        label->setGeometry(8, 20 + r * 28, 80, 22);
+        label->setGeometry(8, 20 + r * 28, 100, 22);
         edit = new QLineEdit(QStringLiteral("0"), gbInput);
         edit->setObjectName(QString::fromLatin1(editName));
-        edit->setGeometry(90, 20 + r * 28, 102, 22);
+        edit->setGeometry(110, 20 + r * 28, 82, 22);
         edit->setAlignment(Qt::AlignRight);
         edit->installEventFilter(this);
         label->setBuddy(edit);

@@ -27,6 +27,7 @@
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTextBlock>
+#include <QBoxLayout>
 #include <QToolButton>
 
 TEditorForm* EditorForm = nullptr;
@@ -264,6 +265,7 @@ TEditorForm::TEditorForm(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::Windo
         sbEL[i] = new QToolButton(page);
         sbEL[i]->setObjectName(QStringLiteral("sbEL%1").arg(k));
         sbEL[i]->setCheckable(true);
+        sbEL[i]->setMinimumSize(80, 28);
         connect(sbEL[i], &QToolButton::clicked, this, [this, k] { sbELClick(k); });
         lb3Total[i] = new QLabel(page);
         lb3TT[i] = new QLabel(page);
@@ -277,6 +279,20 @@ TEditorForm::TEditorForm(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::Windo
         cbEL[i] = new QCheckBox(page);
         cbEL[i]->setObjectName(QStringLiteral("cbEL%1").arg(k));
         cbEL[i]->hide();
+        // Hidden pages have no size yet, so the page lays itself out.
+        auto* column = new QVBoxLayout(page);
+        column->setContentsMargins(6, 6, 6, 6);
+        column->addWidget(ELMemo[i], 1);
+        auto* row = new QHBoxLayout;
+        row->addWidget(sbEL[i]);
+        row->addSpacing(12);
+        row->addWidget(lb3Total[i]);
+        row->addWidget(lb3TT[i]);
+        row->addSpacing(12);
+        row->addWidget(lb3C[i]);
+        row->addWidget(lb3T[i]);
+        row->addStretch(1);
+        column->addLayout(row);
     }
     connect(pcLayer, &QTabWidget::currentChanged, this, [this](int i) { pcLayerChanged(i); });
 
@@ -331,19 +347,7 @@ void TEditorForm::resizeEvent(QResizeEvent* e) {
         edHorzData[i]->setGeometry(r.x(), r.y(), r.width(), 22);
         memoHorzData[i]->setGeometry(r);
     }
-    const int ew = tsEL->width(), eh = tsEL->height();
-    pcLayer->setGeometry(4, 32, ew - 8, eh - 36);
-    for (size_t i = 0; i < 6; ++i) {
-        QWidget* page = ELMemo[i]->parentWidget();
-        const int pw = page->width() > 50 ? page->width() : ew - 16, ph = page->height() > 80 ? page->height() : eh - 70;
-        ELMemo[i]->setGeometry(6, 6, pw - 12, ph - 48);
-        const int by = ph - 36;
-        sbEL[i]->setGeometry(6, by, 80, 28);
-        lb3Total[i]->setGeometry(100, by + 4, 50, 20);
-        lb3TT[i]->setGeometry(150, by + 4, 60, 20);
-        lb3C[i]->setGeometry(220, by + 4, 30, 20);
-        lb3T[i]->setGeometry(250, by + 4, 80, 20);
-    }
+    pcLayer->setGeometry(4, 32, tsEL->width() - 8, tsEL->height() - 36);
 }
 
 void TEditorForm::closeEvent(QCloseEvent* e) {
