@@ -7,9 +7,9 @@
 #include "core/document/document.h"
 
 #include <cstdio>
-#include <unistd.h>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 using namespace kentra;
@@ -21,17 +21,17 @@ struct YarnSpec {
     const char* code;
     double denier;
     int filaments;
-    int material;        // 0 P, 1 N, 3 SPANDEX, 4 COTTON
-    int optical;         // 0 SD, 1 FD, 4 BRT
-    uint32_t color;      // 0x00BBGGRR
+    int material;   // 0 P, 1 N, 3 SPANDEX, 4 COTTON
+    int optical;    // 0 SD, 1 FD, 4 BRT
+    uint32_t color; // 0x00BBGGRR
     double costPerKg;
 };
 
 struct BarSpec {
-    int gb;                         // 1 = front bar
-    const char* lapping;            // "2-3/1-0" notation, repeated over the courses
+    int gb;              // 1 = front bar
+    const char* lapping; // "2-3/1-0" notation, repeated over the courses
     std::vector<WaleState> threading;
-    int runIn;                      // mm per rack
+    int runIn; // mm per rack
 };
 
 struct DesignSpec {
@@ -142,35 +142,81 @@ int main(int argc, char** argv) {
     const YarnSpec nylonBlack{"Nylon 30 black", "N30-10BK", 30, 10, 1, 0, 0x202020, 7.9};
 
     const std::vector<DesignSpec> designs = {
-        {"tricot.trc", "TR-4012", "Single-bar tricot 1-0/1-2, full set", 2, 28, 20, 105,
+        {"tricot.trc",
+         "TR-4012",
+         "Single-bar tricot 1-0/1-2, full set",
+         2,
+         28,
+         20,
+         105,
          {nylonWhite},
          {{1, "1-0/1-2", {run(0, 1)}, 1320}}},
-        {"locknit.trc", "LK-4012", "Locknit (charmeuse): front 2-3/1-0, back 1-0/1-2", 2, 28, 22, 105,
+        {"locknit.trc",
+         "LK-4012",
+         "Locknit (charmeuse): front 2-3/1-0, back 1-0/1-2",
+         2,
+         28,
+         22,
+         105,
          {nylonWhite, nylonBlue},
          {{1, "2-3/1-0", {run(1, 1)}, 1720}, {2, "1-0/1-2", {run(0, 1)}, 1300}}},
-        {"reverse_locknit.trc", "RL-4012", "Reverse locknit: front 1-0/1-2, back 2-3/1-0", 2, 28, 22, 105,
+        {"reverse_locknit.trc",
+         "RL-4012",
+         "Reverse locknit: front 1-0/1-2, back 2-3/1-0",
+         2,
+         28,
+         22,
+         105,
          {nylonWhite, nylonNavy},
          {{1, "1-0/1-2", {run(1, 1)}, 1280}, {2, "2-3/1-0", {run(0, 1)}, 1740}}},
-        {"sharkskin.trc", "SK-5075", "Sharkskin: front 1-0/1-2, back 3-4/1-0", 2, 28, 20, 100,
+        {"sharkskin.trc",
+         "SK-5075",
+         "Sharkskin: front 1-0/1-2, back 3-4/1-0",
+         2,
+         28,
+         20,
+         100,
          {polyDull, polyBright},
          {{1, "1-0/1-2", {run(0, 1)}, 1250}, {2, "3-4/1-0", {run(1, 1)}, 2300}}},
-        {"queenscord.trc", "QC-5075", "Queenscord: front pillar 1-0/0-1, back 3-4/1-0", 2, 28, 24, 100,
+        {"queenscord.trc",
+         "QC-5075",
+         "Queenscord: front pillar 1-0/0-1, back 3-4/1-0",
+         2,
+         28,
+         24,
+         100,
          {polyDull, polyBright},
          {{1, "1-0/0-1", {run(0, 1)}, 850}, {2, "3-4/1-0", {run(1, 1)}, 2250}}},
-        {"satin_3bar.trc", "ST-7540", "Three-bar satin: front 4-5/1-0, middle 1-0/2-3, back 1-2/1-0", 4, 32, 26, 110,
+        {"satin_3bar.trc",
+         "ST-7540",
+         "Three-bar satin: front 4-5/1-0, middle 1-0/2-3, back 1-2/1-0",
+         4,
+         32,
+         26,
+         110,
          {polyBright, nylonWhite, nylonNavy},
          {{1, "4-5/1-0", {run(0, 1)}, 2850},
           {2, "1-0/2-3", {run(1, 1)}, 1600},
           {3, "1-2/1-0", {run(2, 1)}, 1290}}},
-        {"powernet.trc", "PN-4070", "Power net: two partly threaded ground bars, two elastane lay-in bars", 4, 28, 30,
+        {"powernet.trc",
+         "PN-4070",
+         "Power net: two partly threaded ground bars, two elastane lay-in bars",
+         4,
+         28,
+         30,
          105,
          {nylonBlack, spandex},
          {{1, "2-3/2-1/1-2/1-0", {run(0, 1), run(0, 1, false)}, 1450},
           {2, "1-0/1-2/2-1/2-3", {run(0, 1, false), run(0, 1)}, 1450},
           {3, "1-1/0-0/1-1/0-0", {run(1, 1), run(1, 1, false)}, 520},
           {4, "0-0/1-1/0-0/1-1", {run(1, 1, false), run(1, 1)}, 520}}},
-        {"marquisette.trc", "MQ-4012", "Marquisette: pillar 1-0/0-1 with two counter lay-in bars, 1 in 1 out", 2, 24,
-         16, 96,
+        {"marquisette.trc",
+         "MQ-4012",
+         "Marquisette: pillar 1-0/0-1 with two counter lay-in bars, 1 in 1 out",
+         2,
+         24,
+         16,
+         96,
          {nylonWhite, polyDull},
          {{1, "1-0/0-1", {run(0, 1), run(0, 1, false)}, 820},
           {2, "0-0/3-3", {run(1, 1), run(1, 1, false)}, 900},
@@ -183,8 +229,14 @@ int main(int argc, char** argv) {
         if (!build(d, doc)) return 2;
 
     // A long repeat for an electronic guide bar: steps to the left and back over 240 courses.
-    DesignSpec el{"el_repeat.trc", "EL-240", "EL-driven front bar over a locknit ground, 240-course repeat", 240, 28,
-                  22, 105, {nylonWhite, polyBright},
+    DesignSpec el{"el_repeat.trc",
+                  "EL-240",
+                  "EL-driven front bar over a locknit ground, 240-course repeat",
+                  240,
+                  28,
+                  22,
+                  105,
+                  {nylonWhite, polyBright},
                   {{1, "1-0/1-2", {run(1, 1), run(1, 3, false)}, 1500}, {2, "1-0/1-2", {run(0, 1)}, 1300}}};
     const char* elText = "(10 12) * 40 + (23 21) * 20 + (10 12 21 23 32 34 45 43 34 32 23 21) * 10";
     const int elTotal = 80 + 40 + 120;

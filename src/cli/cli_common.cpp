@@ -1,5 +1,9 @@
 #include "cli/cli_common.h"
 
+#include "core/imaging/image_files.h"
+
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 
 namespace kentra::cli {
@@ -53,6 +57,24 @@ std::vector<std::string> Args::positionals() {
         if (w.size() > 1 && w[0] == '-' && error_.empty()) error_ = "unknown option " + w;
     }
     return words_;
+}
+
+bool pictureFormatOf(const std::string& path, int& code, int& quality) {
+    auto dot = path.find_last_of('.');
+    std::string ext = dot == std::string::npos ? "" : path.substr(dot + 1);
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    quality = 0;
+    if (ext == "png")
+        code = kFormatPng;
+    else if (ext == "bmp")
+        code = kFormatBmp;
+    else if (ext == "jpg" || ext == "jpeg") {
+        code = kFormatJpeg;
+        quality = 2; // the encoder's best quality
+    } else
+        return false;
+    return true;
 }
 
 int usageError(const std::string& message) {

@@ -33,6 +33,8 @@ private:
 };
 
 int usageError(const std::string& message);
+// Format code and quality factor of an output picture by its extension (.png, .bmp, .jpg).
+bool pictureFormatOf(const std::string& path, int& code, int& quality);
 int fileError(const std::string& path, const std::string& message);
 
 } // namespace kentra::cli

@@ -33,11 +33,13 @@ int colourFind(Args args) {
     LibraryCodeHit hit;
     switch (findLibraryCode(libraries, pos[0], pos[1], hit)) {
     case LibraryCodeResult::UnknownLibrary:
-        return usageError("unknown library '" + pos[0] + "' (printer, cvstandard, cvtextile, pt1000, pttextile)");
+        return usageError("unknown library '" + pos[0] +
+                          "' (printer, cvstandard, cvtextile, pt1000, pttextile)");
     case LibraryCodeResult::NotFound:
         std::fprintf(stderr, "kentra-cli: no colour with code %s in %s\n", pos[1].c_str(), pos[0].c_str());
         return BadFile;
-    case LibraryCodeResult::Found: break;
+    case LibraryCodeResult::Found:
+        break;
     }
     const unsigned c = hit.color;
     std::printf("0x%08X red %u green %u blue %u page %d number %d\n", c, c & 0xFF, (c >> 8) & 0xFF,

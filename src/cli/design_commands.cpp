@@ -16,22 +16,18 @@ namespace {
 
 const char* statusText(DesignFileStatus s) {
     switch (s) {
-    case DesignFileStatus::Ok: return "ok";
-    case DesignFileStatus::CannotOpen: return "cannot be opened";
-    case DesignFileStatus::VersionError: return "version error";
-    case DesignFileStatus::ReadError: return "read error: the file is damaged or incomplete";
-    case DesignFileStatus::WriteError: return "write error";
+    case DesignFileStatus::Ok:
+        return "ok";
+    case DesignFileStatus::CannotOpen:
+        return "cannot be opened";
+    case DesignFileStatus::VersionError:
+        return "version error";
+    case DesignFileStatus::ReadError:
+        return "read error: the file is damaged or incomplete";
+    case DesignFileStatus::WriteError:
+        return "write error";
     }
     return "error";
-}
-
-// Opens a design in a fresh document, as a newly started program would.
-int openFresh(const std::string& path, Document& doc, DesignFileResult& result) {
-    MachineDefaults defaults;
-    doc.startUp(defaults);
-    result = openDesign(path, doc, defaults);
-    if (!result.ok()) return fileError(path, statusText(result.status));
-    return Success;
 }
 
 void printSummary(const Document& doc, int fileVersion) {
@@ -55,20 +51,29 @@ void printSummary(const Document& doc, int fileVersion) {
 
 } // namespace
 
+int openDesignFresh(const std::string& path, Document& doc, int* fileVersion) {
+    MachineDefaults defaults;
+    doc.startUp(defaults);
+    DesignFileResult result = openDesign(path, doc, defaults);
+    if (fileVersion) *fileVersion = result.fileVersion;
+    if (!result.ok()) return fileError(path, statusText(result.status));
+    return Success;
+}
+
 int designInfo(Args args) {
     bool json = args.flag("--json");
     auto pos = args.positionals();
     if (args.hasError()) return usageError(args.error());
     if (pos.size() != 1) return usageError("info takes one design file");
     Document doc;
-    DesignFileResult result;
-    if (int rc = openFresh(pos[0], doc, result)) return rc;
+    int fileVersion = 0;
+    if (int rc = openDesignFresh(pos[0], doc, &fileVersion)) return rc;
     if (json) {
         JsonWriter j;
-        documentToJson(doc, result.fileVersion, j);
+        documentToJson(doc, fileVersion, j);
         std::printf("%s\n", j.str().c_str());
     } else {
-        printSummary(doc, result.fileVersion);
+        printSummary(doc, fileVersion);
     }
     return Success;
 }
@@ -79,8 +84,7 @@ int designConvert(Args args) {
     if (args.hasError()) return usageError(args.error());
     if (pos.size() != 2) return usageError("convert takes an input and an output design file");
     Document doc;
-    DesignFileResult result;
-    if (int rc = openFresh(pos[0], doc, result)) return rc;
+    if (int rc = openDesignFresh(pos[0], doc)) return rc;
     if (!saveDesign(pos[1], doc, compress ? 2 : 0)) return fileError(pos[1], "write error");
     return Success;
 }

@@ -16,26 +16,6 @@
 
 namespace kentra::cli {
 
-namespace {
-
-// Format code and quality factor for an output picture, by its extension.
-bool pictureFormat(const std::string& path, int& code, int& quality) {
-    auto dot = path.find_last_of('.');
-    std::string ext = dot == std::string::npos ? "" : path.substr(dot + 1);
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    quality = 0;
-    if (ext == "png") code = kFormatPng;
-    else if (ext == "bmp") code = kFormatBmp;
-    else if (ext == "jpg" || ext == "jpeg") {
-        code = kFormatJpeg;
-        quality = 2;
-    } else
-        return false;
-    return true;
-}
-
-} // namespace
-
 int chartPicture(Args args) {
     auto out = args.option("-o");
     auto zoom = args.intOption("--zoom", 1, 4);
@@ -44,22 +24,22 @@ int chartPicture(Args args) {
     if (args.hasError()) return usageError(args.error());
     if (pos.size() != 1 || !out) return usageError("chart takes a design file and -o OUT.(png|bmp|jpg)");
     int code = 0, quality = 0;
-    if (!pictureFormat(*out, code, quality)) return usageError("the output must end in .png, .bmp or .jpg");
+    if (!pictureFormatOf(*out, code, quality)) return usageError("the output must end in .png, .bmp or .jpg");
     if (zoom && *zoom == 3) return usageError("--zoom takes 1, 2 or 4");
     int bg = -1;
     if (background) {
-        if (*background == "black") bg = 0;
-        else if (*background == "gray" || *background == "grey") bg = 1;
-        else if (*background == "white") bg = 2;
-        else return usageError("--background takes black, gray or white");
+        if (*background == "black")
+            bg = 0;
+        else if (*background == "gray" || *background == "grey")
+            bg = 1;
+        else if (*background == "white")
+            bg = 2;
+        else
+            return usageError("--background takes black, gray or white");
     }
 
-    MachineDefaults defaults;
     Document doc;
-    doc.startUp(defaults);
-    DesignFileResult result = openDesign(pos[0], doc, defaults);
-    if (!result.ok()) return fileError(pos[0], result.status == DesignFileStatus::VersionError ? "version error"
-                                                                                               : "cannot be read");
+    if (int rc = openDesignFresh(pos[0], doc)) return rc;
     if (zoom) doc.chartSettings.zoom = *zoom;
     if (bg >= 0) doc.chartSettings.background = bg;
 
@@ -100,9 +80,12 @@ int lappingParse(Args args) {
     Vel bar;
     bar.resizeCourses(courses.value_or(16));
     bar.UpdateTurnPoints();
-    if (mode1) applyMode1Lines(bar, splitMemoLines(text));
-    else if (mode2) applyMode2Memo(bar, text);
-    else applyMode2Field(bar, text);
+    if (mode1)
+        applyMode1Lines(bar, splitMemoLines(text));
+    else if (mode2)
+        applyMode2Memo(bar, text);
+    else
+        applyMode2Field(bar, text);
     for (const CourseLap& lap : bar.laps) std::printf("%d %d\n", lap.first, lap.second);
     return Success;
 }

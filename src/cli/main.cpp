@@ -21,20 +21,27 @@ struct Command {
 const std::map<std::string, Command>& commands() {
     static const std::map<std::string, Command> table = {
         {"info", {designInfo, "info FILE [--json]                  the design as a fresh program opens it"}},
-        {"convert", {designConvert, "convert IN OUT [--compress]         save any version as the current one"}},
+        {"convert",
+         {designConvert, "convert IN OUT [--compress]         save any version as the current one"}},
         {"new", {designNew, "new OUT [--bars N] [--courses N]    save a new default design"}},
-        {"chart", {chartPicture, "chart FILE -o OUT.(png|bmp|jpg) [--zoom 1|2|4] [--background black|gray|white]\n"
-                                 "                                      the whole lapping chart as a picture"}},
-        {"lapping parse", {lappingParse, "lapping parse --mode1|--mode2|--mode2-line|--el TEXT [--courses N]\n"
-                                         "                                      a lapping text as the editors read it"}},
-        {"simulate", {simulatePicture, "simulate FILE -o OUT.(png|bmp|jpg) [--zoom Z] [--box WxH] [--seed N] [--back]\n"
-                                        "                  [--fuzz N] [--effect none|solid|wave] [--no-optimize]\n"
-                                        "                                      the simulated fabric picture"}},
-        {"runin", {runInValues, "runin FILE --bar N --formula|--optimize [--json]\n"
-                                "                                      the computed run-in of every course of a bar"}},
-        {"palette info", {paletteInfo, "palette info FILE --json            the 256 entries of a palette file"}},
-        {"colour find", {colourFind, "colour find LIBRARY CODE            the colour of a code (printer, cvstandard,\n"
-                                     "                                      cvtextile, pt1000, pttextile)"}},
+        {"chart",
+         {chartPicture, "chart FILE -o OUT.(png|bmp|jpg) [--zoom 1|2|4] [--background black|gray|white]\n"
+                        "                                      the whole lapping chart as a picture"}},
+        {"lapping parse",
+         {lappingParse, "lapping parse --mode1|--mode2|--mode2-line|--el TEXT [--courses N]\n"
+                        "                                      a lapping text as the editors read it"}},
+        {"simulate",
+         {simulatePicture, "simulate FILE -o OUT.(png|bmp|jpg) [--zoom Z] [--box WxH] [--seed N] [--back]\n"
+                           "                  [--fuzz N] [--effect none|solid|wave] [--no-optimize]\n"
+                           "                                      the simulated fabric picture"}},
+        {"runin",
+         {runInValues, "runin FILE --bar N --formula|--optimize [--json]\n"
+                       "                                      the computed run-in of every course of a bar"}},
+        {"palette info",
+         {paletteInfo, "palette info FILE --json            the 256 entries of a palette file"}},
+        {"colour find",
+         {colourFind, "colour find LIBRARY CODE            the colour of a code (printer, cvstandard,\n"
+                      "                                      cvtextile, pt1000, pttextile)"}},
     };
     return table;
 }

@@ -14,33 +14,6 @@
 
 namespace kentra::cli {
 
-namespace {
-
-int openForCommand(const std::string& path, Document& doc) {
-    MachineDefaults defaults;
-    doc.startUp(defaults);
-    DesignFileResult result = openDesign(path, doc, defaults);
-    if (result.ok()) return Success;
-    return fileError(path, result.status == DesignFileStatus::VersionError ? "version error" : "cannot be read");
-}
-
-bool outputFormat(const std::string& path, int& code, int& quality) {
-    auto dot = path.find_last_of('.');
-    std::string ext = dot == std::string::npos ? "" : path.substr(dot + 1);
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    quality = 0;
-    if (ext == "png") code = kFormatPng;
-    else if (ext == "bmp") code = kFormatBmp;
-    else if (ext == "jpg" || ext == "jpeg") {
-        code = kFormatJpeg;
-        quality = 2;
-    } else
-        return false;
-    return true;
-}
-
-} // namespace
-
 int simulatePicture(Args args) {
     auto out = args.option("-o");
     auto zoom = args.option("--zoom");
@@ -54,7 +27,7 @@ int simulatePicture(Args args) {
     if (args.hasError()) return usageError(args.error());
     if (pos.size() != 1 || !out) return usageError("simulate takes a design file and -o OUT.(png|bmp|jpg)");
     int code = 0, quality = 0;
-    if (!outputFormat(*out, code, quality)) return usageError("the output must end in .png, .bmp or .jpg");
+    if (!pictureFormatOf(*out, code, quality)) return usageError("the output must end in .png, .bmp or .jpg");
 
     SimulationOptions options;
     options.boxWidth = 800;
@@ -62,7 +35,8 @@ int simulatePicture(Args args) {
     if (box) {
         int w = 0, h = 0;
         char tail = 0;
-        if (std::sscanf(box->c_str(), "%dx%d%c", &w, &h, &tail) != 2 || w < 1 || h < 1 || w > 20000 || h > 20000)
+        if (std::sscanf(box->c_str(), "%dx%d%c", &w, &h, &tail) != 2 || w < 1 || h < 1 || w > 20000 ||
+            h > 20000)
             return usageError("--box takes WIDTHxHEIGHT, e.g. 800x600");
         options.boxWidth = w;
         options.boxHeight = h;
@@ -75,15 +49,19 @@ int simulatePicture(Args args) {
     }
 
     Document doc;
-    if (int rc = openForCommand(pos[0], doc)) return rc;
+    if (int rc = openDesignFresh(pos[0], doc)) return rc;
     SimulationData& sim = doc.simulationData;
     if (back) sim.backView = 1;
     if (noOptimize) sim.optimize = 0;
     if (effect) {
-        if (*effect == "none") sim.effect = 0;
-        else if (*effect == "solid") sim.effect = 1;
-        else if (*effect == "wave") sim.effect = 2;
-        else return usageError("--effect takes none, solid or wave");
+        if (*effect == "none")
+            sim.effect = 0;
+        else if (*effect == "solid")
+            sim.effect = 1;
+        else if (*effect == "wave")
+            sim.effect = 2;
+        else
+            return usageError("--effect takes none, solid or wave");
     }
     // The options go through the same checks as the simulation window's edits.
     SimulationSettingTexts texts = simulationSettingTexts(sim);
@@ -96,10 +74,13 @@ int simulatePicture(Args args) {
     TCorvanBitmap picture;
     SimulationRun run = RunSimulation(doc, options, picture, context);
     switch (run.status) {
-    case SimulationStatus::Ok: break;
-    case SimulationStatus::InvalidSettings: return usageError("Please, check the setting menu !");
+    case SimulationStatus::Ok:
+        break;
+    case SimulationStatus::InvalidSettings:
+        return usageError("Please, check the setting menu !");
     case SimulationStatus::PictureFailed:
-    case SimulationStatus::Cancelled: return fileError(pos[0], "the fabric picture could not be made");
+    case SimulationStatus::Cancelled:
+        return fileError(pos[0], "the fabric picture could not be made");
     }
     if (!savePictureFile(picture, *out, code, quality)) return fileError(*out, "write error");
     return Success;
@@ -115,7 +96,7 @@ int runInValues(Args args) {
     if (pos.size() != 1 || !bar || formula == optimize)
         return usageError("runin takes a design file, --bar N and one of --formula, --optimize");
     Document doc;
-    if (int rc = openForCommand(pos[0], doc)) return rc;
+    if (int rc = openDesignFresh(pos[0], doc)) return rc;
     if (*bar >= doc.mainData.barCount) return usageError("the design has no bar " + std::to_string(*bar));
     std::vector<int> values;
     if (formula) {

@@ -69,9 +69,14 @@ protected:
 } // namespace
 
 TEST_F(Cli, UsageErrorsExitWithOne) {
-    for (auto args : std::vector<std::vector<std::string>>{
-             {}, {"frobnicate"}, {"info"}, {"new", "x.trc", "--bars", "9"}, {"new", "x.trc", "--courses", "0"},
-             {"new", "x.trc", "--bars"}, {"info", "a.trc", "--jsn"}, {"convert", "only-one.trc"}}) {
+    for (auto args : std::vector<std::vector<std::string>>{{},
+                                                           {"frobnicate"},
+                                                           {"info"},
+                                                           {"new", "x.trc", "--bars", "9"},
+                                                           {"new", "x.trc", "--courses", "0"},
+                                                           {"new", "x.trc", "--bars"},
+                                                           {"info", "a.trc", "--jsn"},
+                                                           {"convert", "only-one.trc"}}) {
         EXPECT_EQ(run(args).code, 1) << (args.empty() ? "(none)" : args[0]);
     }
     EXPECT_EQ(run({"--help"}).code, 0);
@@ -160,7 +165,8 @@ TEST_F(Cli, ChartPictureOfASample) {
 TEST_F(Cli, SimulateIsReproducibleAndRunInPrintsEveryCourse) {
     const std::string a = path("a.png"), b = path("b.png");
     for (const auto& out : {a, b}) {
-        Outcome r = run({"simulate", KENTRA_EXAMPLES_DIR "/locknit.trc", "-o", out, "--seed", "7", "--box", "200x150"});
+        Outcome r = run(
+            {"simulate", KENTRA_EXAMPLES_DIR "/locknit.trc", "-o", out, "--seed", "7", "--box", "200x150"});
         ASSERT_EQ(r.code, 0) << r.err;
     }
     EXPECT_EQ(slurp(a), slurp(b));
