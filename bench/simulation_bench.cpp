@@ -1,11 +1,24 @@
 // Cost of the simulation stages on the sample designs at zoom 4 and on a large six-bar design
 // (5000 courses, 48-needle repeat). Counters: seconds per node update of the relaxation and per
-// drawn segment, so that small and large designs compare directly.
+// drawn segment, so that small and large designs compare directly; the whole run also as a
+// multiple of one memset over its finished picture.
+//
+// Instructions per node update of the relaxation (steady, unlike the timings):
+//   valgrind --tool=callgrind --callgrind-out-file=/tmp/relax.cg --toggle-collect='kentra::Tricot::relax*'
+//       build/bench/simulation_bench --relax-once
+//   callgrind_annotate /tmp/relax.cg | grep 'PROGRAM TOTALS'
+// then divide the total Ir by the "node updates" figure the program prints (nodes x 32 sweeps).
+// --relax-once relaxes the six-bar design at 500 courses (24,000 nodes) once.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/barsetup/treatment.h"
 #include "core/barsetup/treatment_pass.h"
@@ -21,10 +34,10 @@ constexpr int kBoxWidth = 800;
 constexpr int kBoxHeight = 600;
 
 // Six bars over 5000 courses; threading lengths 1, 2, 3, 4, 6 and 16 make a 48-needle repeat.
-void makeLarge(Document& doc) {
+void makeLarge(Document& doc, int courses = 5000) {
     MachineDefaults d;
     d.bar = 6;
-    d.course = 5000;
+    d.course = courses;
     doc.startUp(d);
     VelLayer& layer = *doc.velLayer;
     layer.yarns.resize(3, createDefaultYarn());
@@ -36,7 +49,7 @@ void makeLarge(Document& doc) {
         Vel& bar = layer.bars[size_t(b)];
         bar.threading = {WaleState{b % 3, lengths[b] - (lengths[b] > 1 ? 1 : 0), 1, 0}};
         if (lengths[b] > 1) bar.threading.push_back(WaleState{0, 1, 0, 0});
-        for (int c = 0; c < 5000; ++c) {
+        for (int c = 0; c < courses; ++c) {
             CourseLap& l = bar.laps[size_t(c)];
             const int odd = c & 1;
             const int shift = (c / 50) % 4; // a slowly wandering front bar, as electronic bars do
@@ -65,7 +78,7 @@ void makeLarge(Document& doc) {
         bar.UpdateTurnPoints();
     }
     doc.guideBarData.brightnessByRunIn[0] = 1;
-    doc.treatment.fitToCourses(5000);
+    doc.treatment.fitToCourses(courses);
     for (auto& r : doc.treatment.records) r = {0, 0, 0, 0, 1, 1};
 }
 
@@ -132,19 +145,47 @@ void BM_BuildLinks(benchmark::State& st, std::string name) {
     st.counters["nodes"] = double(p.wales) * p.courses;
 }
 
+// Enough grids per timed round that timer overhead does not count on the small samples.
+int batchFor(int64_t perGrid, int64_t target) {
+    return int(std::max<int64_t>(1, target / std::max<int64_t>(1, perGrid)));
+}
+
 void BM_Relax(benchmark::State& st, std::string name) {
     Prepared& p = prepared(name);
+    const int batch = batchFor(int64_t(p.wales) * p.courses, 20000);
+    std::vector<Tricot> grids;
     for (auto _ : st) {
         st.PauseTiming();
-        Tricot t(*p.built);
+        grids.assign(size_t(batch), *p.built);
         st.ResumeTiming();
-        t.relax(true, false, nullptr, p.doc.guideBarData.noTension);
-        benchmark::DoNotOptimize(t.nodes.data());
+        for (Tricot& t : grids) {
+            t.relax(true, false, nullptr, p.doc.guideBarData.noTension);
+            benchmark::DoNotOptimize(t.nodes.data());
+        }
     }
     // Seconds per node update (32 sweeps over every node, preparation and shading included).
     st.counters["per_node_update"] =
-        benchmark::Counter(32.0 * p.wales * p.courses,
+        benchmark::Counter(32.0 * p.wales * p.courses * batch,
                            benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    // An update costs a fixed part plus one step per pull on the node (links, their mirrors and
+    // the two vertical neighbours): designs with more bars have more pulls per node.
+    const Tricot& g = *p.relaxed;
+    double pulls = 0;
+    for (int c = 0; c < g.courses; ++c)
+        for (int w = 0; w < g.wales; ++w) {
+            const Octopus& n = g.nodeAt(w, c);
+            if (!n.active) continue;
+            for (const YarnLink& l : n.yarnLinks)
+                pulls +=
+                    l.kind != 0 && !(l.bar >= 0 && l.bar < 6 && p.doc.guideBarData.noTension[size_t(l.bar)]);
+            pulls += double(n.mirrorLinks.size());
+            pulls += n.continues || g.nodeAt(w, c + 1).active;
+            const Octopus& down = g.nodeAt(w, c - 1);
+            pulls += down.active && down.continues;
+        }
+    st.counters["pulls_per_node"] = pulls / (double(p.wales) * p.courses);
+    st.counters["per_pull"] = benchmark::Counter(
+        32.0 * pulls * batch, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void BM_BuildSegments(benchmark::State& st, std::string name) {
@@ -177,6 +218,32 @@ void BM_DrawSegments(benchmark::State& st, std::string name, bool randomness) {
     st.counters["per_segment"] = benchmark::Counter(segments, benchmark::Counter::kIsIterationInvariantRate |
                                                                   benchmark::Counter::kInvert);
     st.counters["segments"] = segments;
+}
+
+// The segments alone, drawn into the repeat as the yarn map draws them (no background fill and
+// no tiling, whose cost goes with the picture, not with the segments).
+void BM_SegmentsOnly(benchmark::State& st, std::string name) {
+    Prepared& p = prepared(name);
+    YarnmapScratch scratch;
+    Tricot t(*p.relaxed);
+    SimRandom r(1);
+    Yarnmap m = makeMap(p, r, scratch);
+    m.buildSegments(t);
+    TCorvanBitmap repeat;
+    repeat.Create(p.rw, p.rh, nullptr, 24);
+    const std::vector<YarnSegment>* lists[5] = {&m.firstBarFloats, &m.legs, &m.bodies, &m.heads,
+                                                &m.lastBarFloats};
+    size_t segments = 0;
+    for (const auto* l : lists) segments += l->size();
+    const int batch = batchFor(int64_t(segments), 10000);
+    for (auto _ : st)
+        for (int k = 0; k < batch; ++k)
+            for (const auto* l : lists)
+                for (const YarnSegment& s : *l) m.drawSegment(repeat, s);
+    st.counters["per_segment"] =
+        benchmark::Counter(double(segments) * batch,
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    st.counters["segments"] = double(segments);
 }
 
 void BM_MeshPass(benchmark::State& st, std::string name, bool spandex) {
@@ -223,9 +290,28 @@ void BM_RunSimulation(benchmark::State& st, std::string name) {
     opt.boxWidth = kBoxWidth;
     opt.boxHeight = kBoxHeight;
     TCorvanBitmap pic;
-    for (auto _ : st) RunSimulation(p.doc, opt, pic, ctx);
+    using Clock = std::chrono::steady_clock;
+    // Best run against best memset: the machine may be shared, and both are measured warm.
+    Clock::duration spent = Clock::duration::max();
+    for (auto _ : st) {
+        const Clock::time_point t0 = Clock::now();
+        RunSimulation(p.doc, opt, pic, ctx);
+        spent = std::min(spent, Clock::now() - t0);
+    }
     st.counters["width"] = pic.width();
     st.counters["height"] = pic.height();
+    // The yardstick: one memset over the finished picture (warm, best of several).
+    if (!pic.empty()) {
+        Clock::duration best = Clock::duration::max();
+        for (int i = 0; i < 20; ++i) {
+            const Clock::time_point t0 = Clock::now();
+            std::memset(pic.pixels(), i, pic.pixelBytes());
+            benchmark::ClobberMemory();
+            best = std::min(best, Clock::now() - t0);
+        }
+        st.counters["memsets"] =
+            std::chrono::duration<double>(spent).count() / std::chrono::duration<double>(best).count();
+    }
 }
 
 const char* const kDesigns[] = {"tricot",   "locknit",     "sharkskin", "queenscord", "satin_3bar",
@@ -242,6 +328,7 @@ int registerAll() {
         unit(benchmark::RegisterBenchmark(("buildLinks/" + n).c_str(), BM_BuildLinks, n));
         unit(benchmark::RegisterBenchmark(("relax/" + n).c_str(), BM_Relax, n));
         unit(benchmark::RegisterBenchmark(("buildSegments/" + n).c_str(), BM_BuildSegments, n));
+        unit(benchmark::RegisterBenchmark(("segmentsOnly/" + n).c_str(), BM_SegmentsOnly, n));
         unit(benchmark::RegisterBenchmark(("drawSegments/" + n).c_str(), BM_DrawSegments, n, false));
         unit(benchmark::RegisterBenchmark(("drawSegments_random/" + n).c_str(), BM_DrawSegments, n, true));
         unit(benchmark::RegisterBenchmark(("spandexSolid/" + n).c_str(), BM_MeshPass, n, true));
@@ -253,8 +340,28 @@ int registerAll() {
     return 0;
 }
 
-const int registered = registerAll();
+// One relaxation of a fixed mid-sized design, for instruction counts under callgrind.
+int relaxOnce() {
+    Document doc;
+    makeLarge(doc, 500);
+    const int wales = doc.velLayer->repeatWidth(), courses = doc.mainData.courseCount;
+    Tricot t(wales, courses, 12.0, 10.0);
+    InlayMemory memory;
+    t.buildLinks(*doc.velLayer, doc.guideBarData.brightnessByRunIn, memory);
+    t.relax(true, false, nullptr, doc.guideBarData.noTension);
+    std::printf("nodes %d x %d, node updates %lld\n", wales, courses, 32LL * wales * courses);
+    return 0;
+}
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--relax-once") == 0) return relaxOnce();
+    registerAll();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -4,11 +4,16 @@
 //                                            starts, saves a picture of the main window (or of
 //                                            WINDOW: about, environment, chooser, design,
 //                                            design-gb, design-repeat, design-z1, design-z2,
-//                                            design-view, editor1, editor2, editor3, input) and quits
+//                                            design-view, editor1, editor2, editor3, input,
+//                                            simulation, simulation-zoom, simulation-adv, viewer,
+//                                            treatment, guidebar, guidebar-course)
+//                                            and quits
 #include "ui/app/about_box.h"
 #include "ui/app/main_form.h"
 #include "ui/app/splash.h"
 #include "ui/app/startup.h"
+#include "ui/bar_setup/guide_bar_form.h"
+#include "ui/bar_setup/treatment_form.h"
 #include "ui/common/app_context.h"
 #include "ui/common/fonts.h"
 #include "ui/common/ui_text.h"
@@ -17,15 +22,19 @@
 #include "ui/design_entry/editor_form.h"
 #include "ui/files/design_file_chooser.h"
 #include "ui/settings/environment.h"
+#include "ui/simulation/simulation_adv_set_form.h"
+#include "ui/simulation/simulation_form.h"
+#include "ui/simulation/viewer_form.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QMdiSubWindow>
-#include <QPlainTextEdit>
-#include <QTabWidget>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QPlainTextEdit>
+#include <QTabWidget>
 #include <QTimer>
 #include <exception>
 
@@ -58,17 +67,47 @@ QWidget* editorScreenshot(const QString& window) {
     EditorForm->ShowLappingText();
     EditorForm->showEditor();
     if (window == QLatin1String("editor1")) EditorForm->pcEditor->setCurrentWidget(EditorForm->tsVert);
+    if (window == QLatin1String("editor2")) EditorForm->pcEditor->setCurrentWidget(EditorForm->tsHorz);
     if (window == QLatin1String("editor3") || window == QLatin1String("input")) {
         EditorForm->pcEditor->setCurrentWidget(EditorForm->tsEL);
-        if (EditorForm->ELMemo[0]->toPlainText().isEmpty())
-            EditorForm->ELMemo[0]->setPlainText(QStringLiteral("(10 12) * 6 + (23 21) * 2"));
         if (!EditorForm->cbELmode->isChecked()) EditorForm->cbELmode->click();
+        int page = 0;
+        while (page < 6 && EditorForm->ELMemo[size_t(page)]->toPlainText().isEmpty()) ++page;
+        if (page == 6) {
+            page = 0;
+            EditorForm->ELMemo[0]->setPlainText(QStringLiteral("(10 12) * 6 + (23 21) * 2"));
+        }
+        EditorForm->pcLayer->setCurrentIndex(page);
         if (window == QLatin1String("input") && InputMode3DataForm) {
             InputMode3DataForm->RzEditData->setText(QStringLiteral("10 12,3"));
             return InputMode3DataForm;
         }
     }
     return EditorForm;
+}
+
+// The simulation windows: simulation (the picture of the open design at zoom 4), simulation-zoom
+// (zoom 8, scrolled), simulation-adv (advanced settings), viewer (the whole-picture viewer).
+QWidget* simulationScreenshot(const QString& window) {
+    Main->resize(1400, 880);
+    SimulationForm->subWindow()->showNormal();
+    SimulationForm->PlaceWindow();
+    QCoreApplication::processEvents();
+    if (window == QLatin1String("simulation-zoom")) SimulationForm->edSZoom->setText(QStringLiteral("8.0"));
+    SimulationForm->sbSimulationClick();
+    if (window == QLatin1String("simulation-zoom")) {
+        SimulationForm->HorzScrollBar->setValue(SimulationForm->HorzScrollBar->maximum() / 2);
+        SimulationForm->VertScrollBar->setValue(SimulationForm->VertScrollBar->maximum() / 2);
+    }
+    if (window == QLatin1String("simulation-adv")) {
+        SimulationForm->sbAdvancedClick();
+        return SimulationAdvSetForm;
+    }
+    if (window == QLatin1String("viewer")) {
+        Viewer_F->ShowPicture(Main->doc.simulationImage);
+        return Viewer_F;
+    }
+    return Main;
 }
 
 // Pictures for the documentation and for checking the layout by eye.
@@ -85,6 +124,17 @@ void scheduleScreenshot(const QString& file, const QString& window) {
             target = chooser;
         } else if (window.startsWith(QLatin1String("design")) && DesignForm) {
             target = designScreenshot(window);
+        } else if (window.startsWith(QLatin1String("guidebar")) && GuideBar_F) {
+            GuideBar_F->RefreshBarControls();
+            if (window == QLatin1String("guidebar-course")) GuideBar_F->pcGuideBar->setCurrentIndex(1);
+            target = GuideBar_F;
+        } else if (window == QLatin1String("treatment") && Treatment_F) {
+            Treatment_F->sgCourseClick(1, 1);
+            Treatment_F->sgCourseClick(2, 1);
+            target = Treatment_F;
+        } else if ((window.startsWith(QLatin1String("simulation")) || window == QLatin1String("viewer")) &&
+                   SimulationForm) {
+            target = simulationScreenshot(window);
         } else if ((window.startsWith(QLatin1String("editor")) || window == QLatin1String("input")) &&
                    EditorForm) {
             target = editorScreenshot(window);

@@ -167,7 +167,8 @@ TEST(HlsControl, ValuesAreClampedAndGivenByColour) {
         int hue, lig, sat;
         int keptHue, keptLig, keptSat;
     };
-    for (const Case& c : {Case{-5, -1, 101, 0, 0, 100}, Case{400, 150, 50, 359, 100, 50}, Case{120, 50, 100, 120, 50, 100}}) {
+    for (const Case& c :
+         {Case{-5, -1, 101, 0, 0, 100}, Case{400, 150, 50, 359, 100, 50}, Case{120, 50, 100, 120, 50, 100}}) {
         hls.SetHue(c.hue);
         hls.SetLig(c.lig);
         hls.SetSat(c.sat);

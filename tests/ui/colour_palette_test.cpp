@@ -1,5 +1,6 @@
 // The palette window as the colour picker, its CMY and HLS panels, undo, the library panel, and
 // the colour library window and colour chart it opens.
+#include "core/colour/colour_chart.h"
 #include "core/colour/colour_library.h"
 #include "core/imaging/corvan_bitmap.h"
 #include "ui/app/main_form.h"
@@ -14,8 +15,8 @@
 
 #include <QApplication>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPrinter>
 #include <QPushButton>
 #include <QScrollBar>
@@ -227,9 +228,8 @@ TEST_F(PaletteTest, PickingReturnsTheChosenColourAfterOK) {
 
     // A double click on the grid ends the picking with OK too; closing does not.
     form().palette.SetNormal(2, 9, 8, 7);
-    QTimer::singleShot(0, [this] {
-        QTest::mouseDClick(form().DIB256Palette, Qt::LeftButton, {}, QPoint(5, 5));
-    });
+    QTimer::singleShot(
+        0, [this] { QTest::mouseDClick(form().DIB256Palette, Qt::LeftButton, {}, QPoint(5, 5)); });
     EXPECT_TRUE(form().pickColour(nullptr, colour));
     EXPECT_EQ(colour, RGB2TColor(9, 8, 7));
     QTimer::singleShot(0, [this] { form().close(); });
@@ -401,8 +401,8 @@ TEST_F(LibraryPaletteTest, ChartShowsEntriesAndDescribesThem) {
     EXPECT_EQ(chart.Chart->entryAt(QPoint(16 * 40 + 5, 15 * 24 + 5)), 0);
     EXPECT_EQ(chart.Chart->entryAt(QPoint(11 * 40 + 5, 15 * 24 + 5)), 251);
     form().palette.SetNormal(32, 10, 20, 30);
-    QMouseEvent move(QEvent::MouseMove, QPointF(16 * 40 + 5, 1 * 24 + 5), QPointF(), Qt::NoButton, Qt::NoButton,
-                     Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, QPointF(16 * 40 + 5, 1 * 24 + 5), QPointF(), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(chart.Chart, &move);
     EXPECT_EQ(chart.lbColorText->text().toStdString(), "Normal Color   245 - 235 - 225");
 }
@@ -437,8 +437,8 @@ TEST_F(LibraryPaletteTest, PrintsChipSheetsAndSavesViewPictures) {
     };
     ColorLibraryForm->SetViewKind(TColorLibraryForm::vwCvStandard);
     ColorLibraryForm->show();
-    for (const Case& c : {Case{"view.png", "\x89PNG"}, Case{"view.bmp", "BM"}, Case{"view", "BM"},
-                          Case{"view.tif", "II*"}}) {
+    for (const Case& c :
+         {Case{"view.png", "\x89PNG"}, Case{"view.bmp", "BM"}, Case{"view", "BM"}, Case{"view.tif", "II*"}}) {
         const std::string path = scratchDir() + "/" + c.name;
         ui::pictureFileChooser = [&](QWidget*, const QString&) { return QString::fromStdString(path); };
         ASSERT_TRUE(ColorLibraryForm->btSaveClick()) << c.name;
@@ -448,6 +448,33 @@ TEST_F(LibraryPaletteTest, PrintsChipSheetsAndSavesViewPictures) {
         file.read(bytes.data(), std::streamsize(bytes.size()));
         EXPECT_EQ(bytes, c.magic) << c.name;
     }
+}
+
+TEST(ChartFigures, EntriesLabelsAndListTexts) {
+    EXPECT_EQ(chartEntry(0, 1), 1);
+    EXPECT_EQ(chartEntry(0, 0), 0);
+    EXPECT_EQ(chartEntry(15, 11), 251);
+    EXPECT_EQ(chartEntry(15, 12), 0);
+    EXPECT_EQ(chartRowLabel(0), "0-15");
+    EXPECT_EQ(chartRowLabel(15), "240-250");
+    EXPECT_EQ(chartPrintRowLabel(15), "240 -> 250");
+
+    TColorData grey;
+    grey.SetNormal(128, 128, 128);
+    grey.SetProtect(true);
+    PaletteListRow row = paletteListRow(grey, 1, nullptr);
+    EXPECT_EQ(row.number, "0");
+    EXPECT_EQ(row.cmy, "127 - 127 - 127");
+    EXPECT_EQ(row.hls, "0 / 50 / 0");
+    EXPECT_TRUE(row.percent.empty());
+    EXPECT_TRUE(row.protect);
+    EXPECT_EQ(paletteListRow(grey, 5, nullptr, 12.5).percent, "12.500 %");
+
+    TColorData user;
+    user.SetUserColor(ckNormal, 0, 0, 1, 2, 3, "lib.ucl", "Red");
+    EXPECT_EQ(paletteListRow(user, 2, nullptr).code, "lib.ucl - Red ");
+    user.SetUserColor(ckBook, 0, 0, 1, 2, 3, "lib.ucl", "Red", "186 C");
+    EXPECT_EQ(paletteListRow(user, 2, nullptr).code, "lib.ucl - Red:(186 C)");
 }
 
 TEST(ChipSheets, SheetsSplitLinesAndPrintGuideRows) {

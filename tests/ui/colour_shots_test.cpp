@@ -83,7 +83,8 @@ TEST(ColourScreenshots, WrittenWhenAsked) {
     // A printed sheet as the printer gets it (A4 at 150 pixels per inch).
     TCorvanBitmap sheet;
     const ChipSheetLayout layout = layoutChipSheet(1180, 1650, kLibraryChipsPerLine, true);
-    ASSERT_TRUE(ui::renderChipSheet(sheet, layout, libraryChipLines(Main->colourLibraries->cvStandard, 20, 40), 0,
+    ASSERT_TRUE(ui::renderChipSheet(sheet, layout,
+                                    libraryChipLines(Main->colourLibraries->cvStandard, 20, 40), 0,
                                     QStringLiteral("<< CV  STANDARD  COLOR  LIBRARY >>")));
     ASSERT_TRUE(toQImage(sheet).save(out + QStringLiteral("/colour_print_sheet.png")));
     ui::destroyWindows();

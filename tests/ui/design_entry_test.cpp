@@ -10,11 +10,11 @@
 #include "ui_test_env.h"
 
 #include <QCheckBox>
-#include <QLabel>
-#include <QPushButton>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
@@ -242,7 +242,11 @@ TEST_F(DesignEntryTest, ChartSettingsRoundTripThroughASavedDesign) {
     QTest::mouseClick(DesignForm->cbRepeatLayer[1], Qt::LeftButton);
     EditorForm->ELMemo[1]->setPlainText(QStringLiteral("(23 21) * 8"));
     const std::string path = scratchDir() + "/chart_settings.trc";
-    Main->saveDesign(path, 0);
+    {
+        ScriptedAnswers answers; // questions before saving are declined
+        answers.push(QMessageBox::No);
+        Main->saveDesign(path, 0);
+    }
 
     ui::destroyWindows();
     ui::createWindows();

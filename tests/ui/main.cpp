@@ -82,6 +82,9 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     kentra::ui::initProgram(g_program);
+    // A question no test answers (such as the one before every save) is cancelled instead of
+    // waiting for a click that never comes.
+    kentra::ui::setAnswerHook([](const kentra::ui::Question&) { return QMessageBox::Cancel; });
     const int rc = RUN_ALL_TESTS();
     std::error_code ec;
     fs::remove_all(g_root, ec);

@@ -278,7 +278,10 @@ TEST_F(MainWindowTest, OpenAndSaveFailuresShowTheirMessages) {
     // A failed save keeps the name the design had: nothing was written under the new one.
     Main->saveDesign(scratch("kept.trc"), 0);
     Main->saveDesign(scratchDir() + "/no/such/folder/x.trc", 0);
-    ASSERT_EQ(answers.asked().size(), 3);
+    // Each save first asks whether to simulate again (answered Cancel here).
+    ASSERT_EQ(answers.asked().size(), 5);
+    EXPECT_EQ(answers.asked().at(2), ui::messageText(80));
+    EXPECT_EQ(answers.asked().at(3), ui::messageText(80));
     EXPECT_EQ(answers.asked().back(), ui::messageText(69));
     EXPECT_EQ(data().fileName, scratch("kept.trc"));
     EXPECT_EQ(Main->recentFiles(), QStringList{QString::fromStdString(scratch("kept.trc"))});
@@ -334,17 +337,20 @@ TEST_F(MainWindowTest, CaptionsComeFromTheMainTableAndMissingEntriesAreEmpty) {
 
 TEST_F(MainWindowTest, CommandsWithoutTheirWindowsAreDisabled) {
     start();
-    for (QAction* a : {Main->Upload1, Main->Print1, Main->Simulation1, Main->InOut1,
-                       Main->Yarn1, Main->YarnMaker1, Main->Treatment1, Main->Capture1, Main->Property1,
+    for (QAction* a : {Main->Upload1, Main->Print1,
+                       Main->Yarn1, Main->YarnMaker1, Main->Capture1, Main->Property1,
                        Main->Composition1, Main->TotalCost1})
         EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
-    for (QWidget* b : std::initializer_list<QWidget*>{Main->sbGuideBar, Main->sbSimulation,
-                                                      Main->sbTreatment, Main->sbCapture, Main->sbPrint})
+    for (QWidget* b : std::initializer_list<QWidget*>{Main->sbCapture, Main->sbPrint})
         EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
-    for (QAction* a : {Main->New1, Main->OpenSave1, Main->Exit1, Main->Environment1, Main->About1, Main->Design1})
+    for (QAction* a : {Main->New1, Main->OpenSave1, Main->Exit1, Main->Environment1, Main->About1, Main->Design1,
+                       Main->Simulation1, Main->Treatment1, Main->InOut1})
         EXPECT_TRUE(a->isEnabled());
     EXPECT_TRUE(Main->sbFileManager->isEnabled());
     EXPECT_TRUE(Main->sbDesign->isEnabled());
+    EXPECT_TRUE(Main->sbSimulation->isEnabled());
+    EXPECT_TRUE(Main->sbTreatment->isEnabled());
+    EXPECT_TRUE(Main->sbGuideBar->isEnabled());
     EXPECT_FALSE(Main->mnTools->menuAction()->isVisible());
 }
 

@@ -77,7 +77,9 @@ struct ChipSheetLayout {
     PixelRect chipRect(int line, int chip) const;
     PixelRect labelRect(int line) const;
     int sheetCount(size_t lines) const {
-        return linesPerSheet < 1 || lines == 0 ? 0 : int((lines + size_t(linesPerSheet) - 1) / size_t(linesPerSheet));
+        return linesPerSheet < 1 || lines == 0
+                   ? 0
+                   : int((lines + size_t(linesPerSheet) - 1) / size_t(linesPerSheet));
     }
 };
 // Lays out sheets of width x height pixels; large chips are square, small ones half as high.

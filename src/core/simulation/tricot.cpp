@@ -385,22 +385,11 @@ void Tricot::collectTerms(int wale, int course, const BarFlags& noTension, std::
     if (down.active && down.continues) verticalTerm(down, course - 1);
 }
 
-double Tricot::solveAxis(const Term* terms, size_t count, double v0, bool yAxis) const {
-    const double pitch = yAxis ? coursePitch : walePitch;
-    double st = 0, sd1 = 0, sd2 = 0, sd3 = 0;
-    for (size_t i = 0; i < count; ++i) {
-        const Term& t = terms[i];
-        const Octopus& o = nodes[size_t(t.other)];
-        const double other = yAxis ? o.y + t.offY : o.x + t.offX;
-        const double w = yAxis ? t.tY : t.tX;
-        const double d = (other - v0) / pitch;
-        st += w;
-        sd1 += w * d;
-        sd2 += w * d * d;
-        sd3 += w * d * d * d;
-    }
+namespace {
+
+// Real root of sum t (y - d)^3 = 0 (the balance of cubic springs), moved 80 % of the way.
+double balance(double st, double sd1, double sd2, double sd3, double v0, double pitch) {
     if (st == 0) return v0;
-    // Real root of sum t (y - d)^3 = 0: the balance of cubic springs.
     const double s3 = st, s2 = -3 * sd1, s1 = 3 * sd2, s0 = -sd3;
     const double a = s2 / s3, b = s1 / s3, e = s0 / s3;
     const double Q = (a * a - 3 * b) / 9;
@@ -418,6 +407,47 @@ double Tricot::solveAxis(const Term* terms, size_t count, double v0, bool yAxis)
         y = U + V - a / 3;
     }
     return 0.2 * v0 + 0.8 * (v0 + y * pitch);
+}
+
+// One pull on one axis, as the sweeps read it: the far node's slot and its repeat offset.
+struct AxisTerm {
+    double off;
+    double t;
+    uint32_t other;
+};
+
+double solveTerms(const AxisTerm* terms, size_t count, const double* pos, double v0, double pitch) {
+    double st = 0, sd1 = 0, sd2 = 0, sd3 = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const AxisTerm& t = terms[i];
+        const double other = pos[t.other] + t.off;
+        const double w = t.t;
+        const double d = (other - v0) / pitch;
+        st += w;
+        sd1 += w * d;
+        sd2 += w * d * d;
+        sd3 += w * d * d * d;
+    }
+    return balance(st, sd1, sd2, sd3, v0, pitch);
+}
+
+} // namespace
+
+double Tricot::solveAxis(const Term* terms, size_t count, double v0, bool yAxis) const {
+    const double pitch = yAxis ? coursePitch : walePitch;
+    double st = 0, sd1 = 0, sd2 = 0, sd3 = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const Term& t = terms[i];
+        const Octopus& o = nodes[size_t(t.other)];
+        const double other = yAxis ? o.y + t.offY : o.x + t.offX;
+        const double w = yAxis ? t.tY : t.tX;
+        const double d = (other - v0) / pitch;
+        st += w;
+        sd1 += w * d;
+        sd2 += w * d * d;
+        sd3 += w * d * d * d;
+    }
+    return balance(st, sd1, sd2, sd3, v0, pitch);
 }
 
 double Tricot::solveX(int wale, int course, const BarFlags& noTension) const {
@@ -440,36 +470,63 @@ bool Tricot::relax(bool doRelax, bool vertical, const SimProgress* progress, con
     if (doRelax) {
         PercentReporter report(progress);
         report(0);
-        // The terms do not change while the nodes move: gather them once.
+        // The terms do not change while the nodes move: gather them once, per axis, and sweep over
+        // packed positions (the nodes themselves are too wide to stay in cache on large grids).
         const size_t count = nodes.size();
-        std::vector<uint32_t> first(count + 1, 0);
-        std::vector<Term> terms;
+        std::vector<uint32_t> active;
+        std::vector<uint32_t> first;
+        std::vector<AxisTerm> xs, ys;
+        std::vector<double> px(count), py(count);
         std::vector<Term> scratch;
         for (size_t i = 0; i < count; ++i) {
-            first[i] = uint32_t(terms.size());
+            px[i] = nodes[i].x;
+            py[i] = nodes[i].y;
             if (!nodes[i].active) continue;
+            active.push_back(uint32_t(i));
+            first.push_back(uint32_t(xs.size()));
             collectTerms(int(i % size_t(wales)), int(i / size_t(wales)), noTension, scratch);
-            terms.insert(terms.end(), scratch.begin(), scratch.end());
-        }
-        first[count] = uint32_t(terms.size());
-        const int64_t total = int64_t(kSweeps) * int64_t(count);
-        int64_t i = 0;
-        for (int sweep = 0; sweep < kSweeps; ++sweep) {
-            for (size_t idx = 0; idx < count; ++idx, ++i) {
-                Octopus& n = nodes[idx];
-                if (!n.active) continue;
-                const Term* t = terms.data() + first[idx];
-                const size_t nt = first[idx + 1] - first[idx];
-                const double newX = solveAxis(t, nt, n.x, false);
-                if (vertical) n.y += solveAxis(t, nt, n.y, true) - n.y;
-                n.x += newX - n.x;
-                if (i % 10 == 0) {
-                    report(int(i * 100 / total));
-                    if ((i & 0x3FFF) == 0 && report.cancelled()) return false;
-                }
+            for (const Term& t : scratch) {
+                xs.push_back(AxisTerm{t.offX, t.tX, uint32_t(t.other)});
+                if (vertical) ys.push_back(AxisTerm{t.offY, t.tY, uint32_t(t.other)});
             }
-            if (report.cancelled()) return false;
         }
+        first.push_back(uint32_t(xs.size()));
+        auto writeBack = [&] {
+            for (size_t i = 0; i < count; ++i) nodes[i].x = px[i], nodes[i].y = py[i];
+        };
+        const int64_t total = int64_t(kSweeps) * int64_t(count);
+        const double wp = walePitch, cp = coursePitch;
+        auto sweepAll = [&](auto&& solveX, auto&& solveY) {
+            for (int sweep = 0; sweep < kSweeps; ++sweep) {
+                const int64_t base = int64_t(sweep) * int64_t(count);
+                for (size_t a = 0; a < active.size(); ++a) {
+                    const size_t idx = active[a];
+                    const size_t t0 = first[a], nt = first[a + 1] - t0;
+                    double& x = px[idx];
+                    const double newX = solveX(t0, nt, x);
+                    if (vertical) {
+                        double& y = py[idx];
+                        y += solveY(t0, nt, y) - y;
+                    }
+                    x += newX - x;
+                    const int64_t i = base + int64_t(idx);
+                    if (i % 10 == 0) {
+                        report(int(i * 100 / total));
+                        if ((i & 0x3FFF) == 0 && report.cancelled()) return false;
+                    }
+                }
+                if (report.cancelled()) return false;
+            }
+            return true;
+        };
+        const bool done = sweepAll(
+            [&](size_t t0, size_t nt, double v) { return solveTerms(xs.data() + t0, nt, px.data(), v, wp); },
+            [&](size_t t0, size_t nt, double v) { return solveTerms(ys.data() + t0, nt, py.data(), v, cp); });
+        if (!done) {
+            writeBack();
+            return false;
+        }
+        writeBack();
         report(100);
     }
     computeShade();

@@ -20,14 +20,14 @@ uint8_t clampByte(double v) {
 void fillBackground(TCorvanBitmap& pic, int color) {
     const uint8_t b = uint8_t((color >> 16) & 0xFF), g = uint8_t((color >> 8) & 0xFF),
                   r = uint8_t(color & 0xFF);
-    for (int y = 0; y < pic.height(); ++y) {
-        uint8_t* row = pic.scanLine(y);
-        for (int x = 0; x < pic.width(); ++x) {
-            row[3 * x] = b;
-            row[3 * x + 1] = g;
-            row[3 * x + 2] = r;
-        }
+    if (pic.height() < 1) return;
+    uint8_t* first = pic.scanLine(0);
+    for (int x = 0; x < pic.width(); ++x) {
+        first[3 * x] = b;
+        first[3 * x + 1] = g;
+        first[3 * x + 2] = r;
     }
+    for (int y = 1; y < pic.height(); ++y) std::memcpy(pic.scanLine(y), first, size_t(pic.width()) * 3);
 }
 
 bool ensure24(TCorvanBitmap& pic, int w, int h) {
@@ -35,20 +35,31 @@ bool ensure24(TCorvanBitmap& pic, int w, int h) {
     return pic.EnsureSize(w, h, nullptr, 24);
 }
 
-// x values of a line where lo <= f0 + k x <= hi, widened by a pixel; false when there are none.
-bool solveBand(double f0, double k, double lo, double hi, double& x0, double& x1) {
-    if (std::fabs(k) < 1e-12) {
-        if (f0 < lo - 1e-9 || f0 > hi + 1e-9) return false;
-        x0 = -1e300;
-        x1 = 1e300;
+// The x values of a row where lo <= f0 + k x <= hi, as a linear function of f0 with a pixel to
+// spare: rows then only cost multiplications. kInv is 1 / k; flat lines take the whole row.
+struct Band {
+    bool flat = false;
+    double kInv = 0;
+    double lo = 0, hi = 0;
+    void set(double k, double l, double h) {
+        flat = std::fabs(k) < 1e-12;
+        kInv = flat ? 0.0 : 1.0 / k;
+        lo = l, hi = h;
+    }
+    bool solve(double f0, double& x0, double& x1) const {
+        if (flat) {
+            if (f0 < lo - 1e-9 || f0 > hi + 1e-9) return false;
+            x0 = -1e300;
+            x1 = 1e300;
+            return true;
+        }
+        double a = (lo - f0) * kInv, b = (hi - f0) * kInv;
+        if (a > b) std::swap(a, b);
+        x0 = a - 1;
+        x1 = b + 1;
         return true;
     }
-    double a = (lo - f0) / k, b = (hi - f0) / k;
-    if (a > b) std::swap(a, b);
-    x0 = a - 1;
-    x1 = b + 1;
-    return true;
-}
+};
 
 } // namespace
 
@@ -221,46 +232,70 @@ void Yarnmap::drawCopy(TCorvanBitmap& pic, const Style& st, double ax, double ay
     if (bx1 < 0 || by1 < 0 || bx0 > W - 1 || by0 > H - 1) return;
     const int xStart = std::max(0, int(std::ceil(bx0))), xEnd = std::min(W - 1, int(std::floor(bx1)));
     const int yStart = std::max(0, int(std::ceil(by0))), yEnd = std::min(H - 1, int(std::floor(by1)));
-    for (int y = yStart; y <= yEnd; ++y) {
-        const double vy = y - ay;
-        // Only the pixels of this row near the band are visited; the exact test below decides.
-        double a0, a1, c0, c1;
-        if (!solveBand(vy * dy - ax * dx, dx, 0, len, a0, a1)) continue;
-        if (!solveBand(vy * ny - ax * nx, nx, -st.half, st.half, c0, c1)) continue;
-        const double lo = std::max({a0, c0, double(xStart)}), hi = std::min({a1, c1, double(xEnd)});
-        if (lo > hi) continue;
-        uint8_t* row = pic.scanLine(y);
-        for (int x = int(std::ceil(lo)); x <= int(std::floor(hi)); ++x) {
-            const double vx = x - ax;
-            const double along = vx * dx + vy * dy;
-            const double across = vx * nx + vy * ny;
-            const double aa = std::fabs(across);
-            if (!(along >= 0 && along <= len && aa <= st.half)) continue;
-            uint8_t* px = row + 3 * size_t(x);
-            if (st.picture) {
-                const int col = int((int64_t(along / st.W * 100) % st.pw + st.offset) % st.pw);
-                int64_t r = int64_t(across / st.W * 100 + st.ph / 2) % st.ph;
-                if (r < 0) r += st.ph;
-                const uint8_t* src = st.image + (size_t(r) * size_t(st.pw) + size_t(col)) * 3;
-                if (src[0] < 235 || src[1] < 235 || src[2] < 235) {
-                    px[0] = src[0];
-                    px[1] = src[1];
-                    px[2] = src[2];
+    Band alongBand, acrossBand;
+    alongBand.set(dx, 0, len);
+    acrossBand.set(nx, -st.half, st.half);
+    const double fade = 1 - st.trans;
+    // Rows go in blocks: the spans of a block are found (and their pixels fetched) first, so
+    // that the memory waits of a block's rows overlap instead of queueing one row at a time.
+    constexpr int kBlock = 32;
+    int spanStart[kBlock], spanEnd[kBlock];
+    for (int y0 = yStart; y0 <= yEnd; y0 += kBlock) {
+        const int rows = std::min(kBlock, yEnd - y0 + 1);
+        for (int k = 0; k < rows; ++k) {
+            const double vy = y0 + k - ay;
+            // Only the pixels of this row near the band are visited; the exact test below decides.
+            spanStart[k] = 1, spanEnd[k] = 0;
+            double a0, a1, c0, c1;
+            if (!alongBand.solve(vy * dy - ax * dx, a0, a1)) continue;
+            if (!acrossBand.solve(vy * ny - ax * nx, c0, c1)) continue;
+            const double lo = std::max({a0, c0, double(xStart)}), hi = std::min({a1, c1, double(xEnd)});
+            if (lo > hi) continue;
+            spanStart[k] = int(std::ceil(lo));
+            spanEnd[k] = int(std::floor(hi));
+            if (spanStart[k] > spanEnd[k]) continue;
+            const uint8_t* row = pic.scanLine(y0 + k);
+            __builtin_prefetch(row + 3 * size_t(spanStart[k]), 1);
+            __builtin_prefetch(row + 3 * size_t(spanEnd[k]) + 2, 1);
+        }
+        for (int k = 0; k < rows; ++k) {
+            const int y = y0 + k;
+            const double vy = y - ay;
+            uint8_t* row = pic.scanLine(y);
+            for (int x = spanStart[k]; x <= spanEnd[k]; ++x) {
+                const double vx = x - ax;
+                const double along = vx * dx + vy * dy;
+                const double across = vx * nx + vy * ny;
+                const double aa = std::fabs(across);
+                if (!(along >= 0 && along <= len && aa <= st.half)) continue;
+                uint8_t* px = row + 3 * size_t(x);
+                if (st.picture) {
+                    const int col = int((int64_t(along / st.W * 100) % st.pw + st.offset) % st.pw);
+                    int64_t r = int64_t(across / st.W * 100 + st.ph / 2) % st.ph;
+                    if (r < 0) r += st.ph;
+                    const uint8_t* src = st.image + (size_t(r) * size_t(st.pw) + size_t(col)) * 3;
+                    if (src[0] < 235 || src[1] < 235 || src[2] < 235) {
+                        px[0] = src[0];
+                        px[1] = src[1];
+                        px[2] = src[2];
+                    }
+                    continue;
                 }
-                continue;
-            }
-            const double t = aa / st.half;
-            const double g = std::min(1.0, st.half - aa);
-            const double a = std::sqrt(1 - t * t) * (0.5 - (1 - (1 - st.trans) * std::sqrt(g))) + 0.5;
-            if (colorOnColor) {
-                px[0] = clampByte(px[0] * (1 - a) + a * st.blue);
-                px[1] = clampByte(px[1] * (1 - a) + a * st.green);
-                px[2] = clampByte(px[2] * (1 - a) + a * st.red);
-            } else {
-                const double h = (1 - t * t) * 96 * st.refl - t * t * 48 * (st.refl + 1);
-                px[0] = clampByte(px[0] * (1 - a) + a * st.blue + h);
-                px[1] = clampByte(px[1] * (1 - a) + a * st.green + h);
-                px[2] = clampByte(px[2] * (1 - a) + a * st.red + h);
+                const double t = aa / st.half;
+                const double g = std::min(1.0, st.half - aa);
+                // The root of 1 is 1: most pixels of a yarn wider than two pixels skip it.
+                const double a =
+                    std::sqrt(1 - t * t) * (0.5 - (1 - fade * (g == 1.0 ? 1.0 : std::sqrt(g)))) + 0.5;
+                if (colorOnColor) {
+                    px[0] = clampByte(px[0] * (1 - a) + a * st.blue);
+                    px[1] = clampByte(px[1] * (1 - a) + a * st.green);
+                    px[2] = clampByte(px[2] * (1 - a) + a * st.red);
+                } else {
+                    const double h = (1 - t * t) * 96 * st.refl - t * t * 48 * (st.refl + 1);
+                    px[0] = clampByte(px[0] * (1 - a) + a * st.blue + h);
+                    px[1] = clampByte(px[1] * (1 - a) + a * st.green + h);
+                    px[2] = clampByte(px[2] * (1 - a) + a * st.red + h);
+                }
             }
         }
     }
@@ -343,14 +378,31 @@ bool Yarnmap::drawAll(TCorvanBitmap& pic, PercentReporter& report) {
         return usable.back() ? &styles.back().second : nullptr;
     };
     std::vector<YarnSegment>* front[5] = {&firstBarFloats, &legs, &bodies, &heads, &lastBarFloats};
+    std::vector<uint32_t>& order = scratch_->order;
     for (int li = 0; li < 5; ++li) {
         const std::vector<YarnSegment>& list = *front[backView ? 4 - li : li];
-        int maxBar = 0;
-        for (const YarnSegment& s : list) maxBar = std::max(maxBar, s.bar);
-        for (int step = 0; step <= maxBar; ++step) {
-            const int bar = backView ? maxBar - step : step;
-            for (const YarnSegment& s : list) {
-                if (s.bar != bar) continue;
+        if (list.empty()) continue;
+        // Bars are drawn one after the other, each in list order: sort once by bar (stable)
+        // rather than reading the whole list once per bar.
+        int minBar = list[0].bar, maxBar = list[0].bar;
+        for (const YarnSegment& s : list) minBar = std::min(minBar, s.bar), maxBar = std::max(maxBar, s.bar);
+        maxBar = std::max(maxBar, 0);
+        minBar = std::max(minBar, 0);
+        const size_t bars = size_t(maxBar - minBar) + 1;
+        std::vector<uint32_t> starts(bars + 1, 0);
+        for (const YarnSegment& s : list)
+            if (s.bar >= minBar) ++starts[size_t(s.bar - minBar) + 1];
+        for (size_t b = 0; b < bars; ++b) starts[b + 1] += starts[b];
+        order.resize(starts[bars]);
+        {
+            std::vector<uint32_t> next(starts.begin(), starts.end() - 1);
+            for (size_t i = 0; i < list.size(); ++i)
+                if (list[i].bar >= minBar) order[next[size_t(list[i].bar - minBar)]++] = uint32_t(i);
+        }
+        for (size_t step = 0; step < bars; ++step) {
+            const size_t b = backView ? bars - 1 - step : step;
+            for (uint32_t k = starts[b]; k < starts[b + 1]; ++k) {
+                const YarnSegment& s = list[order[k]];
                 if (s.yarn)
                     if (Style* st = styleFor(s.yarn)) drawStyled(pic, s, *st);
                 ++count;
@@ -364,6 +416,18 @@ bool Yarnmap::drawAll(TCorvanBitmap& pic, PercentReporter& report) {
     return true;
 }
 
+bool Yarnmap::anyYarnPicture() const {
+    const Yarn* last = nullptr;
+    Style st;
+    for (const std::vector<YarnSegment>* list : {&lastBarFloats, &heads, &bodies, &legs, &firstBarFloats})
+        for (const YarnSegment& s : *list) {
+            if (!s.yarn || s.yarn == last) continue;
+            last = s.yarn;
+            if (styleOf(*s.yarn, st) && st.picture) return true;
+        }
+    return false;
+}
+
 bool Yarnmap::drawSegments(TCorvanBitmap& picture, const SimProgress* progress, bool randomness) {
     PercentReporter report(progress);
     report(0);
@@ -374,10 +438,15 @@ bool Yarnmap::drawSegments(TCorvanBitmap& picture, const SimProgress* progress, 
     total = std::max<int64_t>(1, segments * pictures);
     count = 0;
     if (randomness && progress) progress->caption(CaptionYarnEffect);
+    // The eight pictures differ only where a yarn is drawn with its picture (a random start
+    // column per segment); with plain yarns they are one picture, drawn once.
+    const int distinct = randomness && anyYarnPicture() ? 8 : 1;
     for (int k = 0; k < pictures; ++k) {
-        TCorvanBitmap& rep = scratch_->repeats[size_t(k)];
-        if (!ensure24(rep, repeatWidth, repeatHeight)) return false;
-        if (!drawAll(rep, report)) return false;
+        if (k < distinct) {
+            TCorvanBitmap& rep = scratch_->repeats[size_t(k)];
+            if (!ensure24(rep, repeatWidth, repeatHeight)) return false;
+            if (!drawAll(rep, report)) return false;
+        }
         if (randomness) report(12 * (k + 1));
     }
     if (!randomness) {
@@ -386,7 +455,8 @@ bool Yarnmap::drawSegments(TCorvanBitmap& picture, const SimProgress* progress, 
         const int pw = picture.width(), ph = picture.height();
         for (int i = 0; i <= pw / repeatWidth; ++i)
             for (int j = 0; j <= ph / repeatHeight; ++j) {
-                const TCorvanBitmap& rep = scratch_->repeats[size_t(random_.next() % 8)];
+                const int pick = random_.next() % 8;
+                const TCorvanBitmap& rep = scratch_->repeats[size_t(pick < distinct ? pick : 0)];
                 const int n = std::min(repeatWidth, pw - i * repeatWidth);
                 if (n <= 0) continue;
                 for (int y = 0; y < repeatHeight && j * repeatHeight + y < ph; ++y)

@@ -30,6 +30,7 @@ struct YarnmapScratch {
     TCorvanBitmap meshRepeat;
     std::vector<MeshQuad> quads;
     std::vector<uint8_t> present;
+    std::vector<uint32_t> order; // segments of one list by bar
 };
 
 class Yarnmap {
@@ -79,6 +80,7 @@ private:
     void nodeSegments(int wale, int course);
     bool drawAll(TCorvanBitmap& repeat, PercentReporter& report);
     bool styleOf(Yarn& y, Style& st) const;
+    bool anyYarnPicture() const;
     void drawStyled(TCorvanBitmap& repeat, const YarnSegment& s, Style& st);
     void drawCopy(TCorvanBitmap& repeat, const Style& st, double ax, double ay, double bx, double by);
 

@@ -15,6 +15,7 @@
 #include "ui/common/ui_text.h"
 #include "ui/files/design_file_chooser.h"
 #include "ui/settings/environment.h"
+#include "ui/simulation/simulation_form.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -636,11 +637,14 @@ void TMain::openDesign(const std::string& path) {
 
 void TMain::saveDesign(const std::string& path, int compression) {
     const std::string previousName = doc.mainData.fileName;
+    // The question whether to simulate again, so the file keeps a current picture.
+    if (SimulationForm) SimulationForm->askBeforeSave();
     if (!kentra::saveDesign(path, doc, compression)) {
         // Nothing was written under the new name: the design keeps the name it had.
         doc.mainData.fileName = previousName;
         showMessage(this, messageText(69), QMessageBox::Warning);
     }
+    if (SimulationForm) SimulationForm->ShowPicture();
     settingsRefresh();
     clearUndo();
 }

@@ -5,6 +5,8 @@
 #include "ui/app/about_box.h"
 #include "ui/app/main_form.h"
 #include "ui/app/progress_form.h"
+#include "ui/bar_setup/guide_bar_form.h"
+#include "ui/bar_setup/treatment_form.h"
 #include "ui/colour/color_chart_form.h"
 #include "ui/colour/color_library_form.h"
 #include "ui/colour/palette_form.h"
@@ -15,6 +17,9 @@
 #include "ui/design_entry/editor_form.h"
 #include "ui/design_entry/floating_window.h"
 #include "ui/settings/environment.h"
+#include "ui/simulation/simulation_adv_set_form.h"
+#include "ui/simulation/simulation_form.h"
+#include "ui/simulation/viewer_form.h"
 
 #include <QApplication>
 
@@ -33,6 +38,9 @@ std::string initProgram(const std::string& exeDir) {
 void createWindows() {
     new TMain;
     AboutBox = new TAboutBox(Main);
+    new TGuideBar_F(Main);
+    new TTreatment_F(Main);
+    new TViewer_F(Main);
     new TPaletteForm(Main->colourLibraries.get(), Main);
     new TColorLibraryForm(Main->colourLibraries.get(), Main);
     new TColorChartForm(Main->colourLibraries.get(), Main);
@@ -40,11 +48,14 @@ void createWindows() {
     Progress_F = new TProgress_F(Main);
     FloatingWindow = new TFloatingWindow(Main);
     new TDesignView_F(Main);
+    new TSimulationForm;
     new TDesignForm;
     new TEditorForm(Main);
+    new TSimulationAdvSetForm(Main);
 }
 
 void destroyWindows() {
+    delete SimulationAdvSetForm;
     delete EditorForm;
     if (DesignForm) {
         QWidget* frame = DesignForm->subWindow();
@@ -52,6 +63,13 @@ void destroyWindows() {
             delete frame;
         else
             delete DesignForm;
+    }
+    if (SimulationForm) {
+        QWidget* frame = SimulationForm->subWindow();
+        if (frame)
+            delete frame;
+        else
+            delete SimulationForm;
     }
     delete DesignView_F;
     delete FloatingWindow;
@@ -66,6 +84,9 @@ void destroyWindows() {
     ColorLibraryForm = nullptr;
     delete PaletteForm;
     PaletteForm = nullptr;
+    delete Viewer_F;
+    delete Treatment_F;
+    delete GuideBar_F;
     delete AboutBox;
     AboutBox = nullptr;
     delete Main;

@@ -95,7 +95,7 @@ TColorChartForm::TColorChartForm(const ColourLibraries* libs, QWidget* parent)
     applyInterfaceFont(this, app().interfaceFontName);
     resize(830, 480);
     move(280, 120);
-    if (PaletteForm) connect(PaletteForm, &TPaletteForm::paletteChanged, Chart, qOverload<>(&QWidget::update));
+    if (PaletteForm) connect(PaletteForm, &TPaletteForm::paletteChanged, Chart, [this] { Chart->update(); });
 }
 
 void TColorChartForm::resizeEvent(QResizeEvent* event) {

@@ -69,8 +69,8 @@ TColorLibraryForm::TColorLibraryForm(const ColourLibraries* libs, QWidget* paren
     sgPalette->setSelectionBehavior(QAbstractItemView::SelectRows);
     sgPalette->verticalHeader()->hide();
     sgPalette->verticalHeader()->setDefaultSectionSize(24);
-    sgPalette->setHorizontalHeaderLabels({text(1), text(2), text(3), text(4), QStringLiteral("CMY"),
-                                          QStringLiteral("HLS"), text(5), text(6)});
+    sgPalette->setHorizontalHeaderLabels(
+        {text(1), text(2), text(3), text(4), QStringLiteral("CMY"), QStringLiteral("HLS"), text(5), text(6)});
     // The CMY and HLS columns are wider than 88 so that "255 - 255 - 255" fits the interface font.
     const int widths[8] = {40, 60, 140, 280, 112, 112, 80, 64};
     for (int c = 0; c < 8; ++c) sgPalette->setColumnWidth(c, widths[c]);
@@ -168,7 +168,8 @@ TColorLibraryForm::TColorLibraryForm(const ColourLibraries* libs, QWidget* paren
     applyInterfaceFont(this, app().interfaceFontName);
     move(280, 80);
     SetViewKind(vwPalette);
-    if (PaletteForm) connect(PaletteForm, &TPaletteForm::paletteChanged, this, &TColorLibraryForm::refreshPalette);
+    if (PaletteForm)
+        connect(PaletteForm, &TPaletteForm::paletteChanged, this, &TColorLibraryForm::refreshPalette);
 }
 
 QString TColorLibraryForm::text(int index) const {
@@ -213,8 +214,12 @@ void TColorLibraryForm::updatePageEdit() {
     }
 }
 
-void TColorLibraryForm::refreshPalette() {
-    if (view_ == vwPalette && isVisible()) fillPalette();
+void TColorLibraryForm::refreshPalette(int entry) {
+    if (view_ != vwPalette || !isVisible()) return;
+    if (entry < 1 || entry > kLastShownEntry)
+        fillPalette();
+    else
+        fillPaletteRow(entry);
 }
 
 void TColorLibraryForm::showEvent(QShowEvent* event) {
@@ -222,24 +227,31 @@ void TColorLibraryForm::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
 }
 
+void TColorLibraryForm::fillPaletteRow(int entry) {
+    if (!PaletteForm) return;
+    const TPalette& pal = PaletteForm->palette;
+    const int row = entry - 1;
+    const PaletteListRow r = paletteListRow(pal.GetColorData(entry), entry, libraries);
+    sgPalette->setItem(row, 0, item(QString::fromStdString(r.number), Qt::AlignCenter));
+    QLabel*& swatch = paletteSwatch[size_t(row)];
+    if (!swatch) {
+        swatch = new QLabel;
+        sgPalette->setCellWidget(row, 1, swatch);
+    }
+    swatch->setStyleSheet(
+        QStringLiteral("background-color: %1; margin: 2px;").arg(toQColor(pal.GetColor(entry)).name()));
+    sgPalette->setItem(row, 2, item(QString::fromStdString(r.kind)));
+    sgPalette->setItem(row, 3, item(designText(r.code)));
+    sgPalette->setItem(row, 4, item(QString::fromStdString(r.cmy), Qt::AlignCenter));
+    sgPalette->setItem(row, 5, item(QString::fromStdString(r.hls), Qt::AlignCenter));
+    sgPalette->setItem(row, 6, item(QString::fromStdString(r.percent), Qt::AlignRight | Qt::AlignVCenter));
+    sgPalette->setItem(row, 7, item(text(r.protect ? 13 : 14), Qt::AlignCenter));
+}
+
 void TColorLibraryForm::fillPalette() {
     if (!PaletteForm) return;
     filling_ = true;
-    const TPalette& pal = PaletteForm->palette;
-    for (int entry = 1; entry <= kLastShownEntry; ++entry) {
-        const int row = entry - 1;
-        const PaletteListRow r = paletteListRow(pal.GetColorData(entry), entry, libraries);
-        sgPalette->setItem(row, 0, item(QString::fromStdString(r.number), Qt::AlignCenter));
-        auto* swatch = item(QString());
-        swatch->setBackground(toQColor(pal.GetColor(entry)));
-        sgPalette->setItem(row, 1, swatch);
-        sgPalette->setItem(row, 2, item(QString::fromStdString(r.kind)));
-        sgPalette->setItem(row, 3, item(designText(r.code)));
-        sgPalette->setItem(row, 4, item(QString::fromStdString(r.cmy), Qt::AlignCenter));
-        sgPalette->setItem(row, 5, item(QString::fromStdString(r.hls), Qt::AlignCenter));
-        sgPalette->setItem(row, 6, item(QString::fromStdString(r.percent), Qt::AlignRight | Qt::AlignVCenter));
-        sgPalette->setItem(row, 7, item(text(r.protect ? 13 : 14), Qt::AlignCenter));
-    }
+    for (int entry = 1; entry <= kLastShownEntry; ++entry) fillPaletteRow(entry);
     const int choice = PaletteForm->DIB256Palette->ChoiceIndex();
     if (choice >= 1 && choice <= kLastShownEntry) sgPalette->setCurrentCell(choice - 1, 0);
     filling_ = false;
@@ -404,7 +416,8 @@ void TColorLibraryForm::chipClick(int line, int chip) {
 
 void TColorLibraryForm::sgPrinterDblClick(int step, int number) {
     if (!PaletteForm || step < 0 || number < 0) return;
-    if (step >= TPrinterColor::StepCount(guideRow_) || number >= TPrinterColor::NumberCount(guideRow_)) return;
+    if (step >= TPrinterColor::StepCount(guideRow_) || number >= TPrinterColor::NumberCount(guideRow_))
+        return;
     uint8_t r, g, b;
     TPrinterColor::PositionRGB(guideRow_, step, number, r, g, b);
     TColorData d;
@@ -436,12 +449,12 @@ bool TColorLibraryForm::btPrintClick() {
     const TColorLibrary* lib = cvLibrary();
     if (!lib) return false;
     const bool standard = view_ == vwCvStandard;
-    return printChipSheets(
-        this,
-        QStringLiteral("%1 Page %2").arg(standard ? QStringLiteral("CV Standard Color Library")
-                                                  : QStringLiteral("CV Textile Color Library"))
-            .arg(firstPage_ + 1),
-        standard ? QStringLiteral("<< CV  STANDARD  COLOR  LIBRARY >>")
-                 : QStringLiteral("<< CV  TEXTILE  COLOR  LIBRARY >>"),
-        libraryChipLines(*lib, firstPage_, kPageLines), kLibraryChipsPerLine, true);
+    return printChipSheets(this,
+                           QStringLiteral("%1 Page %2")
+                               .arg(standard ? QStringLiteral("CV Standard Color Library")
+                                             : QStringLiteral("CV Textile Color Library"))
+                               .arg(firstPage_ + 1),
+                           standard ? QStringLiteral("<< CV  STANDARD  COLOR  LIBRARY >>")
+                                    : QStringLiteral("<< CV  TEXTILE  COLOR  LIBRARY >>"),
+                           libraryChipLines(*lib, firstPage_, kPageLines), kLibraryChipsPerLine, true);
 }

@@ -37,6 +37,8 @@ public:
     QTableWidget* sgPrinter = nullptr;
     QWidget* pnCv = nullptr;
     std::array<QLabel*, kPageLines> lbPageKey{};
+    // The swatches of the palette list (a cell widget keeps its colour on the selected row).
+    std::array<QLabel*, 251> paletteSwatch{};
     std::array<std::array<TCvShape*, kChipsPerLine>, kPageLines> chips{};
     std::array<std::array<QLabel*, kChipsPerLine>, kPageLines> chipCodes{};
     QScrollBar* sbPages = nullptr;
@@ -61,8 +63,8 @@ public:
     // The scroll bar's range: 0 .. page count - 5 (0 or below with fewer pages).
     int pageScrollMax() const;
 
-    // Followers of the palette window.
-    void refreshPalette();
+    // Followers of the palette window; entry -1 refreshes every row.
+    void refreshPalette(int entry = -1);
     void showPaletteRow(int entry);
     void showPrinterCell(int row, int step, int number);
     // Scrolls so that the page stands third from the top.
@@ -91,6 +93,7 @@ protected:
 private:
     const kentra::TColorLibrary* cvLibrary() const;
     void fillPalette();
+    void fillPaletteRow(int entry);
     void fillPrinter();
     void fillCv();
     void updatePageEdit();

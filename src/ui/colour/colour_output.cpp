@@ -25,10 +25,14 @@ struct FormatEntry {
     int code;
 };
 const FormatEntry kFormats[] = {
-    {"Windows Bitmap", "bmp", kFormatBmp},  {"JPEG", "jpg", kFormatJpeg},
-    {"Macintosh PICT", "pct", kFormatPict}, {"PC Paintbrush", "pcx", kFormatPcx},
-    {"Portable Network Graphics", "png", kFormatPng}, {"Photoshop", "psd", kFormatPsd},
-    {"Sun Raster", "ras", kFormatSunRaster}, {"Targa", "tga", kFormatTarga},
+    {"Windows Bitmap", "bmp", kFormatBmp},
+    {"JPEG", "jpg", kFormatJpeg},
+    {"Macintosh PICT", "pct", kFormatPict},
+    {"PC Paintbrush", "pcx", kFormatPcx},
+    {"Portable Network Graphics", "png", kFormatPng},
+    {"Photoshop", "psd", kFormatPsd},
+    {"Sun Raster", "ras", kFormatSunRaster},
+    {"Targa", "tga", kFormatTarga},
     {"TIFF", "tif", kFormatTiff},
 };
 
@@ -55,7 +59,7 @@ bool renderChipSheet(TCorvanBitmap& pic, const ChipSheetLayout& l, const std::ve
     p.setFont(sheetFont(half * 6 / 10, true));
     p.drawText(QRect(l.margin, l.margin, l.width - 2 * l.margin, half), Qt::AlignCenter, title);
     p.setFont(sheetFont(half * 5 / 10));
-    const QString head = !heading.isEmpty() ? heading
+    const QString head = !heading.isEmpty()     ? heading
                          : first < lines.size() ? QStringLiteral("Page %1").arg(lines[first].page)
                                                 : QString();
     p.drawText(QRect(l.margin, l.margin + half, l.width - 2 * l.margin, half), Qt::AlignCenter, head);
@@ -77,8 +81,8 @@ bool renderChipSheet(TCorvanBitmap& pic, const ChipSheetLayout& l, const std::ve
             p.drawRect(chip.adjusted(0, 0, -1, -1));
             p.setPen(Qt::black);
             const QRect text(r.left - l.gap / 2, r.bottom, r.width() + l.gap, l.textHeight);
-            const QString code = QFontMetrics(codeFont).elidedText(designText(line.chips[c].code), Qt::ElideRight,
-                                                                   text.width());
+            const QString code = QFontMetrics(codeFont).elidedText(designText(line.chips[c].code),
+                                                                   Qt::ElideRight, text.width());
             p.drawText(text, Qt::AlignHCenter | Qt::AlignTop, code);
         }
     }
@@ -101,7 +105,8 @@ bool printChipSheets(QWidget* parent, const QString& jobTitle, const QString& ti
     const int dpi = printer.resolution();
     const QRect printable = printer.pageLayout().paintRectPixels(dpi);
     PrintLayout page;
-    if (!computePrintLayout(1, 1, kChipSheetPixelsPerInch, dpi, dpi, printable.width(), printable.height(), page))
+    if (!computePrintLayout(1, 1, kChipSheetPixelsPerInch, dpi, dpi, printable.width(), printable.height(),
+                            page))
         return false;
     const ChipSheetLayout l = layoutChipSheet(page.tileWidth, page.tileHeight, chipsPerLine, large);
     const int sheets = l.sheetCount(lines.size());

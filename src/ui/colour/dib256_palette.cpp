@@ -183,7 +183,8 @@ void TDIB256Palette::SetPantone1000(int i, uint16_t page, uint8_t number, uint8_
     entryChanged(i);
 }
 
-void TDIB256Palette::SetPantoneTextile(int i, uint16_t page, uint8_t number, uint8_t r, uint8_t g, uint8_t b) {
+void TDIB256Palette::SetPantoneTextile(int i, uint16_t page, uint8_t number, uint8_t r, uint8_t g,
+                                       uint8_t b) {
     if (!palette_) return;
     palette_->SetPantoneTextile(i, page, number, r, g, b);
     entryChanged(i);
@@ -196,7 +197,8 @@ void TDIB256Palette::SetCvStandardColor(int i, uint16_t page, uint8_t number, ui
     entryChanged(i);
 }
 
-void TDIB256Palette::SetCvTextileColor(int i, uint16_t page, uint8_t number, uint8_t r, uint8_t g, uint8_t b) {
+void TDIB256Palette::SetCvTextileColor(int i, uint16_t page, uint8_t number, uint8_t r, uint8_t g,
+                                       uint8_t b) {
     if (!palette_) return;
     palette_->SetCvTextileColor(i, page, number, r, g, b);
     entryChanged(i);

@@ -61,8 +61,8 @@ QRgb hlsPixel(double h, double l, double s) {
 }
 
 void setBox(QLabel* box, TColor colour) {
-    box->setStyleSheet(QStringLiteral("background-color: %1; border: 1px solid #404040;")
-                           .arg(toQColor(colour).name()));
+    box->setStyleSheet(
+        QStringLiteral("background-color: %1; border: 1px solid #404040;").arg(toQColor(colour).name()));
 }
 
 QLabel* makeBox(QWidget* parent, const char* name) {
@@ -682,7 +682,7 @@ void TPaletteForm::writePanelColour(TColor colour) {
     DIB256Palette->SetNormal(choice, r, g, b);
     refreshBoxes();
     setBox(CursorColor, colour);
-    emit paletteChanged();
+    emit paletteChanged(choice);
 }
 
 void TPaletteForm::setCMY(int c, int m, int y) {
@@ -756,7 +756,7 @@ void TPaletteForm::sbUndoClick() {
     if (mode_ == mdCMY) setBox(cmyColor, palette.GetColor(index));
     if (mode_ == mdHLS) setBox(hlsColor, palette.GetColor(index));
     refreshBoxes();
-    emit paletteChanged();
+    emit paletteChanged(index);
 }
 
 void TPaletteForm::putChosenEntry(const TColorData& entry) {
@@ -766,7 +766,7 @@ void TPaletteForm::putChosenEntry(const TColorData& entry) {
     pending_ = false;
     refreshBoxes();
     refreshPanel();
-    emit paletteChanged();
+    emit paletteChanged(choice);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -780,8 +780,8 @@ void TPaletteForm::selectLibrary(int choice) {
     pcLibrary->show();
     {
         const QSignalBlocker block(edCode);
-        edCode->setInputMask(libraryChoice_ == lcPrinter    ? QStringLiteral("00-00:00; ")
-                             : libraryChoice_ == lcCvTextile ? QStringLiteral("00-0000; ")
+        edCode->setInputMask(libraryChoice_ == lcPrinter     ? QStringLiteral("00-00:00;_")
+                             : libraryChoice_ == lcCvTextile ? QStringLiteral("00-0000;_")
                                                              : QString());
         edCode->clear();
     }
@@ -806,7 +806,9 @@ void TPaletteForm::edCodeChange() {
     found_ = false;
     TColor colour = kWhite;
     if (libraries && libraryChoice_ == lcPrinter) {
-        std::string code = edCode->displayText().toStdString();
+        // Unfilled places of the mask count as blanks.
+        const std::string code =
+            edCode->displayText().replace(QLatin1Char('_'), QLatin1Char(' ')).toStdString();
         int row, number, step;
         if (TPrinterColor::SearchPrinterColor(code, row, number, step)) {
             found_ = true;
@@ -817,9 +819,9 @@ void TPaletteForm::edCodeChange() {
             if (ColorLibraryForm) ColorLibraryForm->showPrinterCell(row - 1, step - 1, number - 1);
         }
     } else if (libraries && (libraryChoice_ == lcCvStandard || libraryChoice_ == lcCvTextile)) {
-        const TColorLibrary& lib =
-            libraryChoice_ == lcCvStandard ? static_cast<const TColorLibrary&>(libraries->cvStandard)
-                                           : libraries->cvTextile;
+        const TColorLibrary& lib = libraryChoice_ == lcCvStandard
+                                       ? static_cast<const TColorLibrary&>(libraries->cvStandard)
+                                       : libraries->cvTextile;
         int page, entry;
         if (lib.SearchCode(edCode->text().trimmed().toStdString(), page, entry)) {
             found_ = true;
@@ -841,9 +843,9 @@ void TPaletteForm::btLibraryOKClick() {
         e.SetPrinterColor(uint16_t(TPrinterColor::PageOf(foundRow_ - 1, foundStep_ - 1)),
                           uint8_t(foundNumber_ - 1), r, g, b);
     } else if (libraryChoice_ == lcCvStandard || libraryChoice_ == lcCvTextile) {
-        const TColorLibrary& lib =
-            libraryChoice_ == lcCvStandard ? static_cast<const TColorLibrary&>(libraries->cvStandard)
-                                           : libraries->cvTextile;
+        const TColorLibrary& lib = libraryChoice_ == lcCvStandard
+                                       ? static_cast<const TColorLibrary&>(libraries->cvStandard)
+                                       : libraries->cvTextile;
         uint16_t key = 0;
         const TColorLibraryEntry* le = lib.Search(foundPage_, foundEntry_, key);
         if (!le) return;
@@ -882,15 +884,17 @@ void TPaletteForm::edSpecialCodeChange() {
         specialPage_ = page, specialEntry_ = entry;
     }
     lbSpecialResult->setText(text(specialFound_ ? 10 : 9));
-    lbSpecialResult->setStyleSheet(specialFound_ ? QStringLiteral("color: #006000;") : QStringLiteral("color: #b00000;"));
+    lbSpecialResult->setStyleSheet(specialFound_ ? QStringLiteral("color: #006000;")
+                                                 : QStringLiteral("color: #b00000;"));
     btSpecialOK->setEnabled(specialFound_);
     setBox(lbSpecialSwatch, colour);
 }
 
 void TPaletteForm::btSpecialOKClick() {
     if (!specialFound_ || !libraries) return;
-    const TColorLibrary& lib = specialKind_ == ckPantone1000 ? static_cast<const TColorLibrary&>(libraries->pt1000)
-                                                             : libraries->ptTextile;
+    const TColorLibrary& lib = specialKind_ == ckPantone1000
+                                   ? static_cast<const TColorLibrary&>(libraries->pt1000)
+                                   : libraries->ptTextile;
     uint16_t key = 0;
     const TColorLibraryEntry* le = lib.Search(specialPage_, specialEntry_, key);
     if (!le) return;
@@ -916,10 +920,9 @@ void TPaletteForm::nearestInto(bool pt) {
     TColorData e;
     e.SetNormal(uint8_t(r), uint8_t(g), uint8_t(b));
     if (libraries) {
-        const TColorLibrary* libs[2] = {pt ? static_cast<const TColorLibrary*>(&libraries->pt1000)
-                                           : &libraries->cvStandard,
-                                        pt ? static_cast<const TColorLibrary*>(&libraries->ptTextile)
-                                           : &libraries->cvTextile};
+        const TColorLibrary* libs[2] = {
+            pt ? static_cast<const TColorLibrary*>(&libraries->pt1000) : &libraries->cvStandard,
+            pt ? static_cast<const TColorLibrary*>(&libraries->ptTextile) : &libraries->cvTextile};
         int bestSum = 1 << 30, best = -1, bestPage = -1, bestEntry = -1;
         for (int k = 0; k < 2; ++k) {
             int page, entry;
@@ -963,15 +966,17 @@ void TPaletteForm::updateFinder() {
         uint8_t fr, fg, fb;
         TPrinterColor::PositionRGB(row, step, number, fr, fg, fb);
         found = QStringLiteral(" %1-%2-%3").arg(fr).arg(fg).arg(fb);
-        if (ColorLibraryForm && ColorLibraryForm->isVisible()) ColorLibraryForm->showPrinterCell(row, step, number);
+        if (ColorLibraryForm && ColorLibraryForm->isVisible())
+            ColorLibraryForm->showPrinterCell(row, step, number);
     } else if (libraries && (libraryChoice_ == lcCvStandard || libraryChoice_ == lcCvTextile)) {
-        const TColorLibrary& lib =
-            libraryChoice_ == lcCvStandard ? static_cast<const TColorLibrary&>(libraries->cvStandard)
-                                           : libraries->cvTextile;
+        const TColorLibrary& lib = libraryChoice_ == lcCvStandard
+                                       ? static_cast<const TColorLibrary&>(libraries->cvStandard)
+                                       : libraries->cvTextile;
         int page, entry;
         if (lib.SearchRGB(r, g, b, page, entry)) {
             uint16_t key;
-            if (const TColorLibraryEntry* le = lib.Search(page, entry, key)) found = designText(lib.Code(*le));
+            if (const TColorLibraryEntry* le = lib.Search(page, entry, key))
+                found = designText(lib.Code(*le));
             if (ColorLibraryForm && ColorLibraryForm->isVisible()) ColorLibraryForm->showLibraryPage(page);
         }
     }
@@ -985,8 +990,8 @@ void TPaletteForm::btPrintClick() {
     const bool large = rbLarge->isChecked();
     if (libraryChoice_ == lcPrinter) {
         printChipSheets(this, QStringLiteral("Printer Color Library") + range,
-                        QStringLiteral("<<   PRINTER    COLOR    GUIDE   >>"), printerGuideLines(start, count),
-                        kGuideChipsPerLine, large);
+                        QStringLiteral("<<   PRINTER    COLOR    GUIDE   >>"),
+                        printerGuideLines(start, count), kGuideChipsPerLine, large);
     } else if (libraryChoice_ == lcCvStandard) {
         printChipSheets(this, QStringLiteral("CV Standard Color Library") + range,
                         QStringLiteral("<< CV  STANDARD  COLOR  LIBRARY >>"),

@@ -222,8 +222,9 @@ public:
     void chartClosed();
 
 signals:
-    // An entry of the working palette changed (the library and chart windows repaint).
-    void paletteChanged();
+    // An entry of the working palette changed, -1 for all of them (the library and chart windows
+    // repaint).
+    void paletteChanged(int entry);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

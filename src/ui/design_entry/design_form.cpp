@@ -133,8 +133,9 @@ TDesignForm::TDesignForm(QWidget* parent) : QWidget(parent) {
     cbChartBGColor->installEventFilter(this);
     connect(cbChartBGColor, &QComboBox::activated, this, [this](int i) { SetBackground(i); });
 
-    auto boxes = [this](QWidget* panel, QGroupBox*& overlap, QGroupBox*& repeat, std::array<QCheckBox*, 6>& ov,
-                        std::array<QCheckBox*, 6>& rp, const char* ovName, const char* rpName) {
+    auto boxes = [this](QWidget* panel, QGroupBox*& overlap, QGroupBox*& repeat,
+                        std::array<QCheckBox*, 6>& ov, std::array<QCheckBox*, 6>& rp, const char* ovName,
+                        const char* rpName) {
         overlap = new QGroupBox(panel);
         overlap->setGeometry(0, 0, 276, 70);
         repeat = new QGroupBox(panel);
@@ -223,7 +224,8 @@ TDesignForm::TDesignForm(QWidget* parent) : QWidget(parent) {
     Zoom1 = zoomItem("X 1", 4);
     Repeat1 = ChartPopupMenu->addAction(QStringLiteral("&Repeat"), this, [this] { Repeat1Click(); });
     Invert1 = ChartPopupMenu->addAction(QStringLiteral("&Invert"), this, [this] { Invert1Click(); });
-    LeftShift1 = ChartPopupMenu->addAction(QStringLiteral("Left &Shift"), this, [this] { LeftShift1Click(); });
+    LeftShift1 =
+        ChartPopupMenu->addAction(QStringLiteral("Left &Shift"), this, [this] { LeftShift1Click(); });
     ChartPopupMenu->addSeparator();
     Undo1 = ChartPopupMenu->addAction(QStringLiteral("&Undo"), this, [this] { Undo1Click(); });
     Redo1 = ChartPopupMenu->addAction(QStringLiteral("&Redo"), this, [this] { Redo1Click(); });
@@ -588,8 +590,8 @@ void TDesignForm::ChartMouseDown(const QPoint& pos, Qt::MouseButton button, Qt::
     if (!bar) return;
     const Document& d = Main->doc;
     const QPoint p = chartPoint(pos);
-    const ChartCell cell =
-        chartHitTest(p.x(), p.y(), renderer.grid().width(), renderer.chartHeight(), cellSize(), l.halfCellSnap);
+    const ChartCell cell = chartHitTest(p.x(), p.y(), renderer.grid().width(), renderer.chartHeight(),
+                                        cellSize(), l.halfCellSnap);
     if (!currentInRepeatView()) {
         const LappingPressResult r = chartLappingPress(l, *bar, cell, mods, d.mainData.courseCount);
         if (!r.acted) return;
@@ -804,9 +806,11 @@ void TDesignForm::Save1Click() {
     } else {
         const QString dir = QString::fromStdString(programFile("bmp"));
         QDir().mkpath(dir);
-        const QString bmp = QStringLiteral("Bitmaps (*.bmp)"), jpg = QStringLiteral("JPEG Image File (*.jpg)");
+        const QString bmp = QStringLiteral("Bitmaps (*.bmp)"),
+                      jpg = QStringLiteral("JPEG Image File (*.jpg)");
         QString chosen;
-        QFileDialog dlg(this, QString(), dir + QStringLiteral("/Noname1.bmp"), bmp + QStringLiteral(";;") + jpg);
+        QFileDialog dlg(this, QString(), dir + QStringLiteral("/Noname1.bmp"),
+                        bmp + QStringLiteral(";;") + jpg);
         dlg.setAcceptMode(QFileDialog::AcceptSave);
         dlg.setDefaultSuffix(QStringLiteral("bmp"));
         if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return;

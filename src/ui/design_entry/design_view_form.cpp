@@ -192,7 +192,8 @@ void TDesignView_F::contextMenuEvent(QContextMenuEvent* e) {
 }
 
 bool TDesignView_F::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::Enter && (watched == scHori || watched == ChartVScrollBar)) focusEater->setFocus();
+    if (event->type() == QEvent::Enter && (watched == scHori || watched == ChartVScrollBar))
+        focusEater->setFocus();
     if (watched == focusEater && event->type() == QEvent::KeyPress) {
         int key = 0;
         switch (static_cast<QKeyEvent*>(event)->key()) {
@@ -233,8 +234,10 @@ void TDesignView_F::Save1Click() {
     } else {
         const QString dir = QString::fromStdString(programFile("bmp"));
         QDir().mkpath(dir);
-        const QString bmp = QStringLiteral("Bitmaps (*.bmp)"), jpg = QStringLiteral("JPEG Image File (*.jpg)");
-        QFileDialog dlg(this, QString(), dir + QStringLiteral("/Noname1.bmp"), bmp + QStringLiteral(";;") + jpg);
+        const QString bmp = QStringLiteral("Bitmaps (*.bmp)"),
+                      jpg = QStringLiteral("JPEG Image File (*.jpg)");
+        QFileDialog dlg(this, QString(), dir + QStringLiteral("/Noname1.bmp"),
+                        bmp + QStringLiteral(";;") + jpg);
         dlg.setAcceptMode(QFileDialog::AcceptSave);
         dlg.setDefaultSuffix(QStringLiteral("bmp"));
         if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return;

@@ -33,7 +33,8 @@ public:
     kentra::TStringTable ViewTable;
 
     // Takes a copy of the chart's grid and shows the layer; nothing happens without a grid.
-    void ShowWithData(kentra::VelLayer* layer, const kentra::TCorvanBitmap* grid, int cellHeight, int cellWidth);
+    void ShowWithData(kentra::VelLayer* layer, const kentra::TCorvanBitmap* grid, int cellHeight,
+                      int cellWidth);
     // The chart installs its zoom handler and checks the item of its zoom (1, 2 or 4).
     void setZoomHandler(std::function<void(int)> handler, int checkedZoom);
 

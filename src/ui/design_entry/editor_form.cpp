@@ -13,6 +13,7 @@
 #include "ui/design_entry/floating_window.h"
 
 #include <QAction>
+#include <QBoxLayout>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCursor>
@@ -27,7 +28,6 @@
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTextBlock>
-#include <QBoxLayout>
 #include <QToolButton>
 
 TEditorForm* EditorForm = nullptr;
@@ -170,6 +170,7 @@ TEditorForm::TEditorForm(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::Windo
     pcEditor->addTab(tsVert, QStringLiteral("Mode 1"));
     pcEditor->addTab(tsHorz, QStringLiteral("Mode 2"));
     pcEditor->addTab(tsEL, QStringLiteral("Mode 3"));
+    for (QWidget* page : {tsVert, tsHorz, tsEL}) page->installEventFilter(this);
     connect(pcEditor, &QTabWidget::currentChanged, this, [this](int i) {
         if (i == 2) RefreshMode3();
     });
@@ -209,7 +210,8 @@ TEditorForm::TEditorForm(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::Windo
             QFileDialog dlg(this, QString(), dir, QStringLiteral("Layer Files(*.lay)"));
             dlg.setAcceptMode(QFileDialog::AcceptSave);
             dlg.setDefaultSuffix(QStringLiteral("lay"));
-            if (dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty()) path = dlg.selectedFiles().front();
+            if (dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty())
+                path = dlg.selectedFiles().front();
         }
         if (!path.isEmpty()) SaveLayer(path);
     });
@@ -334,6 +336,10 @@ void TEditorForm::applyCaptions() {
 void TEditorForm::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
     pcEditor->setGeometry(rect());
+    layoutPages();
+}
+
+void TEditorForm::layoutPages() {
     const int w = tsVert->width(), h = tsVert->height();
     StatusBar->setGeometry(0, h - 22, w, 22);
     sbOK->setGeometry(0, h - 22 - 28, w, 28);
@@ -371,7 +377,8 @@ void TEditorForm::ShowLappingText() {
     mmData->clear();
     if (d.currentBar >= 0 && size_t(d.currentBar) < bars.size()) {
         QStringList lines;
-        for (const std::string& l : mode1Lines(bars[size_t(d.currentBar)])) lines << QString::fromStdString(l);
+        for (const std::string& l : mode1Lines(bars[size_t(d.currentBar)]))
+            lines << QString::fromStdString(l);
         mmData->setPlainText(lines.join(u'\n'));
     }
     for (size_t i = 0; i < 6; ++i) {
@@ -391,8 +398,7 @@ void TEditorForm::ShowLappingText() {
 }
 
 void TEditorForm::updateMode1Status() {
-    StatusBar->setText(
-        QString::fromStdString(mode1StatusText(mmData->textCursor().blockNumber() + 1)));
+    StatusBar->setText(QString::fromStdString(mode1StatusText(mmData->textCursor().blockNumber() + 1)));
 }
 
 void TEditorForm::storeUndo() {
@@ -419,7 +425,8 @@ bool TEditorForm::ApplyMode2Memo(int box) {
     const int b = mode2BarOfBox(box, d.layerMode, d.mainData.barCount);
     if (b < 0 || size_t(b) >= d.velLayer->bars.size()) return false;
     storeUndo();
-    const bool ok = applyMode2Memo(d.velLayer->bars[size_t(b)], memoHorzData[size_t(box - 1)]->toPlainText().toStdString());
+    const bool ok = applyMode2Memo(d.velLayer->bars[size_t(b)],
+                                   memoHorzData[size_t(box - 1)]->toPlainText().toStdString());
     redrawChart();
     return ok;
 }
@@ -430,7 +437,8 @@ bool TEditorForm::ApplyMode2Field(int box) {
     const int b = mode2BarOfBox(box, d.layerMode, d.mainData.barCount);
     if (b < 0 || size_t(b) >= d.velLayer->bars.size()) return false;
     storeUndo();
-    const bool ok = applyMode2Field(d.velLayer->bars[size_t(b)], edHorzData[size_t(box - 1)]->text().toStdString());
+    const bool ok =
+        applyMode2Field(d.velLayer->bars[size_t(b)], edHorzData[size_t(box - 1)]->text().toStdString());
     redrawChart();
     return ok;
 }
@@ -455,6 +463,9 @@ bool TEditorForm::SaveLayer(const QString& path) {
 }
 
 bool TEditorForm::eventFilter(QObject* watched, QEvent* event) {
+    // Pages get their size only when the tab widget lays them out.
+    if (event->type() == QEvent::Resize && (watched == tsVert || watched == tsHorz || watched == tsEL))
+        layoutPages();
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
@@ -687,8 +698,9 @@ void TEditorForm::elMemoPopup(int page, const QPoint& pos) {
     const auto n = FloatingWindow->value();
     if (chosen == ELRepeat1) {
         if (!n) {
-            showMessage(this, QStringLiteral("'%1' is not a valid integer value.").arg(FloatingWindow->edit->text()),
-                        QMessageBox::Warning);
+            showMessage(
+                this, QStringLiteral("'%1' is not a valid integer value.").arg(FloatingWindow->edit->text()),
+                QMessageBox::Warning);
             return;
         }
         if (*n == 0) return;

@@ -127,6 +127,7 @@ protected:
 
 private:
     void applyCaptions();
+    void layoutPages();
     void elTextChanged(int page);
     void elMemoPopup(int page, const QPoint& pos);
     void pcLayerChanged(int index);

@@ -65,8 +65,8 @@ void TCvCMY::raise(int bar) {
 
 void TCvCMY::dragTo(const QPoint& p) {
     const int L = barLength();
-    const int along = kind_ == TKindCMY::Horizontal ? std::clamp(p.x() - 5, 0, L)
-                                                    : L - std::clamp(p.y() - 5, 0, L);
+    const int along =
+        kind_ == TKindCMY::Horizontal ? std::clamp(p.x() - 5, 0, L) : L - std::clamp(p.y() - 5, 0, L);
     setValue(dragging_, along * 255 / L);
 }
 

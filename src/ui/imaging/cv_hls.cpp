@@ -237,7 +237,8 @@ void TCvHLS::mousePressEvent(QMouseEvent* event) {
         const double dx = pt.x() - c.x(), dy = pt.y() - c.y(), d = std::hypot(dx, dy);
         if (d >= ri && d <= R) {
             dragging_ = Part::Ring;
-        } else if (std::abs(dy) <= hh && dx >= -ri / 2 && dx <= -ri / 2 + 1.5 * ri * (1 - std::abs(dy) / hh)) {
+        } else if (std::abs(dy) <= hh && dx >= -ri / 2 &&
+                   dx <= -ri / 2 + 1.5 * ri * (1 - std::abs(dy) / hh)) {
             dragging_ = Part::Triangle;
         }
     } else {

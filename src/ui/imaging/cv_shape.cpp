@@ -36,7 +36,8 @@ QPolygon TCvShape::outline() const {
     const CvShapeGeometry g = cvShapeGeometry(shape_, width(), height(), pen_.width());
     QPolygon poly;
     if (shape_ == cvstScissors) {
-        for (const PixelPoint& p : scissorsOutline(g.x1, g.y1, g.x2, g.y2, sciSize_)) poly << QPoint(p.x, p.y);
+        for (const PixelPoint& p : scissorsOutline(g.x1, g.y1, g.x2, g.y2, sciSize_))
+            poly << QPoint(p.x, p.y);
     } else {
         poly << QPoint(g.x1, g.y1) << QPoint(g.x2 - 1, g.y1) << QPoint(g.x2 - 1, g.y2 - 1)
              << QPoint(g.x1, g.y2 - 1);

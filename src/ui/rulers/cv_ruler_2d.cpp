@@ -122,8 +122,8 @@ void TCvRuler2D::paintEvent(QPaintEvent*) {
     if (H - T > 0 && T > 0) {
         p.fillRect(QRect(W - T, 0, T, H - T), Qt::white);
         p.setPen(Qt::black);
-        p.drawPolyline(QPolygon({QPoint(W - T, 0), QPoint(W - 1, 0), QPoint(W - 1, H - T), QPoint(W - T, H - T),
-                                 QPoint(W - T, 0)}));
+        p.drawPolyline(QPolygon({QPoint(W - T, 0), QPoint(W - 1, 0), QPoint(W - 1, H - T),
+                                 QPoint(W - T, H - T), QPoint(W - T, 0)}));
         const auto ticks = rulerRightTicks(unit, dpi_, zoom_, startY_, H, T);
         const int step = ui::rulerLabelStep(unitPixels(sc), fm.height());
         for (const RulerTick& t : ticks) {
@@ -175,8 +175,7 @@ void TRuler::paintEvent(QPaintEvent*) {
     const QFontMetrics fm(p.font());
     const RulerUnit unit = ui::coreRulerUnit(unit_);
     const RulerScale sc = rulerScale(unit, dpi_, zoom_);
-    const auto ticks =
-        singleRulerTicks(unit, RulerOrientation(int(orientation_)), dpi_, zoom_, start_, W, H);
+    const auto ticks = singleRulerTicks(unit, RulerOrientation(int(orientation_)), dpi_, zoom_, start_, W, H);
     const QColor shadow = palette().color(QPalette::Dark);
     if (orientation_ == soRHori) {
         p.setPen(Qt::white);

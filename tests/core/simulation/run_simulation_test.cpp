@@ -115,3 +115,30 @@ TEST(RunSimulation, StepsCancelInvalidSettingsAndBufferReuse) {
     doc.mainData.gauge = 0;
     EXPECT_EQ(RunSimulation(doc, opt, pic, ctx).status, SimulationStatus::InvalidSettings);
 }
+
+TEST(RunSimulation, RepeatedRunsOfOneSizeKeepEveryPictureBuffer) {
+    Document doc;
+    ASSERT_TRUE(loadExample("powernet", doc));
+    doc.simulationData.randomness = 1; // the random tiling
+    doc.simulationData.effect = 1;     // the mesh repeat
+    SimulationContext ctx;
+    SimulationOptions opt;
+    opt.boxWidth = 300;
+    opt.boxHeight = 200;
+    TCorvanBitmap pic;
+    auto buffers = [&] {
+        std::vector<const uint8_t*> b{pic.pixels(), ctx.work.pixels(), ctx.yarnmap.meshRepeat.pixels(),
+                                      ctx.treatment.work.pixels()};
+        for (const TCorvanBitmap& r : ctx.yarnmap.repeats) b.push_back(r.pixels());
+        for (const auto& list : ctx.yarnmap.segments)
+            b.push_back(reinterpret_cast<const uint8_t*>(list.data()));
+        return b;
+    };
+    // The picture and the work buffer take turns, so compare every second run.
+    for (int i = 0; i < 2; ++i) ASSERT_EQ(RunSimulation(doc, opt, pic, ctx).status, SimulationStatus::Ok);
+    const std::vector<const uint8_t*> before = buffers();
+    EXPECT_FALSE(ctx.yarnmap.repeats[0].empty());
+    EXPECT_FALSE(ctx.yarnmap.meshRepeat.empty());
+    for (int i = 0; i < 2; ++i) ASSERT_EQ(RunSimulation(doc, opt, pic, ctx).status, SimulationStatus::Ok);
+    EXPECT_EQ(buffers(), before);
+}

@@ -400,3 +400,39 @@ TEST(Tricot, YarnLengthPerRack) {
     EXPECT_EQ(t.yarnLengthPerRack(1, 0, 1, 0), int((loop1 + link + inlay + 7.28 * D1) * 480));
     EXPECT_EQ(t.yarnLengthPerRack(1, 0, 0, 3), 0);
 }
+
+TEST(Tricot, RelaxMatchesNodeByNodeSolvesOnSmallAndLargeGrids) {
+    // The sweeps keep their own copies of positions and pulls (on large grids too); each
+    // update must still be exactly the one-node solve in index order.
+    for (int courses : {6, 1000}) {
+        SCOPED_TRACE(courses);
+        Document doc = design(courses, {{{1, 0}, {1, 2}}, {{2, 3}, {1, 0}}});
+        InlayMemory memory;
+        Tricot start = built(doc, 24, memory);
+        for (int n = 0; n < 24 * courses; n += 7) {
+            // Uneven starting positions, so that every pull matters.
+            Octopus& o = start.nodes[size_t(n)];
+            o.x += (n % 5) * 0.37;
+            o.y -= (n % 3) * 0.21;
+        }
+        Tricot fast = start;
+        ASSERT_TRUE(fast.relax(true, true, nullptr, kNoFlags));
+        Tricot ref = start;
+        ref.prepareLinks(kNoFlags);
+        for (int sweep = 0; sweep < 32; ++sweep)
+            for (int c = 0; c < courses; ++c)
+                for (int w = 0; w < 24; ++w) {
+                    Octopus& o = ref.nodeAt(w, c);
+                    if (!o.active) continue;
+                    const double newX = ref.solveX(w, c, kNoFlags);
+                    o.y += ref.solveY(w, c, kNoFlags) - o.y;
+                    o.x += newX - o.x;
+                }
+        ref.computeShade();
+        for (size_t i = 0; i < ref.nodes.size(); ++i) {
+            ASSERT_EQ(fast.nodes[i].x, ref.nodes[i].x) << i;
+            ASSERT_EQ(fast.nodes[i].y, ref.nodes[i].y) << i;
+            ASSERT_EQ(fast.nodes[i].shade, ref.nodes[i].shade) << i;
+        }
+    }
+}

@@ -1,0 +1,821 @@
+#include "ui/simulation/simulation_form.h"
+
+#include "core/document/document.h"
+#include "core/settings/environment_settings.h"
+#include "core/settings/ini_file.h"
+#include "platform/picture_output.h"
+#include "platform/picture_qimage.h"
+#include "ui/app/main_form.h"
+#include "ui/app/progress_form.h"
+#include "ui/colour/palette_form.h"
+#include "ui/common/app_context.h"
+#include "ui/common/command_icons.h"
+#include "ui/common/fonts.h"
+#include "ui/common/questions.h"
+#include "ui/common/ui_text.h"
+#include "ui/simulation/simulation_adv_set_form.h"
+#include "ui/simulation/viewer_form.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QEventLoop>
+#include <QFileDialog>
+#include <QFrame>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QProcess>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QThread>
+#include <QToolButton>
+#include <algorithm>
+#include <cstdlib>
+
+TSimulationForm* SimulationForm = nullptr;
+
+using namespace kentra;
+using namespace kentra::ui;
+
+namespace {
+
+constexpr char kLumetraKey[] = "SOFTWARE\\Brisel\\Lumetra\\";
+
+bool isCopyKey(const QKeyEvent* e) {
+    return e->key() == Qt::Key_C && (e->modifiers() & Qt::ControlModifier);
+}
+
+bool isEnterKey(const QKeyEvent* e) {
+    return e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+}
+
+bool digitsOnly(const QString& s) {
+    if (s.isEmpty()) return false;
+    for (QChar c : s)
+        if (c < u'0' || c > u'9') return false;
+    return true;
+}
+
+// While a run lasts the rest of the program takes no input: the document is the worker's.
+class InputBlocker : public QObject {
+public:
+    explicit InputBlocker(QObject* allowed) : allowed_(allowed) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::Wheel:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::ContextMenu:
+            return watched != allowed_;
+        case QEvent::Close:
+            return watched == Main;
+        default:
+            return false;
+        }
+    }
+
+private:
+    QObject* allowed_;
+};
+
+} // namespace
+
+TSimulationForm::TSimulationForm(QWidget* parent) : QWidget(parent) {
+    SimulationForm = this;
+    setObjectName(QStringLiteral("SimulationForm"));
+    SimulationTable = loadTable("Simulation");
+    buildControls();
+    buildMenu();
+    applyCaptions();
+    applyInterfaceFont(this, app().interfaceFontName);
+    ShowSettings();
+
+    if (Main) {
+        sub_ = Main->MdiArea->addSubWindow(this);
+        sub_->setObjectName(QStringLiteral("SimulationFormWindow"));
+        sub_->setWindowIcon(QIcon());
+        Main->sbSimulation->setEnabled(true);
+        Main->Simulation1->setEnabled(true);
+        connect(Main->sbSimulation, &QToolButton::clicked, this, [this] { toggleWindow(); });
+        connect(Main->Simulation1, &QAction::triggered, this, [this] { toggleWindow(); });
+        connect(Main->mnWindow, &QMenu::aboutToShow, this,
+                [this] { Main->Simulation1->setChecked(sub_ && sub_->isVisible() && !sub_->isMinimized()); });
+        connect(Main, &TMain::designReset, this, [this] { ResetSettings(); });
+        connect(Main, &TMain::designOpened, this, [this] {
+            ShowSettings();
+            RefreshMenu();
+            ShowPicture();
+        });
+        Main->simulationGeometry = [this] { return ApplySettings(); };
+        Main->MdiArea->installEventFilter(this);
+    }
+    resize(640, 480);
+    RefreshMenu();
+}
+
+TSimulationForm::~TSimulationForm() {
+    if (Main) {
+        Main->simulationGeometry = nullptr;
+        Main->MdiArea->removeEventFilter(this);
+    }
+    if (SimulationForm == this) SimulationForm = nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Building
+
+void TSimulationForm::buildControls() {
+    pnPicture = new QFrame(this);
+    pnPicture->setObjectName(QStringLiteral("pnPicture"));
+    pnPicture->setAutoFillBackground(true);
+    QPalette gray = pnPicture->palette();
+    gray.setColor(QPalette::Window, QColor(128, 128, 128));
+    pnPicture->setPalette(gray);
+    Image = new QLabel(pnPicture);
+    Image->setObjectName(QStringLiteral("Image"));
+    Image->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Image->setContextMenuPolicy(Qt::NoContextMenu);
+    pnPicture->setContextMenuPolicy(Qt::NoContextMenu);
+
+    HorzScrollBar = new QScrollBar(Qt::Horizontal, this);
+    HorzScrollBar->setObjectName(QStringLiteral("HorzScrollBar"));
+    VertScrollBar = new QScrollBar(Qt::Vertical, this);
+    VertScrollBar->setObjectName(QStringLiteral("VertScrollBar"));
+    for (QScrollBar* s : {HorzScrollBar, VertScrollBar}) {
+        s->setRange(0, 0);
+        s->installEventFilter(this);
+        connect(s, &QScrollBar::valueChanged, this, [this] { ShowPicture(); });
+    }
+
+    pnFrame = new QFrame(this);
+    pnFrame->setObjectName(QStringLiteral("pnFrame"));
+    pnFrame->setFrameStyle(QFrame::Box | QFrame::Plain);
+    pnFrame->setLineWidth(1);
+    QPalette black = pnFrame->palette();
+    black.setColor(QPalette::WindowText, Qt::black);
+    pnFrame->setPalette(black);
+    pnFrame->setFixedSize(kGroupWidth, kFrameHeight);
+    sbSimulation = new QToolButton(pnFrame);
+    sbSimulation->setObjectName(QStringLiteral("sbSimulation"));
+    sbSimulation->setIcon(commandIcon(CommandIcon::Simulation));
+    sbSimulation->setIconSize(QSize(32, 32));
+    sbSimulation->setGeometry((kGroupWidth - 44) / 2, 3, 44, 38);
+    connect(sbSimulation, &QToolButton::clicked, this, [this] { sbSimulationClick(); });
+
+    gbSetting = new QGroupBox(this);
+    gbSetting->setObjectName(QStringLiteral("gbSetting"));
+    gbSetting->setFixedSize(kGroupWidth, 214);
+    int row = 0;
+    auto place = [&](QLabel*& label, const char* labelName, QWidget* field) {
+        label = new QLabel(gbSetting);
+        label->setObjectName(QString::fromLatin1(labelName));
+        label->setGeometry(8, 22 + row * 26, 90, 22);
+        field->setParent(gbSetting);
+        field->setGeometry(100, 22 + row * 26, 68, 22);
+        ++row;
+    };
+    auto edit = [this](const char* name) {
+        auto* e = new QLineEdit;
+        e->setObjectName(QString::fromLatin1(name));
+        e->installEventFilter(this);
+        return e;
+    };
+    edSZoom = edit("edSZoom");
+    edSWidth = edit("edSWidth");
+    edSWidth->setToolTip(QStringLiteral("inch"));
+    edSCPC = edit("edSCPC");
+    edFuzz = edit("edFuzz");
+    place(lbZoom, "lbZoom", edSZoom);
+    place(lbSWidth, "lbSWidth", edSWidth);
+    place(lbSCPC, "lbSCPC", edSCPC);
+    place(lbFuzz, "lbFuzz", edFuzz);
+    cbBack = new QCheckBox;
+    cbBack->setObjectName(QStringLiteral("cbBack"));
+    cbBack->installEventFilter(this);
+    place(lbBack, "lbBack", cbBack);
+    spBGColor = new QFrame;
+    spBGColor->setObjectName(QStringLiteral("spBGColor"));
+    spBGColor->setFrameStyle(QFrame::Box | QFrame::Plain);
+    spBGColor->setAutoFillBackground(true);
+    spBGColor->installEventFilter(this);
+    place(lbBGColor, "lbBGColor", spBGColor);
+    setBackground(background_);
+    sbAdvanced = new QPushButton(gbSetting);
+    sbAdvanced->setObjectName(QStringLiteral("sbAdvanced"));
+    sbAdvanced->setGeometry(8, 22 + row * 26 + 6, kGroupWidth - 16, 26);
+    connect(sbAdvanced, &QPushButton::clicked, this, [this] { sbAdvancedClick(); });
+
+    pnInfo = new QFrame(this);
+    pnInfo->setObjectName(QStringLiteral("pnInfo"));
+    pnInfo->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    lbInfoName = new QLabel(QStringLiteral("Kentra CAD System 3.2.1"), pnInfo);
+    lbInfoName->setObjectName(QStringLiteral("lbInfoName"));
+    lbInfoName->setGeometry(12, 12, 220, 22);
+    QFont bold = lbInfoName->font();
+    bold.setBold(true);
+    lbInfoName->setFont(bold);
+    lbInfoKind = new QLabel(QStringLiteral("Tricot"), pnInfo);
+    lbInfoKind->setObjectName(QStringLiteral("lbInfoKind"));
+    lbInfoKind->setGeometry(12, 40, 220, 22);
+    pnInfo->hide();
+}
+
+void TSimulationForm::buildMenu() {
+    SimulationPopupMenu = new QMenu(this);
+    SimulationPopupMenu->setObjectName(QStringLiteral("SimulationPopupMenu"));
+    mnZoom = SimulationPopupMenu->addMenu(QStringLiteral("&Zoom"));
+    static const char* const kZoomNames[] = {"X 1", "X 1.2", "X 1.5", "X 2", "X 4", "X 8", "X 16"};
+    for (int i = 0; i < 7; ++i) {
+        QAction* a =
+            mnZoom->addAction(QString::fromLatin1(kZoomNames[i]), this, [this, i] { pmsmxClick(i); });
+        a->setCheckable(true);
+        pmsmx[size_t(i)] = a;
+    }
+    pmsmViewer = SimulationPopupMenu->addAction(QString(), this, [this] { pmsmViewerClick(); });
+    pmsmToClipBoard = SimulationPopupMenu->addAction(QString(), this, [this] { pmsmToClipBoardClick(); });
+    pmsmToClipBoard->setShortcut(QKeySequence::Copy);
+    pmsmSave = SimulationPopupMenu->addAction(QString(), this, [this] { pmsmSaveClick(); });
+    mnLumetra = SimulationPopupMenu->addMenu(QString());
+    pmnoLumetra =
+        SimulationPopupMenu->addAction(QString(), this, [this] { showMessage(this, messageText(78)); });
+    connect(SimulationPopupMenu, &QMenu::aboutToShow, this, [this] { RefreshMenu(); });
+    setContextMenuPolicy(Qt::DefaultContextMenu);
+}
+
+void TSimulationForm::applyCaptions() {
+    auto t = [this](int i) { return tableText(SimulationTable, i); };
+    setWindowTitle(t(0));
+    sbSimulation->setToolTip(t(0));
+    gbSetting->setTitle(t(1));
+    mnZoom->setTitle(t(2));
+    pmsmViewer->setText(t(3));
+    pmsmToClipBoard->setText(t(4));
+    lbSCPC->setText(t(5));
+    lbSWidth->setText(t(6));
+    lbFuzz->setText(t(7));
+    lbBack->setText(t(8));
+    mnLumetra->setTitle(t(10));
+    pmnoLumetra->setText(t(10));
+    lbBGColor->setText(t(11));
+    pmsmSave->setText(t(16));
+    sbAdvanced->setText(t(18));
+    lbZoom->setText(t(20));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Settings
+
+SimulationSettingTexts TSimulationForm::editTexts() const {
+    SimulationSettingTexts t;
+    t.zoom = edSZoom->text().toStdString();
+    t.width = edSWidth->text().toStdString();
+    t.cpc = edSCPC->text().toStdString();
+    t.fuzz = edFuzz->text().toStdString();
+    t.backView = cbBack->isChecked();
+    t.background = int(background_);
+    return t;
+}
+
+void TSimulationForm::writeTexts(const SimulationSettingTexts& t) {
+    auto set = [](QLineEdit* e, const std::string& s) {
+        const QString text = QString::fromStdString(s);
+        if (e->text() != text) e->setText(text);
+    };
+    set(edSZoom, t.zoom);
+    set(edSWidth, t.width);
+    set(edSCPC, t.cpc);
+    set(edFuzz, t.fuzz);
+}
+
+SimulationGeometry TSimulationForm::geometry() const {
+    SimulationGeometry g;
+    if (Main) {
+        g.gauge = Main->doc.mainData.gauge;
+        g.mainWidth = Main->doc.mainData.width;
+        g.repeatWales = Main->doc.velLayer->repeatWidth();
+        g.courseCount = Main->doc.mainData.courseCount;
+    }
+    g.boxWidth = pnPicture->width();
+    g.boxHeight = pnPicture->height();
+    return g;
+}
+
+bool TSimulationForm::ApplySettings() {
+    if (!Main || running_) return false;
+    SimulationSettingTexts t = editTexts();
+    const bool valid = applySimulationSettings(Main->doc.simulationData, t, geometry());
+    writeTexts(t);
+    return valid;
+}
+
+void TSimulationForm::ShowSettings() {
+    if (!Main) return;
+    const SimulationSettingTexts t = simulationSettingTexts(Main->doc.simulationData);
+    edSZoom->setText(QString::fromStdString(t.zoom));
+    edSWidth->setText(QString::fromStdString(t.width));
+    edSCPC->setText(QString::fromStdString(t.cpc));
+    edFuzz->setText(QString::fromStdString(t.fuzz));
+    cbBack->setChecked(t.backView);
+    setBackground(uint32_t(t.background) & 0xFFFFFF);
+}
+
+void TSimulationForm::ResetSettings() {
+    if (!Main || running_) return;
+    Main->doc.simulationImage.Clear();
+    Main->doc.simulationData.setReadingDefaults();
+    ShowSettings();
+    RefreshMenu();
+    ShowPicture();
+    if (SimulationAdvSetForm) SimulationAdvSetForm->LoadControls();
+}
+
+void TSimulationForm::setBackground(uint32_t colour) {
+    background_ = colour & 0xFFFFFF;
+    QPalette p = spBGColor->palette();
+    p.setColor(QPalette::Window, toQColor(background_));
+    spBGColor->setPalette(p);
+}
+
+void TSimulationForm::warnSettings() {
+    Question q;
+    q.icon = QMessageBox::Warning;
+    q.title = QStringLiteral("Warning");
+    q.text = QStringLiteral("Please, check the setting menu !");
+    ask(this, q);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Running
+
+bool TSimulationForm::RunSimulation() {
+    if (!Main || running_) return false;
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    if (!ApplySettings()) {
+        warnSettings();
+        return false;
+    }
+    RefreshMenu();
+
+    SimulationSettingTexts texts = editTexts();
+    SimulationOptions options;
+    options.seed = fixedSeed ? *fixedSeed : uint64_t(std::rand());
+    options.boxWidth = pnPicture->width();
+    options.boxHeight = pnPicture->height();
+    options.cancel = &cancel_;
+    options.texts = &texts;
+    options.caption = [this](int c) {
+        QMetaObject::invokeMethod(
+            this, [this, c] { onCaption(c); }, Qt::QueuedConnection);
+    };
+    options.progress = [this](int p) {
+        QMetaObject::invokeMethod(
+            this, [this, p] { onProgress(p); }, Qt::QueuedConnection);
+    };
+
+    running_ = true;
+    cancel_.store(false);
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    progress_ = std::make_unique<ProgressPercentage>(tableText(SimulationTable, 0));
+    if (Progress_F) {
+        Progress_F->setFixedSize(300, 100);
+        btCancel = new QPushButton(tr("Cancel"), Progress_F);
+        btCancel->setObjectName(QStringLiteral("btCancel"));
+        btCancel->setGeometry(110, 66, 80, 26);
+        btCancel->show();
+        connect(btCancel, &QPushButton::clicked, this, [this] { cancelRun(); });
+    }
+    InputBlocker blocker(btCancel);
+    qApp->installEventFilter(&blocker);
+
+    // The worker simulates a copy of what the pipeline reads and writes, so nothing the program
+    // shows meanwhile (a chart repaint, a resize) touches data in use by another thread.
+    SimulationRun run;
+    Document& doc = Main->doc;
+    Document work;
+    work.mainData = doc.mainData;
+    *work.velLayer = *doc.velLayer;
+    work.currentBar = doc.currentBar;
+    work.guideBarData = doc.guideBarData;
+    work.treatment = doc.treatment;
+    work.simulationData = doc.simulationData;
+    QEventLoop loop;
+    QThread* worker =
+        QThread::create([&] { run = kentra::RunSimulation(work, options, pending_, context_); });
+    connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
+    emit runStarted();
+    worker->start();
+    if (!worker->isFinished()) loop.exec();
+    worker->wait();
+    delete worker;
+    if (run.status != SimulationStatus::Cancelled) doc.simulationData = work.simulationData;
+    if (run.status == SimulationStatus::Ok) {
+        // The run brings the treatment list to the course count and refreshes yarn thickness
+        // and needle cells; the layer object itself stays where every window finds it.
+        doc.treatment = std::move(work.treatment);
+        *doc.velLayer = std::move(*work.velLayer);
+    }
+
+    qApp->removeEventFilter(&blocker);
+    if (Progress_F) {
+        delete btCancel;
+        btCancel = nullptr;
+        Progress_F->setFixedSize(300, 64);
+    }
+    progress_.reset();
+    QApplication::restoreOverrideCursor();
+    running_ = false;
+    lastRun_ = run;
+
+    writeTexts(texts);
+    switch (run.status) {
+    case SimulationStatus::InvalidSettings:
+        warnSettings();
+        return false;
+    case SimulationStatus::PictureFailed:
+        showMessage(this, messageText(68), QMessageBox::Warning);
+        return false;
+    case SimulationStatus::Cancelled:
+        return false;
+    case SimulationStatus::Ok:
+        break;
+    }
+    std::swap(doc.simulationImage, pending_);
+    if (run.passFailed) showMessage(this, messageText(68), QMessageBox::Warning);
+    RefreshMenu();
+    return true;
+}
+
+void TSimulationForm::onCaption(int caption) {
+    if (!progress_) return;
+    const QString text = caption == CaptionYarnEffect ? QStringLiteral("Processing Yarn effect")
+                                                      : tableText(SimulationTable, caption);
+    progress_->setCaption(text);
+}
+
+void TSimulationForm::onProgress(int percent) {
+    if (progress_) progress_->setProgress(percent);
+}
+
+void TSimulationForm::sbSimulationClick() {
+    RunSimulation();
+    ShowPicture();
+}
+
+void TSimulationForm::askBeforeSave() {
+    Question q;
+    q.icon = QMessageBox::Warning;
+    q.text = messageText(80);
+    q.buttons = QMessageBox::Ok | QMessageBox::Cancel;
+    q.defaultButton = QMessageBox::Ok;
+    if (ask(this, q) == QMessageBox::Ok) sbSimulationClick();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Showing
+
+void TSimulationForm::ShowPicture() {
+    if (showing_ || !Main) return;
+    showing_ = true;
+    const TCorvanBitmap& pic = Main->doc.simulationImage;
+    const int boxW = pnPicture->width(), boxH = pnPicture->height();
+    if (pic.empty() || pic.width() <= 0 || pic.height() <= 0) {
+        Image->clear();
+        Image->setGeometry(0, 0, 0, 0);
+        HorzScrollBar->setRange(0, 0);
+        VertScrollBar->setRange(0, 0);
+        showing_ = false;
+        return;
+    }
+    HorzScrollBar->setRange(0, std::max(0, pic.width() - boxW));
+    VertScrollBar->setRange(0, std::max(0, pic.height() - boxH));
+    HorzScrollBar->setPageStep(std::max(1, boxW));
+    VertScrollBar->setPageStep(std::max(1, boxH));
+    const int w = std::min(pic.width(), boxW), h = std::min(pic.height(), boxH);
+    const QImage view = toQImage(pic);
+    const QImage part = view.isNull() || w <= 0 || h <= 0
+                            ? QImage()
+                            : view.copy(HorzScrollBar->value(), VertScrollBar->value(), w, h);
+    if (part.isNull()) {
+        Image->clear();
+        showing_ = false;
+        if (w > 0 && h > 0) showMessage(this, messageText(68), QMessageBox::Warning);
+        return;
+    }
+    Image->setGeometry(0, 0, w, h);
+    Image->setPixmap(QPixmap::fromImage(part));
+    showing_ = false;
+}
+
+bool TSimulationForm::captureVisible() const {
+    const IniFile ini = openSettingsFile(app().programDir, settings::kMainIni);
+    return ini.readBool("Capture", "Visible", true);
+}
+
+void TSimulationForm::PlaceWindow() {
+    if (!Main) return;
+    const QSize area = Main->MdiArea->viewport()->size();
+    const int w = std::max(kGroupWidth + 120, (area.width() - 211) / 2);
+    QWidget* frame = sub_ ? static_cast<QWidget*>(sub_) : this;
+    if (captureVisible()) {
+        const int h = std::max(200, (area.height() - 4) / 2);
+        frame->setGeometry(0, (area.height() - 4) / 2, w, h);
+    } else {
+        frame->setGeometry(0, 0, w, std::max(200, area.height() - 4));
+    }
+    ArrangeControls();
+}
+
+void TSimulationForm::ArrangeControls() {
+    const int cw = width(), ch = height();
+    const int gx = cw - kGroupWidth - 2;
+    pnFrame->move(gx, 2);
+    gbSetting->move(gx, 2 + kFrameHeight + 2);
+    int left = 2, top = 2, w = 0, h = 0;
+    if (captureVisible()) {
+        w = cw - kGroupWidth - kScrollBarSize - 8;
+        h = ch - top - 6 - kScrollBarSize - 2;
+        pnInfo->hide();
+    } else {
+        top = kFrameHeight + gbSetting->height() + 6;
+        w = cw - kScrollBarSize - 6;
+        h = ch - top - 6 - kScrollBarSize - 2;
+        const int infoW = std::max(0, gx - 4);
+        pnInfo->setGeometry(2, 2, infoW, kFrameHeight + gbSetting->height() + 2);
+        const bool labels = infoW >= lbInfoName->geometry().right();
+        lbInfoName->setVisible(labels);
+        lbInfoKind->setVisible(labels);
+        pnInfo->show();
+    }
+    w = std::max(0, w);
+    h = std::max(0, h);
+    pnPicture->setGeometry(left, top, w, h);
+    HorzScrollBar->setGeometry(left, top + h + 2, w, kScrollBarSize);
+    VertScrollBar->setGeometry(left + w + 2, top, kScrollBarSize, h);
+    ShowPicture();
+}
+
+void TSimulationForm::toggleWindow() {
+    if (!sub_) {
+        setVisible(!isVisible());
+        return;
+    }
+    if (sub_->isVisible() && !sub_->isMinimized()) {
+        sub_->showMinimized();
+    } else {
+        sub_->showNormal();
+        show();
+        sub_->raise();
+        Main->MdiArea->setActiveSubWindow(sub_);
+    }
+}
+
+void TSimulationForm::RefreshMenu() {
+    const bool has = Main && !Main->doc.simulationImage.empty();
+    for (QAction* a : {pmsmViewer, pmsmToClipBoard, pmsmSave}) a->setEnabled(has);
+    mnLumetra->menuAction()->setEnabled(has);
+    pmnoLumetra->setEnabled(has);
+    for (QAction* a : pmsmx) a->setChecked(false);
+    if (Main) {
+        const SimulationData& d = Main->doc.simulationData;
+        int item = -1;
+        switch (d.zoomWhole) {
+        case 1:
+            item = d.zoomTenths == 0 ? 0 : d.zoomTenths == 2 ? 1 : 2;
+            break;
+        case 2:
+            item = 3;
+            break;
+        case 4:
+            item = 4;
+            break;
+        case 8:
+            item = 5;
+            break;
+        case 16:
+            item = 6;
+            break;
+        default:
+            break;
+        }
+        if (item >= 0) pmsmx[size_t(item)]->setChecked(true);
+    }
+    GetLumetraInstallVersion();
+}
+
+void TSimulationForm::GetLumetraInstallVersion() {
+    mnLumetra->clear();
+    lumetraVersions_.clear();
+    const std::vector<std::string> names = app().registry.subkeyNames(kLumetraKey);
+    for (auto it = names.rbegin(); it != names.rend(); ++it) {
+        const std::string& n = *it;
+        if (n.empty() || n.size() >= 6) continue;
+        if (!std::all_of(n.begin(), n.end(), [](char c) { return (c >= '0' && c <= '9') || c == '.'; }))
+            continue;
+        const QString name = QString::fromStdString(n);
+        lumetraVersions_.push_back(name);
+        QAction* a = mnLumetra->addAction(name, this, [this, name] { pmsmLumetraClick(name); });
+        a->setToolTip(name);
+        a->setData(int(lumetraVersions_.size() - 1));
+    }
+    mnLumetra->menuAction()->setVisible(!lumetraVersions_.empty());
+    pmnoLumetra->setVisible(lumetraVersions_.empty());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Commands
+
+void TSimulationForm::copyPicture() {
+    if (Main && !Main->doc.simulationImage.empty()) CopyToClipboard(Main->doc.simulationImage);
+}
+
+void TSimulationForm::pmsmToClipBoardClick() {
+    copyPicture();
+}
+
+void TSimulationForm::edSZoomEnter() {
+    if (!ApplySettings()) {
+        warnSettings();
+        return;
+    }
+    RefreshMenu();
+    sbSimulationClick();
+}
+
+void TSimulationForm::edSWidthEnter() {
+    if (!ApplySettings()) return;
+    sbSimulationClick();
+    edSCPC->setFocus();
+}
+
+void TSimulationForm::edSCPCEnter() {
+    if (!ApplySettings()) return;
+    sbSimulationClick();
+}
+
+void TSimulationForm::edFuzzEnter() {
+    const QString text = edFuzz->text();
+    if (!digitsOnly(text)) return;
+    bool ok = false;
+    int v = text.length() > 3 ? 100 : text.toInt(&ok);
+    edFuzz->setText(QString::number(std::clamp(v, 0, 99)));
+    if (ApplySettings()) sbSimulationClick();
+}
+
+void TSimulationForm::spBGColorClick() {
+    if (!PaletteForm) return;
+    uint32_t colour = background_;
+    if (!PaletteForm->pickColour(this, colour)) return;
+    setBackground(colour);
+    if (ApplySettings()) sbSimulationClick();
+}
+
+void TSimulationForm::cbBackMouseUp() {
+    if (ApplySettings()) sbSimulationClick();
+}
+
+void TSimulationForm::pmsmxClick(int item) {
+    if (item < 0 || item >= 7) return;
+    const int t = kZoomTenths[size_t(item)];
+    edSZoom->setText(QStringLiteral("%1.%2").arg(t / 10).arg(t % 10));
+    if (!ApplySettings()) {
+        warnSettings();
+        return;
+    }
+    RefreshMenu();
+    sbSimulationClick();
+}
+
+void TSimulationForm::pmsmViewerClick() {
+    if (Viewer_F && Main) Viewer_F->ShowPicture(Main->doc.simulationImage);
+}
+
+bool TSimulationForm::savePicture(const QString& path, bool jpeg) {
+    if (!Main || Main->doc.simulationImage.empty()) return false;
+    if (!Main->doc.simulationImage.SaveToFile(pathBytes(path), jpeg ? 10 : 6, jpeg ? 2 : 0)) {
+        showMessage(this, messageText(69), QMessageBox::Warning);
+        return false;
+    }
+    return true;
+}
+
+void TSimulationForm::pmsmSaveClick() {
+    if (!Main || Main->doc.simulationImage.empty()) return;
+    const QString bmpFilter = QStringLiteral("Bitmaps (*.bmp)");
+    const QString jpgFilter = QStringLiteral("JPEG Image File (*.jpg)");
+    QString selected = bmpFilter;
+    const QString dir = pathText(programFile("bmp"));
+    QString path =
+        QFileDialog::getSaveFileName(this, QString(), QDir(dir).filePath(QStringLiteral("Noname1")),
+                                     bmpFilter + QStringLiteral(";;") + jpgFilter, &selected);
+    if (path.isEmpty()) return;
+    const bool jpeg = selected == jpgFilter;
+    if (QFileInfo(path).suffix().isEmpty()) path += jpeg ? QStringLiteral(".jpg") : QStringLiteral(".bmp");
+    savePicture(path, jpeg);
+}
+
+void TSimulationForm::pmsmLumetraClick(const QString& version) {
+    if (!Main || Main->doc.simulationImage.empty()) return;
+    copyPicture();
+    const std::string dir =
+        app().registry.readString(std::string(kLumetraKey) + version.toStdString() + "\\Directory", "bin");
+    const QString folder = pathText(dir);
+    // Started directly with an (empty) argument list; a failed start is not reported.
+    QProcess::startDetached(QDir(folder).filePath(QStringLiteral("lumetra.exe")), QStringList(), folder);
+}
+
+void TSimulationForm::sbAdvancedClick() {
+    if (!SimulationAdvSetForm) return;
+    if (SimulationAdvSetForm->isVisible()) {
+        SimulationAdvSetForm->hide();
+    } else {
+        SimulationAdvSetForm->show();
+        SimulationAdvSetForm->raise();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Events
+
+bool TSimulationForm::eventFilter(QObject* watched, QEvent* event) {
+    if (Main && watched == Main->MdiArea) {
+        if (event->type() == QEvent::Resize && placed_) PlaceWindow();
+        return false;
+    }
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (isCopyKey(key)) {
+            copyPicture();
+            return true;
+        }
+        if (isEnterKey(key)) {
+            if (watched == edSZoom)
+                edSZoomEnter();
+            else if (watched == edSWidth)
+                edSWidthEnter();
+            else if (watched == edSCPC)
+                edSCPCEnter();
+            else if (watched == edFuzz)
+                edFuzzEnter();
+            else
+                return false;
+            return true;
+        }
+        if (watched == edSZoom) {
+            // The zoom edit takes digits, "." and backspace; moving keys send no text.
+            const QString text = key->text();
+            if (!text.isEmpty() && key->key() != Qt::Key_Backspace) {
+                const QChar c = text.at(0);
+                if (!(c.isDigit() || c == u'.')) return true;
+            }
+        }
+    } else if (event->type() == QEvent::MouseButtonRelease && watched == cbBack) {
+        // After the box has toggled.
+        QMetaObject::invokeMethod(
+            this, [this] { cbBackMouseUp(); }, Qt::QueuedConnection);
+    } else if (event->type() == QEvent::MouseButtonPress && watched == spBGColor) {
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            spBGColorClick();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TSimulationForm::keyPressEvent(QKeyEvent* event) {
+    if (isCopyKey(event)) {
+        copyPicture();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void TSimulationForm::contextMenuEvent(QContextMenuEvent* event) {
+    SimulationPopupMenu->popup(event->globalPos());
+}
+
+void TSimulationForm::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    ArrangeControls();
+}
+
+void TSimulationForm::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!placed_) {
+        placed_ = true;
+        PlaceWindow();
+    }
+}
