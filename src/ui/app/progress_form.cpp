@@ -1,6 +1,7 @@
 #include "ui/app/progress_form.h"
 
 #include "ui/app/main_form.h"
+#include "ui/simulation/simulation_form.h"
 
 #include <QFrame>
 #include <QGuiApplication>
@@ -48,6 +49,8 @@ void TProgress_F::setProgress(int percent) {
 }
 
 QWidget* ProgressPercentage::anchor() {
+    // Long runs are reported in the middle of the simulation window, where the picture appears.
+    if (SimulationForm && SimulationForm->isVisible()) return SimulationForm;
     return Main;
 }
 

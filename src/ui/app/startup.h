@@ -8,8 +8,8 @@ namespace kentra::ui {
 // registers the font substitutions. Returns the program directory.
 std::string initProgram(const std::string& exeDir);
 
-// Creates the windows that exist, in start-up order: main window, about box, palette window,
-// colour library window and colour chart, environment window, progress window.
+// Creates the windows that exist, in the fixed start-up order (main window first); later windows
+// may read the main window's document while they are created.
 void createWindows();
 // Destroys them in reverse order; the main window writes its machine settings back.
 void destroyWindows();
