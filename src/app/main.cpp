@@ -163,6 +163,8 @@ int main(int argc, char** argv) {
         QGuiApplication::setApplicationDisplayName(QStringLiteral("Kentra CAD System 3.2.1"));
         QApplication::setFont(kentra::ui::interfaceFont(kentra::ui::app().interfaceFontName));
         Main->show();
+        // The lapping chart is the designer's first window, open beside the simulation.
+        if (DesignForm) QTimer::singleShot(0, DesignForm, [] { DesignForm->showChart(); });
         if (splash) splash->raise();
 
         const QStringList args = QCoreApplication::arguments();
