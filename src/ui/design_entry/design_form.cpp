@@ -7,6 +7,7 @@
 #include "ui/app/main_form.h"
 #include "ui/common/app_context.h"
 #include "ui/common/fonts.h"
+#include "ui/common/picture_save.h"
 #include "ui/common/questions.h"
 #include "ui/common/ui_text.h"
 #include "ui/design_entry/design_view_form.h"
@@ -804,23 +805,16 @@ void TDesignForm::Save1Click() {
     if (saveChooser) {
         if (!saveChooser(path, filter)) return;
     } else {
-        const QString dir = QString::fromStdString(programFile("bmp"));
-        QDir().mkpath(dir);
-        const QString bmp = QStringLiteral("Bitmaps (*.bmp)"),
-                      jpg = QStringLiteral("JPEG Image File (*.jpg)");
-        QString chosen;
-        QFileDialog dlg(this, QString(), dir + QStringLiteral("/Noname1.bmp"),
-                        bmp + QStringLiteral(";;") + jpg);
-        dlg.setAcceptMode(QFileDialog::AcceptSave);
-        dlg.setDefaultSuffix(QStringLiteral("bmp"));
-        if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return;
-        path = dlg.selectedFiles().front();
-        filter = dlg.selectedNameFilter() == jpg ? 2 : 1;
+        bool jpeg = false;
+        if (!askPictureSavePath(this, path, jpeg)) return;
+        filter = jpeg ? 2 : 1;
     }
     TCorvanBitmap pic;
-    if (!fromQImage(shownPicture(), pic) ||
-        !pic.SaveToFile(pathBytes(path), filter == 2 ? kFormatJpeg : kFormatBmp, 0))
+    if (!fromQImage(shownPicture(), pic)) {
         showMessage(this, messageText(69), QMessageBox::Warning);
+        return;
+    }
+    savePictureBmpOrJpeg(this, pic, path, filter == 2);
 }
 
 void TDesignForm::sbEnlargeClick() {

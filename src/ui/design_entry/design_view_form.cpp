@@ -5,6 +5,7 @@
 #include "platform/picture_qimage.h"
 #include "ui/common/app_context.h"
 #include "ui/common/fonts.h"
+#include "ui/common/picture_save.h"
 #include "ui/common/questions.h"
 #include "ui/common/ui_text.h"
 
@@ -232,18 +233,9 @@ void TDesignView_F::Save1Click() {
     if (saveChooser) {
         if (!saveChooser(path, filter)) return;
     } else {
-        const QString dir = QString::fromStdString(programFile("bmp"));
-        QDir().mkpath(dir);
-        const QString bmp = QStringLiteral("Bitmaps (*.bmp)"),
-                      jpg = QStringLiteral("JPEG Image File (*.jpg)");
-        QFileDialog dlg(this, QString(), dir + QStringLiteral("/Noname1.bmp"),
-                        bmp + QStringLiteral(";;") + jpg);
-        dlg.setAcceptMode(QFileDialog::AcceptSave);
-        dlg.setDefaultSuffix(QStringLiteral("bmp"));
-        if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return;
-        path = dlg.selectedFiles().front();
-        filter = dlg.selectedNameFilter() == jpg ? 2 : 1;
+        bool jpeg = false;
+        if (!askPictureSavePath(this, path, jpeg)) return;
+        filter = jpeg ? 2 : 1;
     }
-    if (!canvas_.SaveToFile(pathBytes(path), filter == 2 ? kFormatJpeg : kFormatBmp, filter == 2 ? 2 : 0))
-        showMessage(this, messageText(69), QMessageBox::Warning);
+    savePictureBmpOrJpeg(this, canvas_, path, filter == 2);
 }

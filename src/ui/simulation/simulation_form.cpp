@@ -11,6 +11,7 @@
 #include "ui/common/app_context.h"
 #include "ui/common/command_icons.h"
 #include "ui/common/fonts.h"
+#include "ui/common/picture_save.h"
 #include "ui/common/questions.h"
 #include "ui/common/ui_text.h"
 #include "ui/simulation/simulation_adv_set_form.h"
@@ -705,26 +706,14 @@ void TSimulationForm::pmsmViewerClick() {
 
 bool TSimulationForm::savePicture(const QString& path, bool jpeg) {
     if (!Main || Main->doc.simulationImage.empty()) return false;
-    if (!Main->doc.simulationImage.SaveToFile(pathBytes(path), jpeg ? 10 : 6, jpeg ? 2 : 0)) {
-        showMessage(this, messageText(69), QMessageBox::Warning);
-        return false;
-    }
-    return true;
+    return savePictureBmpOrJpeg(this, Main->doc.simulationImage, path, jpeg);
 }
 
 void TSimulationForm::pmsmSaveClick() {
     if (!Main || Main->doc.simulationImage.empty()) return;
-    const QString bmpFilter = QStringLiteral("Bitmaps (*.bmp)");
-    const QString jpgFilter = QStringLiteral("JPEG Image File (*.jpg)");
-    QString selected = bmpFilter;
-    const QString dir = pathText(programFile("bmp"));
-    QString path =
-        QFileDialog::getSaveFileName(this, QString(), QDir(dir).filePath(QStringLiteral("Noname1")),
-                                     bmpFilter + QStringLiteral(";;") + jpgFilter, &selected);
-    if (path.isEmpty()) return;
-    const bool jpeg = selected == jpgFilter;
-    if (QFileInfo(path).suffix().isEmpty()) path += jpeg ? QStringLiteral(".jpg") : QStringLiteral(".bmp");
-    savePicture(path, jpeg);
+    QString path;
+    bool jpeg = false;
+    if (askPictureSavePath(this, path, jpeg)) savePicture(path, jpeg);
 }
 
 void TSimulationForm::pmsmLumetraClick(const QString& version) {

@@ -3,6 +3,7 @@
 #include "platform/picture_output.h"
 #include "platform/picture_qimage.h"
 #include "ui/common/app_context.h"
+#include "ui/common/picture_save.h"
 #include "ui/common/questions.h"
 #include "ui/common/ui_text.h"
 
@@ -191,21 +192,12 @@ void TViewer_F::copyCanvas() {
 bool TViewer_F::savePicture(const QString& path, bool jpeg) {
     if (canvas_.isNull()) return false;
     TCorvanBitmap pic;
-    bool ok = fromQImage(canvas_.convertToFormat(QImage::Format_RGB888), pic);
-    ok = ok && pic.SaveToFile(pathBytes(path), jpeg ? 10 : 6, jpeg ? 2 : 0);
-    if (!ok) showMessage(this, messageText(69), QMessageBox::Warning);
-    return ok;
+    if (!fromQImage(canvas_.convertToFormat(QImage::Format_RGB888), pic)) pic.Clear();
+    return savePictureBmpOrJpeg(this, pic, path, jpeg);
 }
 
 void TViewer_F::saveCanvas() {
-    const QString bmpFilter = QStringLiteral("Bitmaps (*.bmp)");
-    const QString jpgFilter = QStringLiteral("JPEG Image File (*.jpg)");
-    QString selected = bmpFilter;
-    QString path = QFileDialog::getSaveFileName(
-        this, QString(), QDir(pathText(programFile("bmp"))).filePath(QStringLiteral("Noname1")),
-        bmpFilter + QStringLiteral(";;") + jpgFilter, &selected);
-    if (path.isEmpty()) return;
-    const bool jpeg = selected == jpgFilter;
-    if (QFileInfo(path).suffix().isEmpty()) path += jpeg ? QStringLiteral(".jpg") : QStringLiteral(".bmp");
-    savePicture(path, jpeg);
+    QString path;
+    bool jpeg = false;
+    if (askPictureSavePath(this, path, jpeg)) savePicture(path, jpeg);
 }
