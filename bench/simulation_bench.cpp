@@ -100,6 +100,8 @@ Prepared& prepared(const std::string& name) {
     Prepared& p = *slot;
     if (name == "large")
         makeLarge(p.doc);
+    else if (name == "large_200")
+        makeLarge(p.doc, 200); // the same lapping over one period of its wandering bar
     else
         openDesign(std::string(KENTRA_SOURCE_DIR) + "/examples/" + name + ".trc", p.doc, MachineDefaults{});
     p.doc.simulationData.zoomWhole = 4;
@@ -136,13 +138,21 @@ Yarnmap makeMap(Prepared& p, SimRandom& r, YarnmapScratch& scratch) {
 
 void BM_BuildLinks(benchmark::State& st, std::string name) {
     Prepared& p = prepared(name);
-    for (auto _ : st) {
-        Tricot t(p.wales, p.courses, p.wp, p.cp);
+    // The grid is reset for every round and keeps its memory, as the program's grid does from
+    // run to run; the first round (untimed) is the one that allocates.
+    Tricot t;
+    auto build = [&] {
+        t.reset(p.wales, p.courses, p.wp, p.cp);
         InlayMemory memory;
         t.buildLinks(*p.doc.velLayer, p.doc.guideBarData.brightnessByRunIn, memory);
         benchmark::DoNotOptimize(t.nodes.data());
-    }
+    };
+    build();
+    for (auto _ : st) build();
     st.counters["nodes"] = double(p.wales) * p.courses;
+    st.counters["per_node"] = benchmark::Counter(double(p.wales) * p.courses,
+                                                 benchmark::Counter::kIsIterationInvariantRate |
+                                                     benchmark::Counter::kInvert);
 }
 
 // Enough grids per timed round that timer overhead does not count on the small samples.
@@ -154,6 +164,10 @@ void BM_Relax(benchmark::State& st, std::string name) {
     Prepared& p = prepared(name);
     const int batch = batchFor(int64_t(p.wales) * p.courses, 20000);
     std::vector<Tricot> grids;
+    // One untimed round first: the grids keep their working memory from then on, as the
+    // program's grid does from run to run.
+    grids.assign(size_t(batch), *p.built);
+    for (Tricot& t : grids) t.relax(true, false, nullptr, p.doc.guideBarData.noTension);
     for (auto _ : st) {
         st.PauseTiming();
         grids.assign(size_t(batch), *p.built);
@@ -178,7 +192,7 @@ void BM_Relax(benchmark::State& st, std::string name) {
             for (const YarnLink& l : n.yarnLinks)
                 pulls +=
                     l.kind != 0 && !(l.bar >= 0 && l.bar < 6 && p.doc.guideBarData.noTension[size_t(l.bar)]);
-            pulls += double(n.mirrorLinks.size());
+            pulls += double(g.mirrorLinks(w, c).size());
             pulls += n.continues || g.nodeAt(w, c + 1).active;
             const Octopus& down = g.nodeAt(w, c - 1);
             pulls += down.active && down.continues;
@@ -315,7 +329,7 @@ void BM_RunSimulation(benchmark::State& st, std::string name) {
 }
 
 const char* const kDesigns[] = {"tricot",   "locknit",     "sharkskin", "queenscord", "satin_3bar",
-                                "powernet", "marquisette", "el_repeat", "large"};
+                                "powernet", "marquisette", "el_repeat", "large_200", "large"};
 
 int registerAll() {
     for (const char* d : kDesigns) {
@@ -353,11 +367,46 @@ int relaxOnce() {
     return 0;
 }
 
+// Time of the relaxation's steps on the six-bar design at 200 and 5000 courses, per node.
+int relaxPhases() {
+    using Clock = std::chrono::steady_clock;
+    for (const char* name : {"locknit", "powernet", "el_repeat", "large_200", "large"}) {
+        Prepared& p = prepared(name);
+        const Tricot& built = *p.built;
+        const BarFlags& noTension = p.doc.guideBarData.noTension;
+        const double nodes = double(p.wales) * p.courses;
+        // Best of a few rounds on grids that keep their memory from round to round, as the
+        // program's grid does from run to run.
+        const int rounds = nodes < 100000 ? int(std::max(20.0, 200000 / nodes)) : 3;
+        double prep = 1e9, shade = 1e9, full = 1e9;
+        Tricot a, b, c;
+        for (int r = 0; r < rounds; ++r) {
+            a = built, b = built, c = built;
+            auto t0 = Clock::now();
+            a.prepareLinks(noTension);
+            auto t1 = Clock::now();
+            b.relax(false, false, nullptr, noTension);
+            auto t2 = Clock::now();
+            c.relax(true, false, nullptr, noTension);
+            auto t3 = Clock::now();
+            prep = std::min(prep, std::chrono::duration<double>(t1 - t0).count());
+            shade = std::min(shade, std::chrono::duration<double>(t2 - t1).count());
+            full = std::min(full, std::chrono::duration<double>(t3 - t2).count());
+        }
+        const double k = 1e9 / nodes;
+        std::printf("%-10s %7.0f nodes: prepare %.1f ns/node, prepare+shade %.1f, relax %.1f (%.2f ns/update)\n",
+                    name, nodes, prep * k, shade * k, full * k, full * k / 32);
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i)
+    for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--relax-once") == 0) return relaxOnce();
+        if (std::strcmp(argv[i], "--relax-phases") == 0) return relaxPhases();
+    }
     registerAll();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -66,7 +66,8 @@ SimulationRun RunSimulation(Document& doc, const SimulationOptions& options, TCo
     SimRandom random(options.seed);
     const bool back = data.backView != 0;
 
-    Tricot grid(W, C, data.walePixels, data.coursePixels);
+    Tricot& grid = ctx.grid;
+    grid.reset(W, C, data.walePixels, data.coursePixels);
     Yarnmap map(run.repeatWidth, run.repeatHeight, data.background, data.fuzz, data.colorOnColor != 0, back,
                 data.zoom(), random, &ctx.yarnmap);
 

@@ -16,10 +16,11 @@ namespace kentra {
 struct Document;
 
 // What outlives one run: the inlay side memories (they carry over from run to run, like the
-// program's own state) and the picture buffers, reused while the sizes stay the same. One per
+// program's own state), the grid and the picture buffers, reused while the sizes stay the same. One per
 // program (or per thread that simulates); not shared between concurrent runs.
 struct SimulationContext {
     InlayMemory inlayMemory;
+    Tricot grid; // the yarn path grid of the last run; its memory serves the next
     YarnmapScratch yarnmap;
     TreatmentScratch treatment;
     TCorvanBitmap work;

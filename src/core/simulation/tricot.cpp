@@ -100,11 +100,33 @@ bool Tricot::sizeAllowed(int64_t w, int64_t c) {
     return w >= 1 && c >= 1 && w <= kMaxNodes && c <= kMaxNodes && w * c <= kMaxNodes;
 }
 
-Tricot::Tricot(int w, int c, double wp, double cp) : walePitch(wp), coursePitch(cp) {
-    if (!sizeAllowed(w, c)) return;
+Tricot::Tricot(int w, int c, double wp, double cp) {
+    reset(w, c, wp, cp);
+}
+
+void Tricot::reset(int w, int c, double wp, double cp) {
+    walePitch = wp;
+    coursePitch = cp;
+    records_ = 0;
+    mirrors_.clear();
+    mirrorFirst_.clear();
+    if (!sizeAllowed(w, c)) {
+        wales = courses = 0;
+        nodes.clear();
+        return;
+    }
     wales = w;
     courses = c;
     nodes.resize(size_t(int64_t(w) * c));
+    for (Octopus& n : nodes) {
+        n.x = n.y = 0.0;
+        n.active = n.continues = 0;
+        n.shade = n.sideX = n.sideY = 0.0;
+        n.runInShift = 0;
+        n.yarnLinks.clear();
+        n.inlayLinks.clear();
+        n.loops.clear();
+    }
 }
 
 double Tricot::unwrappedX(const Octopus& node, int64_t wale, int64_t course) const {
@@ -297,41 +319,47 @@ bool Tricot::buildLinks(VelLayer& layer, const BarFlags& brightnessByRunIn, Inla
 void Tricot::prepareLinks(const BarFlags& noTension) {
     if (!valid()) return;
     const int64_t W = wales, C = courses;
-    // Mirrors are derived from the links: preparing twice gives the same grid.
-    for (Octopus& n : nodes) n.mirrorLinks.clear();
     for (int64_t c = 0; c < C; ++c)
         for (int64_t w = 0; w < W; ++w) {
             Octopus& n = nodes[size_t(c * W + w)];
             if (n.active && !nodeAt(w, c + 1).active) n.continues = 0;
         }
-    auto mirrorTo = [&](int64_t fromW, int64_t fromC, int64_t toW, int64_t toC, Yarn* yarn, uint8_t kind,
-                        int ratio) {
-        // Held by the node of (toW, toC), pointing back at (fromW, fromC) in that node's frame.
-        Octopus& far = nodeAt(toW, toC);
-        far.mirrorLinks.push_back(MirrorLink{yarn, int(floorMod(toW, W) + fromW - toW),
-                                             int(floorMod(toC, C) + fromC - toC), kind, ratio});
+    // Mirrors are derived from the links, so preparing twice gives the same grid. Two passes over
+    // the links: the first counts the mirrors each node will hold, the second places them, in
+    // the order the links are met.
+    auto forEachMirror = [&](auto&& put) {
+        for (int64_t c = 0; c < C; ++c)
+            for (int64_t w = 0; w < W; ++w) {
+                const Octopus& n = nodes[size_t(c * W + w)];
+                if (!n.active) continue;
+                for (const YarnLink& l : n.yarnLinks) {
+                    if (l.kind == 0 || flagOf(noTension, l.bar)) continue;
+                    put(w, c, l.wale, l.course, l.yarn, l.kind, l.runInRatio);
+                }
+                for (const InlayLink& l : n.inlayLinks) {
+                    if (l.kind == 0 || flagOf(noTension, l.bar) || l.fromSide == 2 || l.toSide == 2)
+                        continue;
+                    const int64_t nearW = (l.fromSide == 3 || l.fromSide == 4) ? w - 1 : w;
+                    const int64_t farW = (l.toSide == 3 || l.toSide == 4) ? int64_t(l.wale) - 1 : l.wale;
+                    put(farW, l.course, nearW, c, l.yarn, l.kind, l.runInRatio);
+                    put(nearW, c, farW, l.course, l.yarn, l.kind, l.runInRatio);
+                }
+            }
     };
-    for (int64_t c = 0; c < C; ++c)
-        for (int64_t w = 0; w < W; ++w) {
-            Octopus& n = nodes[size_t(c * W + w)];
-            if (!n.active) continue;
-            // Mirrors may land on this very node; iterate by index over a stable count.
-            const size_t links = n.yarnLinks.size();
-            for (size_t i = 0; i < links; ++i) {
-                const YarnLink l = nodes[size_t(c * W + w)].yarnLinks[i];
-                if (l.kind == 0 || flagOf(noTension, l.bar)) continue;
-                mirrorTo(w, c, l.wale, l.course, l.yarn, l.kind, l.runInRatio);
-            }
-            const size_t inlays = nodes[size_t(c * W + w)].inlayLinks.size();
-            for (size_t i = 0; i < inlays; ++i) {
-                const InlayLink l = nodes[size_t(c * W + w)].inlayLinks[i];
-                if (l.kind == 0 || flagOf(noTension, l.bar) || l.fromSide == 2 || l.toSide == 2) continue;
-                const int64_t nearW = (l.fromSide == 3 || l.fromSide == 4) ? w - 1 : w;
-                const int64_t farW = (l.toSide == 3 || l.toSide == 4) ? int64_t(l.wale) - 1 : l.wale;
-                mirrorTo(farW, l.course, nearW, c, l.yarn, l.kind, l.runInRatio);
-                mirrorTo(nearW, c, farW, l.course, l.yarn, l.kind, l.runInRatio);
-            }
-        }
+    mirrorFirst_.assign(nodes.size() + 1, 0);
+    forEachMirror([&](int64_t, int64_t, int64_t toW, int64_t toC, Yarn*, uint8_t, int) {
+        ++mirrorFirst_[size_t(indexOf(toW, toC)) + 1];
+    });
+    for (size_t i = 1; i < mirrorFirst_.size(); ++i) mirrorFirst_[i] += mirrorFirst_[i - 1];
+    mirrors_.resize(mirrorFirst_.back());
+    std::vector<uint32_t>& next = buffers_.next;
+    next.assign(mirrorFirst_.begin(), mirrorFirst_.end() - 1);
+    // Held by the node of (toW, toC), pointing back at (fromW, fromC) in that node's frame.
+    forEachMirror([&](int64_t fromW, int64_t fromC, int64_t toW, int64_t toC, Yarn* yarn, uint8_t kind,
+                      int ratio) {
+        mirrors_[next[size_t(indexOf(toW, toC))]++] = MirrorLink{
+            yarn, int(floorMod(toW, W) + fromW - toW), int(floorMod(toC, C) + fromC - toC), kind, ratio};
+    });
 }
 
 void Tricot::linkWeights(int64_t gap, uint8_t kind, const Yarn* yarn, int ratio, double& tx, double& ty) {
@@ -361,7 +389,7 @@ void Tricot::collectTerms(int wale, int course, const BarFlags& noTension, std::
     for (const YarnLink& l : n.yarnLinks)
         if (l.kind != 0 && !flagOf(noTension, l.bar))
             linkTerm(l.wale, l.course, l.kind, l.yarn, l.runInRatio);
-    for (const MirrorLink& m : n.mirrorLinks) linkTerm(m.wale, m.course, m.kind, m.yarn, m.runInRatio);
+    for (const MirrorLink& m : mirrorLinks(wale, course)) linkTerm(m.wale, m.course, m.kind, m.yarn, m.runInRatio);
 
     auto verticalTerm = [&](const Octopus& loopsOf, int64_t c) {
         bool spandex = false;
@@ -409,17 +437,10 @@ double balance(double st, double sd1, double sd2, double sd3, double v0, double 
     return 0.2 * v0 + 0.8 * (v0 + y * pitch);
 }
 
-// One pull on one axis, as the sweeps read it: the far node's slot and its repeat offset.
-struct AxisTerm {
-    double off;
-    double t;
-    uint32_t other;
-};
-
-double solveTerms(const AxisTerm* terms, size_t count, const double* pos, double v0, double pitch) {
+double solveTerms(const RelaxPull* terms, size_t count, const double* pos, double v0, double pitch) {
     double st = 0, sd1 = 0, sd2 = 0, sd3 = 0;
     for (size_t i = 0; i < count; ++i) {
-        const AxisTerm& t = terms[i];
+        const RelaxPull& t = terms[i];
         const double other = pos[t.other] + t.off;
         const double w = t.t;
         const double d = (other - v0) / pitch;
@@ -473,11 +494,20 @@ bool Tricot::relax(bool doRelax, bool vertical, const SimProgress* progress, con
         // The terms do not change while the nodes move: gather them once, per axis, and sweep over
         // packed positions (the nodes themselves are too wide to stay in cache on large grids).
         const size_t count = nodes.size();
-        std::vector<uint32_t> active;
-        std::vector<uint32_t> first;
-        std::vector<AxisTerm> xs, ys;
-        std::vector<double> px(count), py(count);
-        std::vector<Term> scratch;
+        RelaxBuffers& b = buffers_;
+        std::vector<uint32_t>& active = b.active;
+        std::vector<uint32_t>& first = b.first;
+        std::vector<RelaxPull>& xs = b.xs;
+        std::vector<RelaxPull>& ys = b.ys;
+        std::vector<double>& px = b.px;
+        std::vector<double>& py = b.py;
+        std::vector<Term>& scratch = b.terms;
+        active.clear();
+        first.clear();
+        xs.clear();
+        ys.clear();
+        px.resize(count);
+        py.resize(count);
         for (size_t i = 0; i < count; ++i) {
             px[i] = nodes[i].x;
             py[i] = nodes[i].y;
@@ -486,8 +516,8 @@ bool Tricot::relax(bool doRelax, bool vertical, const SimProgress* progress, con
             first.push_back(uint32_t(xs.size()));
             collectTerms(int(i % size_t(wales)), int(i / size_t(wales)), noTension, scratch);
             for (const Term& t : scratch) {
-                xs.push_back(AxisTerm{t.offX, t.tX, uint32_t(t.other)});
-                if (vertical) ys.push_back(AxisTerm{t.offY, t.tY, uint32_t(t.other)});
+                xs.push_back(RelaxPull{t.offX, t.tX, uint32_t(t.other)});
+                if (vertical) ys.push_back(RelaxPull{t.offY, t.tY, uint32_t(t.other)});
             }
         }
         first.push_back(uint32_t(xs.size()));

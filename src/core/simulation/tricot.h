@@ -3,6 +3,7 @@
 // meet there, and the relaxation that balances their pull.
 #include <array>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "core/simulation/progress.h"
@@ -82,7 +83,6 @@ struct Octopus {
     double sideY = 0.0;
     int runInShift = 0;
     std::vector<YarnLink> yarnLinks;
-    std::vector<MirrorLink> mirrorLinks;
     std::vector<InlayLink> inlayLinks;
     std::vector<LoopRecord> loops;
 };
@@ -95,6 +95,14 @@ struct InlayMemory {
 };
 
 using BarFlags = std::array<uint8_t, 6>;
+
+// One pull on one axis, as the relaxation's sweeps read it: the far node's slot, the repeat
+// offset of the copy that is meant, and the weight.
+struct RelaxPull {
+    double off;
+    double t;
+    uint32_t other;
+};
 
 class Tricot {
 public:
@@ -109,7 +117,11 @@ public:
 
     static bool sizeAllowed(int64_t wales, int64_t courses);
 
+    Tricot() = default;
     Tricot(int wales, int courses, double walePitch, double coursePitch);
+    // Starts over with an empty grid of this size, keeping the memory of the previous one (the
+    // node lists keep their capacity), so repeated runs of one size allocate nothing new.
+    void reset(int wales, int courses, double walePitch, double coursePitch);
     bool valid() const { return !nodes.empty(); }
 
     int wales = 0;
@@ -161,6 +173,16 @@ public:
     // Records made by buildLinks so far.
     int64_t recordCount() const { return records_; }
 
+    // Mirror links held by a node (made by prepareLinks), in the order they were made.
+    std::span<const MirrorLink> mirrorLinks(int64_t wale, int64_t course) const {
+        return mirrorLinksAt(size_t(indexOf(wale, course)));
+    }
+    std::span<const MirrorLink> mirrorLinksAt(size_t index) const {
+        if (mirrorFirst_.size() != nodes.size() + 1) return {};
+        return {mirrors_.data() + mirrorFirst_[index], mirrors_.data() + mirrorFirst_[index + 1]};
+    }
+    size_t mirrorCount() const { return mirrors_.size(); }
+
 private:
     struct Term {
         int64_t other; // node index
@@ -172,7 +194,24 @@ private:
     void collectTerms(int wale, int course, const BarFlags& noTension, std::vector<Term>& out) const;
     double solveAxis(const Term* terms, size_t n, double v0, bool yAxis) const;
 
+    // Working lists of the relaxation, kept for the next one. A copy of the grid starts with
+    // none (they hold nothing between relaxations).
+    struct RelaxBuffers {
+        RelaxBuffers() = default;
+        RelaxBuffers(const RelaxBuffers&) {}
+        RelaxBuffers& operator=(const RelaxBuffers&) { return *this; }
+        std::vector<uint32_t> active, first, next;
+        std::vector<RelaxPull> xs, ys;
+        std::vector<double> px, py;
+        std::vector<Term> terms;
+    };
+    RelaxBuffers buffers_;
+
     int64_t records_ = 0;
+    // Mirrors of every node in one list, grouped by holding node (a list per node would cost an
+    // allocation per node on every relaxation).
+    std::vector<MirrorLink> mirrors_;
+    std::vector<uint32_t> mirrorFirst_;
 };
 
 } // namespace kentra

@@ -27,6 +27,8 @@ bool samePixels(const TCorvanBitmap& a, const TCorvanBitmap& b) {
 
 TEST(RunSimulation, ExamplesGiveTiledReproduciblePictures) {
     const char* shots = std::getenv("KENTRA_SHOTS_DIR");
+    // One context through every example: a grid left by another design must not show.
+    SimulationContext shared;
     for (const char* name : {"tricot", "locknit", "reverse_locknit", "sharkskin", "queenscord", "satin_3bar",
                              "powernet", "marquisette", "el_repeat"}) {
         SCOPED_TRACE(name);
@@ -73,6 +75,12 @@ TEST(RunSimulation, ExamplesGiveTiledReproduciblePictures) {
         TCorvanBitmap pic2;
         ASSERT_EQ(RunSimulation(again, opt, pic2, ctx2).status, SimulationStatus::Ok);
         EXPECT_TRUE(samePixels(pic, pic2));
+        Document third;
+        ASSERT_TRUE(loadExample(name, third));
+        shared.inlayMemory = InlayMemory{}; // the side memories rightly carry over; start them alike
+        TCorvanBitmap pic3;
+        ASSERT_EQ(RunSimulation(third, opt, pic3, shared).status, SimulationStatus::Ok);
+        EXPECT_TRUE(samePixels(pic, pic3));
     }
 }
 
@@ -132,6 +140,7 @@ TEST(RunSimulation, RepeatedRunsOfOneSizeKeepEveryPictureBuffer) {
         for (const TCorvanBitmap& r : ctx.yarnmap.repeats) b.push_back(r.pixels());
         for (const auto& list : ctx.yarnmap.segments)
             b.push_back(reinterpret_cast<const uint8_t*>(list.data()));
+        b.push_back(reinterpret_cast<const uint8_t*>(ctx.grid.nodes.data()));
         return b;
     };
     // The picture and the work buffer take turns, so compare every second run.

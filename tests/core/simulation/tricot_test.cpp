@@ -215,20 +215,14 @@ TEST(Tricot, StationaryBarDoesNotPull) {
         }
     EXPECT_EQ(inlays, 6);
     t.prepareLinks(kNoFlags);
-    int mirrors = 0;
-    for (const Octopus& n : t.nodes) mirrors += int(n.mirrorLinks.size());
-    EXPECT_EQ(mirrors, 6); // only bar 0's yarn links
+    EXPECT_EQ(t.mirrorCount(), 6u); // only bar 0's yarn links
 }
 
 TEST(Tricot, DisabledLinksAndNoTensionBarsGetNoMirrors) {
     Document doc = design(2, {{{1, 0}, {1, 2}}, {{2, 3}, {1, 0}}});
     InlayMemory memory;
     Tricot t = built(doc, 4, memory);
-    auto mirrors = [](const Tricot& g) {
-        int m = 0;
-        for (const Octopus& n : g.nodes) m += int(n.mirrorLinks.size());
-        return m;
-    };
+    auto mirrors = [](const Tricot& g) { return int(g.mirrorCount()); };
     Tricot a = t, b = t, c = t;
     a.prepareLinks(kNoFlags);
     const int all = mirrors(a);
@@ -253,7 +247,8 @@ TEST(Tricot, OneWaleGridLinksToItselfOneRepeatAway) {
     const YarnLink& l = t.nodeAt(0, 0).yarnLinks.at(0);
     EXPECT_EQ(l.wale, 1);
     EXPECT_DOUBLE_EQ(t.position(l.wale, l.course).x - t.nodeAt(0, 0).x, 10);
-    const MirrorLink& m = t.nodeAt(0, 1).mirrorLinks.at(0);
+    ASSERT_EQ(t.mirrorLinks(0, 1).size(), 1u);
+    const MirrorLink& m = t.mirrorLinks(0, 1)[0];
     EXPECT_EQ(m.wale, -1);
     EXPECT_EQ(m.course, 0);
     ASSERT_TRUE(t.relax(true, true, nullptr, kNoFlags));
