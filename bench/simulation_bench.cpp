@@ -100,6 +100,8 @@ Prepared& prepared(const std::string& name) {
     Prepared& p = *slot;
     if (name == "large")
         makeLarge(p.doc);
+    else if (name == "default")
+        p.doc.startUp(MachineDefaults{}); // the design the program starts with
     else if (name == "large_200")
         makeLarge(p.doc, 200); // the same lapping over one period of its wandering bar
     else
@@ -328,7 +330,7 @@ void BM_RunSimulation(benchmark::State& st, std::string name) {
     }
 }
 
-const char* const kDesigns[] = {"tricot",   "locknit",     "sharkskin", "queenscord", "satin_3bar",
+const char* const kDesigns[] = {"default", "tricot",   "locknit",     "sharkskin", "queenscord", "satin_3bar",
                                 "powernet", "marquisette", "el_repeat", "large_200", "large"};
 
 int registerAll() {
