@@ -2,7 +2,7 @@
 //   kentra [DESIGN.trc]                      starts and opens the design
 //   kentra --screenshot FILE.png [WINDOW [DESIGN.trc]]
 //                                            starts, saves a picture of the main window (or of
-//                                            WINDOW: about, environment, chooser, design,
+//                                            WINDOW: about, environment, filemanager, design,
 //                                            design-gb, design-repeat, design-z1, design-z2,
 //                                            design-view, editor1, editor2, editor3, input,
 //                                            simulation, simulation-zoom, simulation-adv, viewer,
@@ -20,7 +20,7 @@
 #include "ui/design_entry/design_form.h"
 #include "ui/design_entry/design_view_form.h"
 #include "ui/design_entry/editor_form.h"
-#include "ui/files/design_file_chooser.h"
+#include "ui/files/file_manager_form.h"
 #include "ui/settings/environment.h"
 #include "ui/simulation/simulation_adv_set_form.h"
 #include "ui/simulation/simulation_form.h"
@@ -114,14 +114,16 @@ QWidget* simulationScreenshot(const QString& window) {
 void scheduleScreenshot(const QString& file, const QString& window) {
     QTimer::singleShot(2500, Main, [file, window] {
         QWidget* target = Main;
-        TDesignFileChooser* chooser = nullptr;
+        QWidget* chooser = nullptr;
         if (window == QLatin1String("about")) {
             target = AboutBox;
         } else if (window == QLatin1String("environment")) {
             target = Environment;
-        } else if (window == QLatin1String("chooser")) {
-            chooser = new TDesignFileChooser(Main->fileManagerCallbacks(), Main);
-            target = chooser;
+        } else if (window == QLatin1String("filemanager")) {
+            auto* form = new TFileManagerForm(Main);
+            form->setFilter(QStringLiteral("Tricot Files(*.trc)|*.trc"));
+            form->setCallbacks(Main->fileManagerCallbacks());
+            target = chooser = form;
         } else if (window.startsWith(QLatin1String("design")) && DesignForm) {
             target = designScreenshot(window);
         } else if (window.startsWith(QLatin1String("guidebar")) && GuideBar_F) {

@@ -83,6 +83,8 @@ int simulatePicture(Args args) {
         return fileError(pos[0], "the fabric picture could not be made");
     }
     if (!savePictureFile(picture, *out, code, quality)) return fileError(*out, "write error");
+    // The picture is written all the same, as the window shows it, but the run did not succeed.
+    if (run.passFailed) return fileError(pos[0], "a shading or treatment pass could not be made");
     return Success;
 }
 

@@ -154,7 +154,7 @@ TEST_F(GuideBarWindowTest, CourseInputsClicksAndDefaults) {
 TEST_F(GuideBarWindowTest, BarSettingsFollowTheCurrentBar) {
     form().rbFormula[0]->click();
     form().cbNoTension->click();
-    form().edInOutDescription->setText(QStringLiteral("front"));
+    form().edInOutDescription->setText(QString::fromUtf8("앞 바"));
     QTest::keyClick(form().edInOutDescription, Qt::Key_Return);
     form().rbManual->click();
     EXPECT_TRUE(form().edCompleteNeedle->isEnabled());
@@ -163,16 +163,19 @@ TEST_F(GuideBarWindowTest, BarSettingsFollowTheCurrentBar) {
     EXPECT_EQ(Main->doc.velLayer->repeatNeedles, 1);
     EXPECT_EQ(Main->doc.velLayer->repeatByOptimization, 0);
     const GuideBarData& g = Main->doc.guideBarData;
-    EXPECT_EQ(g.formula[0], 1);
+    EXPECT_EQ(g.formula[0], 0); // d1
     EXPECT_EQ(g.noTension[0], 1);
-    EXPECT_EQ(g.inOutDescription[0], "front");
+    EXPECT_EQ(g.inOutDescription[0], "\xBE\xD5 \xB9\xD9"); // the file keeps the Korean code page
 
     Main->sbLClick(2);
-    EXPECT_TRUE(form().rbFormula[1]->isChecked());
+    EXPECT_TRUE(form().rbFormula[2]->isChecked()); // d3, the default
     EXPECT_FALSE(form().cbNoTension->isChecked());
     EXPECT_TRUE(form().edInOutDescription->text().isEmpty());
     EXPECT_EQ(form().lbBar->text(), QStringLiteral("Layer 2"));
     EXPECT_FALSE(form().btYarnList->isEnabled());
+    Main->sbLClick(1);
+    EXPECT_TRUE(form().rbFormula[0]->isChecked());
+    EXPECT_EQ(form().edInOutDescription->text(), QString::fromUtf8("앞 바"));
 }
 
 } // namespace

@@ -1,5 +1,5 @@
-// The smaller windows: progress reporter, environment window, splash, about box, the design
-// file chooser, the error report and the interface fonts.
+// The smaller windows: progress reporter, environment window, splash, about box, the error
+// report and the interface fonts.
 #include "core/settings/environment_settings.h"
 #include "core/settings/ini_file.h"
 #include "core/settings/registry.h"
@@ -11,7 +11,6 @@
 #include "ui/common/app_context.h"
 #include "ui/common/fonts.h"
 #include "ui/common/ui_text.h"
-#include "ui/files/design_file_chooser.h"
 #include "ui/settings/environment.h"
 #include "ui/settings/error_report_dialog.h"
 #include "ui_test_env.h"
@@ -44,7 +43,6 @@ protected:
     }
     void TearDown() override {
         TEnvironment::fontChooser = nullptr;
-        TDesignFileChooser::pathPicker = nullptr;
         ui::destroyWindows();
     }
     static IniFile environmentIni() { return IniFile(programDir() + "/Environment.ini"); }
@@ -147,51 +145,6 @@ TEST_F(DialogTest, AboutBoxNamesTheProgram) {
     EXPECT_EQ(AboutBox->Version->text(), QStringLiteral("3.2.1"));
     EXPECT_EQ(AboutBox->Comments->text(), QStringLiteral("Tricot Design"));
     EXPECT_TRUE(AboutBox->WebLink->text().contains(QString::fromLatin1(TAboutBox::kWebAddress)));
-}
-
-TEST_F(DialogTest, ChooserCompletesNamesAndConfirmsReplacingAFile) {
-    std::vector<std::pair<std::string, int>> saved;
-    ui::FileManagerCallbacks cb = Main->fileManagerCallbacks();
-    cb.saveDesign = [&](const std::string& path, int compression) { saved.emplace_back(path, compression); };
-    const QString folder = QString::fromStdString(scratchDir() + "/chooser");
-    fs::create_directories(folder.toStdString());
-    std::ofstream(folder.toStdString() + "/Taken.trc") << "x";
-
-    ScriptedAnswers answers;
-    TDesignFileChooser chooser(cb, Main);
-    chooser.CompressCheckBox->setChecked(true);
-    EXPECT_TRUE(chooser.saveUnder(folder, QStringLiteral("abc")));
-    EXPECT_TRUE(chooser.saveUnder(folder, QStringLiteral("abc.old")));
-    EXPECT_FALSE(chooser.saveUnder(folder, QStringLiteral("taken"))); // Cancel
-    answers.push(QMessageBox::Ok);
-    EXPECT_TRUE(chooser.saveUnder(folder, QStringLiteral("TAKEN.trc")));
-    ASSERT_EQ(saved.size(), 3u);
-    EXPECT_EQ(saved[0], std::make_pair(folder.toStdString() + "/abc.trc", 2));
-    EXPECT_EQ(saved[1].first, folder.toStdString() + "/abc.old");
-    EXPECT_EQ(saved[2].first, folder.toStdString() + "/TAKEN.trc");
-    ASSERT_EQ(answers.asked().size(), 2);
-    EXPECT_EQ(answers.asked().front(), ui::messageText(4) + "\n" + ui::messageText(49));
-}
-
-TEST_F(DialogTest, ChooserReadsThroughTheOpenOperationAndRemembersItsState) {
-    Main->saveDesign(scratchDir() + "/chosen.trc", 0);
-    ScriptedAnswers answers;
-    answers.push(QMessageBox::No);
-    Main->New1Click();
-    ASSERT_TRUE(Main->doc.mainData.fileName.empty());
-
-    TDesignFileChooser::pathPicker = [](bool save, const QString&) {
-        return save ? QString() : QString::fromStdString(scratchDir() + "/chosen.trc");
-    };
-    {
-        TDesignFileChooser chooser(Main->fileManagerCallbacks(), Main);
-        chooser.CompressCheckBox->setChecked(true);
-        chooser.btReadClick();
-        EXPECT_EQ(chooser.result(), QDialog::Accepted);
-    }
-    EXPECT_EQ(Main->doc.mainData.fileName, scratchDir() + "/chosen.trc");
-    TDesignFileChooser again(Main->fileManagerCallbacks(), Main);
-    EXPECT_TRUE(again.CompressCheckBox->isChecked());
 }
 
 TEST_F(DialogTest, ErrorReportPicksTheDialogByTheCodesTopBits) {

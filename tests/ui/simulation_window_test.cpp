@@ -172,7 +172,7 @@ TEST_F(SimulationWindowTest, WorkerRunEqualsADirectRunAndCancelKeepsThePicture) 
 TEST_F(SimulationWindowTest, PictureScrollsAndSavesAndTheViewerTiles) {
     open("powernet.trc");
     form().fixedSeed = 5;
-    form().edSZoom->setText(QStringLiteral("8.0"));
+    form().edSZoom->setText(QStringLiteral("16.0"));
     form().sbSimulationClick();
     const TCorvanBitmap& pic = Main->doc.simulationImage;
     ASSERT_GT(pic.width(), form().pnPicture->width());

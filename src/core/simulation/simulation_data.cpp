@@ -180,10 +180,6 @@ bool applySimulationSettings(SimulationData& data, SimulationSettingTexts& texts
         cpc = 100;
         texts.cpc = std::string("100");
     }
-    if (fuzz > 99) {
-        fuzz = 99;
-        texts.fuzz = std::string("99");
-    }
     // Single-precision product, so that 2.3 gives 23 tenths.
     int whole = int(z);
     float tenthsProduct = z * 10.0f;

@@ -1,6 +1,7 @@
 #include "ui/app/main_form.h"
 
 #include "core/document/design_file.h"
+#include "core/production/composition.h"
 #include "core/settings/environment_settings.h"
 #include "core/settings/ini_file.h"
 #include "core/settings/interface_font.h"
@@ -13,7 +14,11 @@
 #include "ui/common/fonts.h"
 #include "ui/common/questions.h"
 #include "ui/common/ui_text.h"
-#include "ui/files/design_file_chooser.h"
+#include "ui/design_entry/design_view_form.h"
+#include "ui/design_entry/editor_form.h"
+#include "ui/files/file_manager_form.h"
+#include "ui/production/meta_data_form.h"
+#include "ui/production/yarn_composition_data_form.h"
 #include "ui/settings/environment.h"
 #include "ui/simulation/simulation_form.h"
 
@@ -554,8 +559,12 @@ void TMain::runFileManager() {
         fileManagerRunner(*this, callbacks);
         return;
     }
-    TDesignFileChooser chooser(callbacks, this, fileNamePart(doc.mainData.fileName));
-    chooser.exec();
+    if (DesignView_F && DesignView_F->isVisible()) DesignView_F->hide();
+    if (EditorForm && EditorForm->isVisible()) EditorForm->hide();
+    TFileManagerForm form(this);
+    form.setFilter(QStringLiteral("Tricot Files(*.trc)|*.trc"));
+    form.setCallbacks(callbacks);
+    form.exec();
 }
 
 void TMain::New1Click() {
@@ -639,6 +648,12 @@ void TMain::saveDesign(const std::string& path, int compression) {
     const std::string previousName = doc.mainData.fileName;
     // The question whether to simulate again, so the file keeps a current picture.
     if (SimulationForm) SimulationForm->askBeforeSave();
+    // The property sheet's edits and the yarn uses go into the file as they stand now.
+    if (MetaDataForm) MetaDataForm->Store();
+    if (YarnCompositionData_F)
+        YarnCompositionData_F->refresh();
+    else
+        kentra::refreshYarnUses(doc);
     if (!kentra::saveDesign(path, doc, compression)) {
         // Nothing was written under the new name: the design keeps the name it had.
         doc.mainData.fileName = previousName;

@@ -16,6 +16,9 @@
 #include "ui/design_entry/design_view_form.h"
 #include "ui/design_entry/editor_form.h"
 #include "ui/design_entry/floating_window.h"
+#include "ui/production/cost_form.h"
+#include "ui/production/meta_data_form.h"
+#include "ui/production/yarn_composition_data_form.h"
 #include "ui/settings/environment.h"
 #include "ui/simulation/simulation_adv_set_form.h"
 #include "ui/simulation/simulation_form.h"
@@ -44,6 +47,7 @@ void createWindows() {
     new TPaletteForm(Main->colourLibraries.get(), Main);
     new TColorLibraryForm(Main->colourLibraries.get(), Main);
     new TColorChartForm(Main->colourLibraries.get(), Main);
+    new TYarnCompositionData_F(Main);
     Environment = new TEnvironment(Main);
     Progress_F = new TProgress_F(Main);
     FloatingWindow = new TFloatingWindow(Main);
@@ -51,10 +55,15 @@ void createWindows() {
     new TSimulationForm;
     new TDesignForm;
     new TEditorForm(Main);
+    new TMetaDataForm(Main);
     new TSimulationAdvSetForm(Main);
+    new TCost_F(Main);
 }
 
 void destroyWindows() {
+    delete Cost_F;
+    delete MetaDataForm;
+    delete YarnCompositionData_F;
     delete SimulationAdvSetForm;
     delete EditorForm;
     if (DesignForm) {

@@ -6,6 +6,8 @@
 #include "ui/common/app_context.h"
 #include "ui/common/fonts.h"
 #include "ui/common/questions.h"
+#include "ui/common/ui_text.h"
+#include "ui/simulation/simulation_form.h"
 
 #include <QAction>
 #include <QApplication>
@@ -106,7 +108,7 @@ TGuideBar_F::TGuideBar_F(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::Windo
             [this](int page) { (page == 0 ? edThreadingInput : edCourseInput)->setFocus(); });
 
     // Threading page.
-    sgThreading = makeGrid(tsThreading, "sgThreading", {50, 90, 90, 90, 80});
+    sgThreading = makeGrid(tsThreading, "sgThreading", {63, 130, 130, 130, 130});
     sgThreading->setHorizontalHeaderLabels({QString(), t(2), t(4), t(14), t(10)});
     connect(sgThreading, &QTableWidget::cellClicked, this, [this](int r, int c) { sgThreadingClick(r, c); });
     sgThreading->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -136,9 +138,9 @@ TGuideBar_F::TGuideBar_F(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::Windo
     rbManual->setObjectName(QStringLiteral("rbManual"));
     edCompleteNeedle = edit(gbRepeat, "edCompleteNeedle");
     edCompleteNeedle->setText(QStringLiteral("12"));
-    rbOptimization->setGeometry(10, 20, 180, 22);
-    rbManual->setGeometry(10, 46, 80, 22);
-    edCompleteNeedle->setGeometry(96, 46, 80, 22);
+    rbOptimization->setGeometry(10, 24, 170, 22);
+    rbManual->setGeometry(186, 24, 80, 22);
+    edCompleteNeedle->setGeometry(268, 23, 60, 24);
     connect(rbOptimization, &QRadioButton::toggled, this, [this](bool on) {
         if (loading_ || !Main || !on) return;
         Main->doc.velLayer->repeatByOptimization = 1;
@@ -160,8 +162,8 @@ TGuideBar_F::TGuideBar_F(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::Windo
     btYarnList->setEnabled(false);
 
     // Course page.
-    sgCourse = makeGrid(tsCourse, "sgCourse", {63, 110, 110, 100, 70, 70});
-    sgCourse->setHorizontalHeaderLabels({t(5), t(6), t(20), t(25), t(17), t(19)});
+    sgCourse = makeGrid(tsCourse, "sgCourse", {63, 120, 120, 100, 90, 90});
+    sgCourse->setHorizontalHeaderLabels({t(5), QStringLiteral("mm/RACK"), t(20), t(25), t(17), t(19)});
     sgCourse->setMouseTracking(true);
     connect(sgCourse, &QTableWidget::cellClicked, this, [this](int r, int c) { sgCourseClick(r, c); });
     connect(sgCourse->horizontalHeader(), &QHeaderView::sectionClicked, this,
@@ -196,7 +198,7 @@ TGuideBar_F::TGuideBar_F(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::Windo
     for (int i = 0; i < 3; ++i) {
         auto* r = new QRadioButton(QStringLiteral("d%1").arg(i + 1), rgFormula);
         r->setObjectName(QStringLiteral("rbFormula%1").arg(i + 1));
-        formulas->addButton(r, i + 1);
+        formulas->addButton(r, i); // formula 0 = d1, 1 = d2, 2 = d3
         rbFormula[size_t(i)] = r;
     }
     connect(formulas, &QButtonGroup::idToggled, this, [this](int id, bool on) {
@@ -221,16 +223,6 @@ TGuideBar_F::TGuideBar_F(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::Windo
                                         "d2 = 0.01900 * SQRT( 12 * FILAMENT - 3 ) / 3\n"
                                         "d3 = 0.01140 * SQRT( DENIER )"));
 
-    // Fixed layout of the right-hand controls; the grids stretch with the height.
-    auto placeRight = [](QWidget* w, int y, int h = 24) { w->setGeometry(436, y, 190, h); };
-    placeRight(edThreadingInput, 8);
-    placeRight(lbShift, 40, 20);
-    placeRight(edShift, 62);
-    placeRight(gbRepeat, 96, 78);
-    placeRight(lbDescription, 182, 20);
-    placeRight(edInOutDescription, 204);
-    placeRight(btExcute, 240, 28);
-    placeRight(btYarnList, 274, 28);
     edCourseStart->setGeometry(8, 8, 60, 24);
     edCourseEnd->setGeometry(74, 8, 60, 24);
     cbbData->setGeometry(140, 8, 120, 24);
@@ -327,9 +319,9 @@ void TGuideBar_F::RefreshBarControls() {
     rbOptimization->setChecked(layer.repeatByOptimization == 1);
     rbManual->setChecked(layer.repeatByOptimization != 1);
     edCompleteNeedle->setEnabled(layer.repeatByOptimization != 1);
-    edInOutDescription->setText(QString::fromStdString(g.inOutDescription[size_t(b)]));
+    edInOutDescription->setText(designText(g.inOutDescription[size_t(b)]));
     const int formula = g.formula[size_t(b)];
-    for (int i = 0; i < 3; ++i) rbFormula[size_t(i)]->setChecked(formula == i + 1);
+    for (int i = 0; i < 3; ++i) rbFormula[size_t(i)]->setChecked(formula == i);
     cbNoTension->setChecked(g.noTension[size_t(b)] != 0);
     cbBrightness->setChecked(g.brightnessByRunIn[size_t(b)] != 0);
     loading_ = false;
@@ -633,7 +625,10 @@ void TGuideBar_F::btFormulaClick() {
 void TGuideBar_F::btOptimizationClick() {
     if (!Main) return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    setDefaultRunInWithOptimization(Main->doc, Main->doc.currentBar, inlayMemory_);
+    // The inlay side memories are the program's one pair, shared with the simulation.
+    InlayMemory own;
+    InlayMemory& memory = SimulationForm ? SimulationForm->context().inlayMemory : own;
+    setDefaultRunInWithOptimization(Main->doc, Main->doc.currentBar, memory);
     QApplication::restoreOverrideCursor();
     RefreshGrids();
 }
@@ -666,7 +661,7 @@ void TGuideBar_F::edCompleteNeedleEnter() {
 
 void TGuideBar_F::edInOutDescriptionEnter() {
     if (!Main) return;
-    Main->doc.guideBarData.inOutDescription[size_t(barIndex())] = edInOutDescription->text().toStdString();
+    Main->doc.guideBarData.inOutDescription[size_t(barIndex())] = designBytes(edInOutDescription->text());
 }
 
 void TGuideBar_F::btExcuteClick() {
@@ -722,7 +717,7 @@ bool TGuideBar_F::eventFilter(QObject* watched, QEvent* event) {
         if (enter)
             edThreadingInputEnter();
         else if (arrow)
-            moveCell(sgThreading, 1, k->key());
+            moveCell(sgThreading, 2, k->key()); // row numbers and In/Out are fixed columns
         else
             return false;
         return true;
@@ -765,7 +760,17 @@ void TGuideBar_F::resizeEvent(QResizeEvent* event) {
     const int w = width(), h = height();
     pcGuideBar->setGeometry(4, 28, w - 8, h - 32);
     const int ph = h - 32 - pcGuideBar->tabBar()->sizeHint().height() - 8;
-    sgThreading->setGeometry(4, 4, 424, std::max(100, ph - 8));
+    // Threading page: the grid on top, two rows of controls under it.
+    sgThreading->setGeometry(4, 4, w - 24, std::max(100, ph - 8 - 96));
+    const int ty = sgThreading->geometry().bottom() + 8;
+    edThreadingInput->setGeometry(4, ty, 140, 24);
+    lbShift->setGeometry(154, ty + 2, 100, 20);
+    edShift->setGeometry(256, ty, 70, 24);
+    btExcute->setGeometry(340, ty - 2, 136, 28);
+    btYarnList->setGeometry(482, ty - 2, 136, 28);
+    gbRepeat->setGeometry(4, ty + 32, 336, 56);
+    lbDescription->setGeometry(350, ty + 34, 260, 20);
+    edInOutDescription->setGeometry(350, ty + 56, 268, 24);
     sgCourse->setGeometry(4, 38, w - 24, std::max(100, ph - 38 - 140));
     const int by = sgCourse->geometry().bottom() + 6;
     btDefault->setGeometry(4, by, 110, 28);

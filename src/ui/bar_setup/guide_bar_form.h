@@ -117,7 +117,6 @@ private:
 
     int lastThreadingRow_ = 0;
     bool loading_ = false;
-    kentra::InlayMemory inlayMemory_;
 };
 
 extern TGuideBar_F* GuideBar_F;

@@ -16,6 +16,11 @@ QString designText(std::string_view bytes) {
     return languageText(bytes, "Korean");
 }
 
+std::string designBytes(const QString& text) {
+    const QByteArray utf8 = text.toUtf8();
+    return utf8ToCodepage(std::string_view(utf8.constData(), size_t(utf8.size())), "CP949");
+}
+
 QString pathText(const std::string& path) {
     return QFile::decodeName(QByteArray::fromStdString(path));
 }

@@ -12,6 +12,8 @@ QString languageText(std::string_view bytes, std::string_view language);
 
 // Design texts: UTF-8 when well-formed, else the Korean code page of older files.
 QString designText(std::string_view bytes);
+// A typed text as the design file keeps it: bytes of the Korean code page.
+std::string designBytes(const QString& text);
 
 // File paths as the file system spells them.
 QString pathText(const std::string& path);

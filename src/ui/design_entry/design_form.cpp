@@ -254,6 +254,7 @@ TDesignForm::TDesignForm(QWidget* parent) : QWidget(parent) {
         sub_->setObjectName(QStringLiteral("DesignFormWindow"));
         sub_->setWindowIcon(QIcon());
         sub_->hide();
+        Main->MdiArea->installEventFilter(this);
         Main->sbDesign->setEnabled(true);
         Main->Design1->setEnabled(true);
         connect(Main->sbDesign, &QToolButton::clicked, this, [this] { toggleChart(); });
@@ -322,14 +323,19 @@ void TDesignForm::showChart() {
     }
     if (!placed_ && Main) {
         placed_ = true;
-        const QSize area = Main->MdiArea->size();
-        const int w = std::max(490, (area.width() - 2) / 2);
-        sub_->setGeometry(std::max(0, area.width() - w), 0, w, std::max(300, area.height() - 4));
+        placeChart();
     }
     sub_->show();
     show();
     sub_->raise();
     if (Main) Main->Design1->setChecked(true);
+}
+
+void TDesignForm::placeChart() {
+    const QSize area = Main->MdiArea->size();
+    const int w = std::max(490, (area.width() - 2) / 2);
+    placedRect_ = QRect(std::max(0, area.width() - w), 0, w, std::max(300, area.height() - 4));
+    sub_->setGeometry(placedRect_);
 }
 
 void TDesignForm::showEvent(QShowEvent* e) {
@@ -702,6 +708,12 @@ void TDesignForm::edShiftEnter() {
 }
 
 bool TDesignForm::eventFilter(QObject* watched, QEvent* event) {
+    if (Main && watched == Main->MdiArea) {
+        // The main window growing or shrinking takes along a chart the user has not moved.
+        if (event->type() == QEvent::Resize && placed_ && sub_ && sub_->geometry() == placedRect_)
+            placeChart();
+        return false;
+    }
     if (event->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(event);
         if (k->modifiers() & Qt::ControlModifier) {

@@ -7,6 +7,7 @@
 #include "core/settings/string_table.h"
 #include "ui/rulers/cv_ruler_2d.h"
 
+#include <QRect>
 #include <QWidget>
 #include <array>
 #include <functional>
@@ -183,6 +184,8 @@ private:
 
     QMdiSubWindow* sub_ = nullptr;
     bool placed_ = false;
+    QRect placedRect_; // where the chart was put; while it stays there it follows the main window
+    void placeChart();
     int zoom_ = 4;
     int background_ = 0;
     kentra::ChartScroll scroll_;

@@ -43,8 +43,7 @@ std::string memoBytes(const QString& text) {
     QString t = text;
     t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     t.replace(u'\n', QStringLiteral("\r\n"));
-    const QByteArray utf8 = t.toUtf8();
-    return utf8ToCodepage(std::string_view(utf8.constData(), size_t(utf8.size())), "CP949");
+    return designBytes(t);
 }
 
 QString memoFromBytes(const std::string& bytes) {

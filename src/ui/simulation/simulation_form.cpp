@@ -529,7 +529,9 @@ bool TSimulationForm::captureVisible() const {
 void TSimulationForm::PlaceWindow() {
     if (!Main) return;
     const QSize area = Main->MdiArea->viewport()->size();
-    const int w = std::max(kGroupWidth + 120, (area.width() - 211) / 2);
+    // Half of the main window's client width less the command panel (211 with its margin); the
+    // MDI area already stops at the panel.
+    const int w = std::max(kGroupWidth + 120, (area.width() - 2) / 2);
     QWidget* frame = sub_ ? static_cast<QWidget*>(sub_) : this;
     if (captureVisible()) {
         const int h = std::max(200, (area.height() - 4) / 2);
