@@ -5,11 +5,13 @@
 // Bars are named as on the machine: GB 1 is the front bar, which is the last bar index.
 #include "core/document/design_file.h"
 #include "core/document/document.h"
+#include "core/simulation/run_simulation.h"
 
 #include <cstdio>
 #include <sstream>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 using namespace kentra;
@@ -110,6 +112,19 @@ bool build(const DesignSpec& spec, Document& doc) {
         bar.UpdateTurnPoints();
         bar.expandThreading();
     }
+    // A sample carries its fabric picture, as a design saved after simulating does: the file
+    // manager shows it as the preview.
+    SimulationContext context;
+    SimulationOptions options;
+    options.seed = 1;
+    options.boxWidth = 600;
+    options.boxHeight = 400;
+    TCorvanBitmap picture;
+    if (RunSimulation(doc, options, picture, context).status != SimulationStatus::Ok) {
+        std::fprintf(stderr, "make_examples: cannot simulate %s\n", spec.file);
+        return false;
+    }
+    doc.simulationImage = std::move(picture);
     // Saved from inside the folder, so the stored file name is the bare name.
     std::string path = spec.file;
     if (!saveDesign(path, doc, 2)) {

@@ -1,5 +1,7 @@
 // The file manager's folder listing, sorting, name rules, disk changes and remembered settings,
 // on temporary folders built per test.
+#include "core/document/design_file.h"
+#include "core/document/document.h"
 #include "core/files/file_manager_settings.h"
 #include "core/files/file_operations.h"
 #include "core/files/folder_listing.h"
@@ -118,7 +120,11 @@ TEST_F(FileManagerFolder, DetailsGiveRemarkAndThumbnailOrBlank) {
 
     EXPECT_TRUE(good.hasPicture);
     // A design saved before any simulation has an all-black preview: shown blank.
-    const FileDetails unsimulated = readFileDetails(KENTRA_EXAMPLES_DIR "/tricot.trc", true, {});
+    Document fresh;
+    fresh.startUp(MachineDefaults{});
+    const std::string unsimulatedPath = (root / "new.trc").string();
+    ASSERT_TRUE(saveDesign(unsimulatedPath, fresh, 0));
+    const FileDetails unsimulated = readFileDetails(unsimulatedPath, true, {});
     EXPECT_EQ(unsimulated.status, DesignFileStatus::Ok);
     EXPECT_FALSE(unsimulated.hasPicture);
     EXPECT_EQ(unsimulated.thumbnail.GetPixel(40, 50), 0xFFFFFFu);
