@@ -29,16 +29,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void shoot(QWidget* w, const QString& folder, const char* name) {
-    w->show();
-    w->raise();
-    for (int i = 0; i < 5; ++i) {
-        QApplication::processEvents();
-        QTest::qWait(30);
-    }
-    ASSERT_TRUE(w->grab().save(folder + QLatin1Char('/') + QLatin1String(name)));
-}
-
 TEST(ColourScreenshots, WrittenWhenAsked) {
     const char* folder = std::getenv("KENTRA_COLOUR_SHOTS");
     if (!folder || !*folder) GTEST_SKIP() << "KENTRA_COLOUR_SHOTS not set";
@@ -51,21 +41,21 @@ TEST(ColourScreenshots, WrittenWhenAsked) {
     ui::createWindows();
     TPaletteForm& f = *PaletteForm;
     f.DIB256Palette->SetChoiceIndex(20);
-    shoot(&f, out, "colour_palette.png");
+    ASSERT_TRUE(shoot(&f, out, "colour_palette.png"));
     QTest::mouseClick(f.sbCMY, Qt::LeftButton);
-    shoot(&f, out, "colour_palette_cmy.png");
+    ASSERT_TRUE(shoot(&f, out, "colour_palette_cmy.png"));
     QTest::mouseClick(f.sbHLS, Qt::LeftButton);
-    shoot(&f, out, "colour_palette_hls.png");
+    ASSERT_TRUE(shoot(&f, out, "colour_palette_hls.png"));
     QTest::mouseClick(f.sbLibrary, Qt::LeftButton);
     QTest::mouseClick(f.btLibrary[TPaletteForm::lcCvTextile], Qt::LeftButton);
     QTest::keyClicks(f.edCode, QStringLiteral("131042"));
-    shoot(&f, out, "colour_palette_library.png");
+    ASSERT_TRUE(shoot(&f, out, "colour_palette_library.png"));
     f.pcLibrary->setCurrentIndex(1);
     QTest::mouseClick(f.btLibrary[TPaletteForm::lcPrinter], Qt::LeftButton);
-    shoot(&f, out, "colour_palette_library_print.png");
+    ASSERT_TRUE(shoot(&f, out, "colour_palette_library_print.png"));
     QTest::mouseClick(f.btSpecialSearch, Qt::LeftButton);
     f.edSpecialCode->setText(QStringLiteral("13-0042"));
-    shoot(&f, out, "colour_palette_special.png");
+    ASSERT_TRUE(shoot(&f, out, "colour_palette_special.png"));
     QTest::mouseClick(f.ExitBar, Qt::LeftButton);
 
     TColorLibraryForm& lib = *ColorLibraryForm;
@@ -75,11 +65,11 @@ TEST(ColourScreenshots, WrittenWhenAsked) {
         lib.SetViewKind(view);
         if (view == 1) lib.setGuideRow(4);
         if (view == 2) lib.setFirstPage(20);
-        shoot(&lib, out, names[view]);
+        ASSERT_TRUE(shoot(&lib, out, names[view]));
     }
     lib.hide();
     QTest::mouseClick(f.sbChart, Qt::LeftButton);
-    shoot(ColorChartForm, out, "colour_chart.png");
+    ASSERT_TRUE(shoot(ColorChartForm, out, "colour_chart.png"));
     // A printed sheet as the printer gets it (A4 at 150 pixels per inch).
     TCorvanBitmap sheet;
     const ChipSheetLayout layout = layoutChipSheet(1180, 1650, kLibraryChipsPerLine, true);

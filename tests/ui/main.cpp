@@ -4,6 +4,8 @@
 #include "ui_test_env.h"
 
 #include <QApplication>
+#include <QTest>
+#include <QWidget>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -44,6 +46,18 @@ void resetSettings() {
     for (int i = 0; i < 10; ++i) registry.eraseValue("Recent Files", std::to_string(i));
     registry.eraseValue("Common", "DefaultFontName");
     restoreLanguageFiles();
+}
+
+bool shoot(QWidget* window, const QString& folder, const char* name, bool showFirst) {
+    if (showFirst) {
+        window->show();
+        window->raise();
+    }
+    for (int i = 0; i < 5; ++i) {
+        QApplication::processEvents();
+        QTest::qWait(30);
+    }
+    return window->grab().save(folder + QLatin1Char('/') + QLatin1String(name));
 }
 
 ScriptedAnswers::ScriptedAnswers() {

@@ -18,16 +18,6 @@ using namespace kentra::test;
 
 namespace {
 
-void shoot(QWidget* w, const QString& folder, const char* name) {
-    w->show();
-    w->raise();
-    for (int i = 0; i < 5; ++i) {
-        QApplication::processEvents();
-        QTest::qWait(30);
-    }
-    ASSERT_TRUE(w->grab().save(folder + QLatin1Char('/') + QLatin1String(name)));
-}
-
 TEST(ProductionScreenshots, WrittenWhenAsked) {
     const char* folder = std::getenv("KENTRA_SHOTS_DIR");
     if (!folder || !*folder) GTEST_SKIP() << "KENTRA_SHOTS_DIR not set";
@@ -54,7 +44,7 @@ TEST(ProductionScreenshots, WrittenWhenAsked) {
     const int ends[] = {320, 160, 320, 480};
     for (size_t i = 0; i < layer.yarnUses.size() && i < 4; ++i)
         enterUseEnds(layer.yarnUses[i], kColTotalEnds, ends[i]);
-    shoot(comp, out, "production_composition.png");
+    ASSERT_TRUE(shoot(comp, out, "production_composition.png"));
 
     doc.metaData.machineName = "KS-3";
     doc.metaData.department = "Knitting";
@@ -62,7 +52,7 @@ TEST(ProductionScreenshots, WrittenWhenAsked) {
     doc.metaData.remarks = {"Sample run for the spring range"};
     doc.metaData.updateDailyYards();
     sheet->Load();
-    shoot(sheet, out, "production_property.png");
+    ASSERT_TRUE(shoot(sheet, out, "production_property.png"));
 
     doc.cost.setCostName(0, "Labour");
     doc.cost.costValues[0] = 12500000;
@@ -71,7 +61,7 @@ TEST(ProductionScreenshots, WrittenWhenAsked) {
     doc.cost.capa = 450;
     doc.cost.machineCount = 6;
     cost->RefreshControls();
-    shoot(cost, out, "production_cost.png");
+    ASSERT_TRUE(shoot(cost, out, "production_cost.png"));
 
     delete cost;
     delete sheet;

@@ -8,6 +8,8 @@
 #include <deque>
 #include <string>
 
+class QWidget;
+
 namespace kentra::test {
 
 // Set up once by main().
@@ -20,6 +22,10 @@ void resetSettings();
 void writeProgramFile(const std::string& name, const std::string& content);
 // Restores the shipped language files.
 void restoreLanguageFiles();
+
+// Saves a picture of the window as folder/name once pending events have settled (the
+// screenshot tests, written only when a folder is named).
+bool shoot(QWidget* window, const QString& folder, const char* name, bool showFirst = true);
 
 // Answers the questions in order (Cancel when it runs out) and records their texts.
 class ScriptedAnswers {

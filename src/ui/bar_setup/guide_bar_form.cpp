@@ -6,6 +6,7 @@
 #include "ui/common/app_context.h"
 #include "ui/common/fonts.h"
 #include "ui/common/questions.h"
+#include "ui/common/tool_window.h"
 #include "ui/common/ui_text.h"
 #include "ui/simulation/simulation_form.h"
 
@@ -672,16 +673,7 @@ void TGuideBar_F::btExcuteClick() {
 }
 
 void TGuideBar_F::toggleWindow() {
-    if (isMinimized()) {
-        showNormal();
-    } else if (isVisible()) {
-        hide();
-        return;
-    } else {
-        show();
-    }
-    raise();
-    activateWindow();
+    toggleToolWindow(this);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include "ui/app/main_form.h"
 #include "ui/common/app_context.h"
 #include "ui/common/fonts.h"
+#include "ui/common/tool_window.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -173,16 +174,7 @@ void TTreatment_F::btCheckAllClick() {
 }
 
 void TTreatment_F::toggleWindow() {
-    if (isMinimized()) {
-        showNormal();
-    } else if (isVisible()) {
-        hide();
-        return;
-    } else {
-        show();
-    }
-    raise();
-    activateWindow();
+    toggleToolWindow(this);
 }
 
 void TTreatment_F::showEvent(QShowEvent* event) {

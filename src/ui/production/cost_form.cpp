@@ -8,6 +8,7 @@
 #include "ui/common/app_context.h"
 #include "ui/common/fonts.h"
 #include "ui/common/questions.h"
+#include "ui/common/tool_window.h"
 #include "ui/common/ui_text.h"
 
 #include <QAction>
@@ -301,16 +302,7 @@ void TCost_F::btLoadClick() {
 }
 
 void TCost_F::toggleWindow() {
-    if (isMinimized()) {
-        showNormal();
-    } else if (isVisible()) {
-        hide();
-        return;
-    } else {
-        show();
-    }
-    raise();
-    activateWindow();
+    toggleToolWindow(this);
 }
 
 bool TCost_F::eventFilter(QObject* watched, QEvent* event) {

@@ -8,6 +8,7 @@
 #include "ui/common/app_context.h"
 #include "ui/common/fonts.h"
 #include "ui/common/questions.h"
+#include "ui/common/tool_window.h"
 #include "ui/common/ui_text.h"
 
 #include <QAction>
@@ -345,17 +346,8 @@ void TMetaDataForm::btBrowseClick() {
 }
 
 void TMetaDataForm::toggleWindow() {
-    if (isMinimized()) {
-        showNormal();
-    } else if (isVisible()) {
-        hide();
-        return;
-    } else {
-        ShowFields();
-        show();
-    }
-    raise();
-    activateWindow();
+    if (!isVisible()) ShowFields();
+    toggleToolWindow(this);
 }
 
 bool TMetaDataForm::eventFilter(QObject* watched, QEvent* event) {

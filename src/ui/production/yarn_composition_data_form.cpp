@@ -8,6 +8,7 @@
 #include "ui/common/app_context.h"
 #include "ui/common/fonts.h"
 #include "ui/common/questions.h"
+#include "ui/common/tool_window.h"
 #include "ui/common/ui_text.h"
 
 #include <QAction>
@@ -203,16 +204,7 @@ void TYarnCompositionData_F::sgYarnCellEntered(int row, int column) {
 }
 
 void TYarnCompositionData_F::toggleWindow() {
-    if (isMinimized()) {
-        showNormal();
-    } else if (isVisible()) {
-        hide();
-        return;
-    } else {
-        show();
-    }
-    raise();
-    activateWindow();
+    toggleToolWindow(this);
 }
 
 void TYarnCompositionData_F::showEvent(QShowEvent* event) {
