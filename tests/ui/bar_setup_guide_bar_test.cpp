@@ -172,7 +172,7 @@ TEST_F(GuideBarWindowTest, BarSettingsFollowTheCurrentBar) {
     EXPECT_FALSE(form().cbNoTension->isChecked());
     EXPECT_TRUE(form().edInOutDescription->text().isEmpty());
     EXPECT_EQ(form().lbBar->text(), QStringLiteral("Layer 2"));
-    EXPECT_FALSE(form().btYarnList->isEnabled());
+    EXPECT_TRUE(form().btYarnList->isEnabled());
     Main->sbLClick(1);
     EXPECT_TRUE(form().rbFormula[0]->isChecked());
     EXPECT_EQ(form().edInOutDescription->text(), QString::fromUtf8("앞 바"));

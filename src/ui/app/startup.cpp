@@ -10,6 +10,7 @@
 #include "ui/colour/color_chart_form.h"
 #include "ui/colour/color_library_form.h"
 #include "ui/colour/palette_form.h"
+#include "ui/colour/user_color_lib_form.h"
 #include "ui/common/app_context.h"
 #include "ui/common/fonts.h"
 #include "ui/design_entry/design_form.h"
@@ -23,6 +24,7 @@
 #include "ui/simulation/simulation_adv_set_form.h"
 #include "ui/simulation/simulation_form.h"
 #include "ui/simulation/viewer_form.h"
+#include "ui/yarn/yarn_list_form.h"
 
 #include <QApplication>
 
@@ -47,6 +49,7 @@ void createWindows() {
     new TPaletteForm(Main->colourLibraries.get(), Main);
     new TColorLibraryForm(Main->colourLibraries.get(), Main);
     new TColorChartForm(Main->colourLibraries.get(), Main);
+    new TUserColorLibForm(Main->colourLibraries.get(), Main);
     new TYarnCompositionData_F(Main);
     Environment = new TEnvironment(Main);
     Progress_F = new TProgress_F(Main);
@@ -56,12 +59,14 @@ void createWindows() {
     new TDesignForm;
     new TEditorForm(Main);
     new TMetaDataForm(Main);
+    new TYarnListForm(Main);
     new TSimulationAdvSetForm(Main);
     new TCost_F(Main);
 }
 
 void destroyWindows() {
     delete Cost_F;
+    delete YarnListForm;
     delete MetaDataForm;
     delete YarnCompositionData_F;
     delete SimulationAdvSetForm;
@@ -87,6 +92,7 @@ void destroyWindows() {
     Progress_F = nullptr;
     delete Environment;
     Environment = nullptr;
+    delete UserColorLibForm;
     delete ColorChartForm;
     ColorChartForm = nullptr;
     delete ColorLibraryForm;

@@ -159,8 +159,7 @@ TGuideBar_F::TGuideBar_F(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::Windo
     connect(btExcute, &QPushButton::clicked, this, [this] { btExcuteClick(); });
     btYarnList = new QPushButton(t(13), tsThreading);
     btYarnList->setObjectName(QStringLiteral("btYarnList"));
-    // The yarn list window comes with the yarn module.
-    btYarnList->setEnabled(false);
+    btYarnList->setEnabled(false); // until the yarn list window connects it
 
     // Course page.
     sgCourse = makeGrid(tsCourse, "sgCourse", {63, 120, 120, 100, 90, 90});

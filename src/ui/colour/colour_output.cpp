@@ -90,7 +90,8 @@ bool renderChipSheet(TCorvanBitmap& pic, const ChipSheetLayout& l, const std::ve
 }
 
 bool printChipSheets(QWidget* parent, const QString& jobTitle, const QString& title,
-                     const std::vector<ChipLine>& lines, int chipsPerLine, bool large) {
+                     const std::vector<ChipLine>& lines, int chipsPerLine, bool large,
+                     const std::function<QString(int sheet)>& sheetHeading) {
     if (lines.empty()) return false;
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(jobTitle);
@@ -114,7 +115,8 @@ bool printChipSheets(QWidget* parent, const QString& jobTitle, const QString& ti
     if (!all.Create(l.width, l.height * sheets, nullptr, 24)) return false;
     for (int s = 0; s < sheets; ++s) {
         TCorvanBitmap sheet;
-        if (!renderChipSheet(sheet, l, lines, s, title)) return false;
+        if (!renderChipSheet(sheet, l, lines, s, title, sheetHeading ? sheetHeading(s) : QString()))
+            return false;
         all.Blit(0, s * l.height, l.width, l.height, sheet, 0, 0);
     }
     return PrintPicture(all, jobTitle, 1, 2, kChipSheetPixelsPerInch, &printer);

@@ -28,8 +28,10 @@ bool renderChipSheet(TCorvanBitmap& pic, const ChipSheetLayout& layout, const st
 
 // Prints every sheet of the lines as one job through PrintPicture, a sheet per printed page.
 // False when the job was cancelled, there is nothing to print or the printer failed.
+// sheetHeading, when given, makes the heading of each sheet (0-based) instead of "Page %d".
 bool printChipSheets(QWidget* parent, const QString& jobTitle, const QString& title,
-                     const std::vector<ChipLine>& lines, int chipsPerLine, bool large);
+                     const std::vector<ChipLine>& lines, int chipsPerLine, bool large,
+                     const std::function<QString(int sheet)>& sheetHeading = {});
 
 // The export formats: "Windows Bitmap (*.bmp)" .. and the format code of a file name's extension
 // (0 when it has none of them).

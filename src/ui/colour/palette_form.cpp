@@ -2,11 +2,14 @@
 
 #include "core/colour/colour_chart.h"
 #include "core/colour/colour_library.h"
+#include "core/colour/user_color_library.h"
 #include "platform/picture_qimage.h"
 #include "ui/colour/color_chart_form.h"
 #include "ui/colour/color_library_form.h"
 #include "ui/colour/colour_output.h"
 #include "ui/colour/dib256_palette.h"
+#include "ui/colour/pfm_form.h"
+#include "ui/colour/user_color_lib_form.h"
 #include "ui/common/app_context.h"
 #include "ui/common/fonts.h"
 #include "ui/common/ui_text.h"
@@ -14,8 +17,11 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDropEvent>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -286,6 +292,8 @@ void TPaletteForm::buildBase() {
     DIB256Palette->OnCursorIndexChange = [this] { refreshBoxes(); };
     DIB256Palette->OnColorChange = [this] { refreshBoxes(); };
     DIB256Palette->OnDblClick = [this] { accept(); };
+    DIB256Palette->setAcceptDrops(true);
+    DIB256Palette->installEventFilter(this);
 
     FGColor = makeBox(this, "FGColor");
     FGColor->setGeometry(180, 4, 64, 26);
@@ -325,8 +333,7 @@ void TPaletteForm::buildBase() {
     connect(sbHLS, &QToolButton::clicked, this, [this] { sbModeClick(mdHLS); });
     connect(sbLibrary, &QToolButton::clicked, this, [this] { sbModeClick(mdLibrary); });
     connect(sbChart, &QToolButton::clicked, this, [this] { sbModeClick(mdChart); });
-    // The palette file manager is a window of its own, built with the file tools.
-    sbFile->setEnabled(false);
+    connect(sbFile, &QToolButton::clicked, this, &TPaletteForm::sbFileClick);
 
     sbUndo = new QToolButton(this);
     sbUndo->setObjectName(QStringLiteral("sbUndo"));
@@ -419,8 +426,8 @@ void TPaletteForm::buildLibraryPanel() {
         libraryButtons->addButton(b, i);
         btLibrary[size_t(i)] = b;
     }
-    // The user colour library and the DTP colour library are windows of their own, built later.
-    for (int i : {lcUser, lcDtp, lcBook}) btLibrary[size_t(i)]->setEnabled(false);
+    // The DTP colour library is a window of its own, built later.
+    for (int i : {lcDtp, lcBook}) btLibrary[size_t(i)]->setEnabled(false);
     btLibrary[lcColorGuide]->setChecked(true);
     connect(libraryButtons, &QButtonGroup::idClicked, this, &TPaletteForm::selectLibrary);
     btSpecialSearch = new QPushButton(text(8), pnLibrary);
@@ -450,6 +457,10 @@ void TPaletteForm::buildLibraryPanel() {
     btBrowse = new QToolButton(pnLibrary);
     btBrowse->setText(QStringLiteral("..."));
     btBrowse->setGeometry(220, 128, 24, 22);
+    connect(btBrowse, &QToolButton::clicked, this, [this] {
+        const QString folder = QFileDialog::getExistingDirectory(this, text(23), edLocation->text());
+        if (!folder.isEmpty()) edLocation->setText(folder);
+    });
     cbSubDirectory = new QCheckBox(text(24), pnLibrary);
     cbSubDirectory->setGeometry(60, 152, 184, 20);
 
@@ -609,6 +620,62 @@ int TPaletteForm::choiceIndex() const {
 
 TColor TPaletteForm::foregroundColour() const {
     return DIB256Palette->GetFGColor();
+}
+
+void TPaletteForm::putEntries(const std::vector<std::pair<int, TColorData>>& entries) {
+    for (const auto& [index, entry] : entries) {
+        storeUndo(index);
+        DIB256Palette->SetColorData(index, entry);
+        emit paletteChanged(index);
+    }
+    pending_ = false;
+    refreshBoxes();
+    refreshPanel();
+}
+
+void TPaletteForm::paletteReplaced() {
+    DIB256Palette->SetPalette(&palette);
+    pending_ = false;
+    refreshBoxes();
+    refreshPanel();
+    emit paletteChanged(-1);
+}
+
+void TPaletteForm::dropUserColours(int entry, int top, int left, int bottom, int right) {
+    if (!UserColorLibForm) return;
+    const auto& colours = UserColorLibForm->colours;
+    putEntries(placeUserColours(colours, selectionColours(top, left, bottom, right, int(colours.size())),
+                                entry, pathBytes(UserColorLibForm->fileName())));
+}
+
+void TPaletteForm::sbFileClick() {
+    closePanel();
+    // The manager keeps its own folder, so the program's current folder needs no restoring.
+    TPFMForm manager(this);
+    manager.exec();
+}
+
+bool TPaletteForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == DIB256Palette) {
+        const auto mime = QLatin1String(kUserColourMime);
+        if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
+            auto* e = static_cast<QDragMoveEvent*>(event);
+            if (e->mimeData()->hasFormat(mime) && UserColorLibForm) {
+                e->acceptProposedAction();
+                return true;
+            }
+        } else if (event->type() == QEvent::Drop) {
+            auto* e = static_cast<QDropEvent*>(event);
+            const QList<QByteArray> parts = e->mimeData()->data(mime).split(',');
+            if (parts.size() == 4) {
+                dropUserColours(DIB256Palette->entryAt(e->position().toPoint()), parts[0].toInt(),
+                                parts[1].toInt(), parts[2].toInt(), parts[3].toInt());
+                e->acceptProposedAction();
+                return true;
+            }
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TPaletteForm::closeEvent(QCloseEvent* event) {
@@ -785,14 +852,13 @@ void TPaletteForm::selectLibrary(int choice) {
                                                              : QString());
         edCode->clear();
     }
-    edCode->setEnabled(libraryChoice_ >= lcPrinter && libraryChoice_ <= lcCvTextile);
+    edCode->setEnabled(libraryChoice_ >= lcPrinter && libraryChoice_ <= lcUser);
     found_ = false;
     btLibraryOK->setEnabled(false);
     setBox(lbSwatch, kWhite);
-    // The location serves the user colour library, a window of its own.
     for (QWidget* w : std::initializer_list<QWidget*>{edLocation, btBrowse, cbSubDirectory})
-        w->setEnabled(false);
-    btDisplayLibrary->setEnabled(libraryChoice_ <= lcCvTextile);
+        w->setEnabled(libraryChoice_ == lcUser);
+    btDisplayLibrary->setEnabled(libraryChoice_ <= lcUser);
     btPrint->setEnabled(libraryChoice_ >= lcPrinter && libraryChoice_ <= lcCvTextile);
     if (ColorLibraryForm && libraryChoice_ <= lcCvTextile) {
         ColorLibraryForm->SetViewKind(libraryChoice_);
@@ -829,6 +895,14 @@ void TPaletteForm::edCodeChange() {
             colour = RGBToTColor(lib.ToRGB(page, entry));
             if (ColorLibraryForm) ColorLibraryForm->showLibraryPage(page);
         }
+    } else if (libraryChoice_ == lcUser && UserColorLibForm) {
+        const QString code = edCode->text().trimmed();
+        if (!code.isEmpty() &&
+            UserColorLibForm->searchCode(code, edLocation->text(), cbSubDirectory->isChecked()) &&
+            UserColorLibForm->selectedEntry(userFound_)) {
+            found_ = true;
+            colour = userFound_.GetColor();
+        }
     }
     btLibraryOK->setEnabled(found_);
     setBox(lbSwatch, colour);
@@ -853,6 +927,9 @@ void TPaletteForm::btLibraryOKClick() {
             e.SetCvStandardColor(key, le->number, le->red, le->green, le->blue);
         else
             e.SetCvTextileColor(key, le->number, le->red, le->green, le->blue);
+    } else if (libraryChoice_ == lcUser) {
+        e = userFound_;
+        e.libraryName = designBytes(edLocation->text());
     } else {
         return;
     }
@@ -907,6 +984,15 @@ void TPaletteForm::btSpecialOKClick() {
 }
 
 void TPaletteForm::btDisplayLibraryClick() {
+    if (libraryChoice_ == lcUser) {
+        if (ColorLibraryForm) ColorLibraryForm->hide();
+        if (UserColorLibForm) {
+            UserColorLibForm->show();
+            UserColorLibForm->raise();
+        }
+        return;
+    }
+    if (UserColorLibForm) UserColorLibForm->hide();
     if (!ColorLibraryForm || libraryChoice_ > lcCvTextile) return;
     ColorLibraryForm->SetViewKind(libraryChoice_);
     ColorLibraryForm->show();

@@ -196,6 +196,14 @@ public:
     void storeUndo(int index);
     // Writes an entry into the chosen entry (undo record first) and refreshes what shows it.
     void putChosenEntry(const kentra::TColorData& entry);
+    // Writes entries (index, entry), each after its own undo record.
+    void putEntries(const std::vector<std::pair<int, kentra::TColorData>>& entries);
+    // The working palette was replaced or merged into (palette file manager).
+    void paletteReplaced();
+    // The user colour grid's selection dropped on the palette grid at an entry.
+    void dropUserColours(int entry, int top, int left, int bottom, int right);
+    // The palette file manager, modally.
+    void sbFileClick();
 
     // CMY and HLS panels; the values go through the same path as the edits.
     void setCMY(int c, int m, int y);
@@ -228,6 +236,7 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildBase();
@@ -259,6 +268,7 @@ private:
     int foundRow_ = 0, foundStep_ = 0, foundNumber_ = 0;
     bool specialFound_ = false;
     int specialKind_ = 0, specialPage_ = -1, specialEntry_ = -1;
+    kentra::TColorData userFound_; // the user colour found by the code search
 };
 
 extern TPaletteForm* PaletteForm;

@@ -1,5 +1,8 @@
 #include "ui/common/questions.h"
 
+#include "core/files/file_operations.h"
+#include "ui/common/app_context.h"
+
 #include <QApplication>
 #include <QMessageBox>
 #include <utility>
@@ -32,6 +35,22 @@ QMessageBox::StandardButton askYesNoCancel(QWidget* parent, const QString& text)
 
 void showMessage(QWidget* parent, const QString& text, QMessageBox::Icon icon) {
     ask(parent, {icon, QString(), text, QMessageBox::Ok, QMessageBox::Ok});
+}
+
+bool typedNameAccepted(QWidget* parent, const std::string& name) {
+    switch (checkTypedName(name)) {
+    case NameCheck::Ok:
+        return true;
+    case NameCheck::Empty:
+        showMessage(parent, messageText(0), QMessageBox::Warning);
+        return false;
+    case NameCheck::TooLong:
+        showMessage(parent, messageText(52), QMessageBox::Warning);
+        return false;
+    default:
+        showMessage(parent, messageText(53), QMessageBox::Warning);
+        return false;
+    }
 }
 
 } // namespace kentra::ui

@@ -4,6 +4,7 @@
 #include <QMessageBox>
 #include <QString>
 #include <functional>
+#include <string>
 
 class QWidget;
 
@@ -30,5 +31,8 @@ QMessageBox::StandardButton ask(QWidget* parent, const Question& q);
 QMessageBox::StandardButton askYesNoCancel(QWidget* parent, const QString& text);
 // A message with an OK button.
 void showMessage(QWidget* parent, const QString& text, QMessageBox::Icon icon = QMessageBox::Information);
+// A file or folder name typed by the user: true when it can be used as one name inside a folder,
+// else the reason is shown ("Message" 0 empty, 52 too long, 53 a separator or a dot name).
+bool typedNameAccepted(QWidget* parent, const std::string& name);
 
 } // namespace kentra::ui

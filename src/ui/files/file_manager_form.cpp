@@ -819,19 +819,7 @@ QString TFileManagerForm::completed(const QString& typed) const {
 }
 
 bool TFileManagerForm::nameAcceptable(const std::string& name) {
-    switch (checkTypedName(name)) {
-    case NameCheck::Ok:
-        return true;
-    case NameCheck::Empty:
-        showMessage(this, messageText(0), QMessageBox::Warning);
-        return false;
-    case NameCheck::TooLong:
-        showMessage(this, messageText(52), QMessageBox::Warning);
-        return false;
-    default:
-        showMessage(this, messageText(53), QMessageBox::Warning);
-        return false;
-    }
+    return typedNameAccepted(this, name);
 }
 
 void TFileManagerForm::unknownError() {

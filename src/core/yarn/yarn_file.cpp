@@ -1,0 +1,49 @@
+#include "core/yarn/yarn_file.h"
+
+#include <cmath>
+
+namespace kentra {
+
+std::vector<uint8_t> encodeYarnFile(const Yarn& y) {
+    BinWriter w;
+    writeYarn(w, y);
+    return std::move(w.buffer());
+}
+
+YarnFileResult decodeYarnFile(const uint8_t* data, size_t size, Yarn& y) {
+    BinReader r(data, size);
+    const int32_t version = r.i32();
+    if (r.failed()) return YarnFileResult::Damaged;
+    if (version > kYarnBlockVersion) return YarnFileResult::VersionError;
+    r.seek(0);
+    Yarn read = y;
+    if (!readYarn(r, read)) return YarnFileResult::Damaged;
+    // A NaN or infinite figure would spread into every consumption and cost figure.
+    for (double v :
+         {read.costPerKg, read.count, read.contraction, read.reflectance, read.transmittance, read.thickness})
+        if (!std::isfinite(v)) return YarnFileResult::Damaged;
+    y = std::move(read);
+    return YarnFileResult::Ok;
+}
+
+YarnFileResult readYarnFile(const std::string& path, Yarn& y) {
+    std::vector<uint8_t> bytes;
+    if (readWholeFile(path, bytes, kMaxYarnFileBytes) != FileResult::Ok) return YarnFileResult::CannotOpen;
+    return decodeYarnFile(bytes.data(), bytes.size(), y);
+}
+
+FileResult saveYarnFile(const std::string& path, const Yarn& y) {
+    return saveFileAtomic(path, encodeYarnFile(y));
+}
+
+std::string yarnFilePreviewText(const Yarn& y) {
+    return "NAME:" + y.name + "   CODE:" + y.code + "   MAKER:" + y.maker + "   " + specText(y);
+}
+
+Yarn previewYarnFile(const std::string& path) {
+    Yarn y = createDefaultYarn();
+    readYarnFile(path, y);
+    return y;
+}
+
+} // namespace kentra
