@@ -13,6 +13,9 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -272,6 +275,28 @@ TEST_F(DesignEntryTest, DesignViewOpensFromTheChartAndPansOnlyWhenLarger) {
     QTest::mouseRelease(DesignView_F, Qt::LeftButton, Qt::NoModifier, QPoint(50, 50));
     QTest::mouseClick(DesignForm->sbEnlarge, Qt::LeftButton);
     EXPECT_FALSE(DesignView_F->isVisible());
+}
+
+TEST_F(DesignEntryTest, DesignCommandMinimisesAndRestoresTheChartThatFollowsTheMainWindow) {
+    QMdiSubWindow* frame = DesignForm->subWindow();
+    ASSERT_TRUE(frame);
+    Main->resize(1000, 700);
+    QCoreApplication::processEvents();
+    const QRect before = frame->geometry();
+    Main->resize(1300, 800); // a chart the user has not moved keeps the right half
+    QCoreApplication::processEvents();
+    EXPECT_GT(frame->geometry().width(), before.width());
+    EXPECT_EQ(frame->geometry().right(), Main->MdiArea->width() - 1);
+
+    Main->Design1->trigger();
+    EXPECT_TRUE(frame->isMinimized());
+    Main->mnWindow->aboutToShow();
+    EXPECT_FALSE(Main->Design1->isChecked());
+    QTest::mouseClick(Main->sbDesign, Qt::LeftButton);
+    EXPECT_FALSE(frame->isMinimized());
+    EXPECT_TRUE(frame->isVisible());
+    Main->mnWindow->aboutToShow();
+    EXPECT_TRUE(Main->Design1->isChecked());
 }
 
 TEST(RulerLabels, StepKeepsLabelsApart) {

@@ -259,6 +259,8 @@ TDesignForm::TDesignForm(QWidget* parent) : QWidget(parent) {
         Main->Design1->setEnabled(true);
         connect(Main->sbDesign, &QToolButton::clicked, this, [this] { toggleChart(); });
         connect(Main->Design1, &QAction::triggered, this, [this] { toggleChart(); });
+        connect(Main->mnWindow, &QMenu::aboutToShow, this,
+                [this] { Main->Design1->setChecked(sub_ && sub_->isVisible() && !sub_->isMinimized()); });
         connect(Main, &TMain::barRefreshed, this, [this] { barRefresh(); });
         connect(Main, &TMain::designReset, this, [this] {
             // New keeps the chart's view; only the EL state starts afresh.
@@ -308,8 +310,9 @@ void TDesignForm::applyCaptions() {
 
 void TDesignForm::toggleChart() {
     if (!sub_) return;
-    if (sub_->isVisible()) {
-        sub_->hide();
+    // Between minimised and normal, like the simulation window.
+    if (sub_->isVisible() && !sub_->isMinimized()) {
+        sub_->showMinimized();
         if (Main) Main->Design1->setChecked(false);
     } else {
         showChart();
@@ -325,7 +328,10 @@ void TDesignForm::showChart() {
         placed_ = true;
         placeChart();
     }
-    sub_->show();
+    if (sub_->isMinimized())
+        sub_->showNormal();
+    else
+        sub_->show();
     show();
     sub_->raise();
     if (Main) Main->Design1->setChecked(true);
