@@ -7,6 +7,7 @@
 // and the fuzz targets.
 #include "core/colour/color_data.h"
 #include "core/colour/colour_library.h"
+#include "core/colour/dtp_color_book.h"
 #include "core/colour/palette.h"
 #include "core/io/bin_writer.h"
 #include "core/io/file_io.h"
@@ -209,6 +210,38 @@ TPalette makePalette(const TTextileColor& cvTextile) {
     return pal;
 }
 
+// The small DTP book: 12 hues every 30 degrees at C* 40 with six chips from L* 85 down to L* 35,
+// then 12 greys from L* 95 down to L* 7. It goes through the book's own "make" text form.
+constexpr int kBookHues = 12, kBookChips = 6, kBookGreys = 12;
+constexpr double kBookLight[kBookChips] = {85, 75, 65, 55, 45, 35};
+const char* const kBookTitle = "(Kentra)  Plain Chips";
+
+std::string plainBookText() {
+    std::string text;
+    int order = 0;
+    auto line = [&](int page, int number, const std::string& name, Rgb c) {
+        ++order;
+        char buf[200];
+        std::snprintf(buf, sizeof buf, "%d\t%d\t%d\tK%03d\t%s\t-\t%d\t%d\t%d\n", order, number, page,
+                      100 + order, name.c_str(), c.r, c.g, c.b);
+        text += buf;
+    };
+    for (int h = 0; h < kBookHues; ++h)
+        for (int c = 0; c < kBookChips; ++c)
+            line(h + 1, c + 1, std::string(kLightWords[size_t(c)]) + " " + kHueWords[size_t(h * 3)],
+                 lch(kBookLight[c], 40, h * 30.0));
+    for (int g = 0; g < kBookGreys; ++g)
+        line(kBookHues + 1 + g / kBookChips, g % kBookChips + 1, "Grey " + std::to_string(g + 1),
+             lch(95.0 - g * 8.0, 0, 0));
+    return text;
+}
+
+bool makePlainBook(TDTPColorBook& book) {
+    // The first row of hues carries the book's marked tag.
+    const int made = makeBookFromText(plainBookText(), kBookTitle, 0, kBookChips - 1, book);
+    return made == kBookHues * kBookChips + kBookGreys;
+}
+
 bool save(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
     if (saveFileAtomic(path.string(), bytes) != FileResult::Ok) {
         std::fprintf(stderr, "cannot write %s\n", path.string().c_str());
@@ -270,7 +303,17 @@ bool writeSamples(const std::filesystem::path& dir, const TPalette& palette) {
                           uint8_t(keep ? e.number : 0),   0};
         legacy.bytes(rec, 8);
     }
-    return ok && save(dir / "sample_legacy.fcr", legacy.buffer());
+    ok = ok && save(dir / "sample_legacy.fcr", legacy.buffer());
+
+    // Books: the current layout (two hue pages with tags) and one without version field.
+    TDTPColorBook book;
+    if (!makePlainBook(book)) return false;
+    book.colors.resize(2 * kBookChips);
+    ok = ok && save(dir / "sample_book_v500.pcl", colorBookBytes(book));
+    BinWriter plain;
+    plain.i32(int32_t(book.colors.size()));
+    for (const TDTPBookColor& c : book.colors) c.color.SaveToFile(plain, nullptr);
+    return ok && save(dir / "sample_book_noversion.pcl", plain.buffer());
 }
 
 } // namespace
@@ -294,6 +337,12 @@ int main(int argc, char** argv) {
     auto thousandBytes = pt1000.ToBytes();
     auto ptTextileBytes = ptTextile.ToBytes();
     auto paletteBytes = palette.ToBytes();
+    TDTPColorBook book, bookBack;
+    if (!makePlainBook(book)) return 1;
+    auto bookBytes = colorBookBytes(book);
+    if (readColorBook(bookBytes.data(), bookBytes.size(), bookBack) != BookStatus::Ok ||
+        colorBookBytes(bookBack) != bookBytes)
+        return 1;
     TPalette paletteBack;
     if (!verify(cvStandard, standardBytes) || !verify(cvTextile, textileBytes) ||
         !verify(pt1000, thousandBytes) || !verify(ptTextile, ptTextileBytes) ||
@@ -305,6 +354,8 @@ int main(int argc, char** argv) {
               save(out / ColourLibraries::kThousandFile, thousandBytes) &&
               save(out / ColourLibraries::kPtTextileFile, ptTextileBytes) &&
               save(out / "Textile.fcr", paletteBytes);
+    std::filesystem::create_directories(out / "Pantone");
+    ok = ok && save(out / "Pantone" / "Plain Chips.pcl", bookBytes);
     if (ok && argc == 4) ok = writeSamples(argv[3], palette);
     return ok ? 0 : 1;
 }

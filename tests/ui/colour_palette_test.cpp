@@ -74,10 +74,10 @@ TEST_F(PaletteTest, StartsWithTheDefaultPaletteAndOnlyTheGrid) {
     EXPECT_EQ(form().size(), QSize(248, 158));
     EXPECT_EQ(form().DIB256Palette->Columns(), 7);
     EXPECT_EQ(form().DIB256Palette->Rows(), 4);
-    // The palette file manager and the user colour library are there; the colour book is not yet.
+    // The palette file manager, the user colour library and the colour books are there.
     EXPECT_TRUE(form().sbFile->isEnabled());
     EXPECT_TRUE(form().btLibrary[TPaletteForm::lcUser]->isEnabled());
-    EXPECT_FALSE(form().btLibrary[TPaletteForm::lcBook]->isEnabled());
+    EXPECT_TRUE(form().btLibrary[TPaletteForm::lcBook]->isEnabled());
     // A click on the background box chooses entry 1; labels count from 0.
     QTest::mouseClick(form().BGColor, Qt::LeftButton);
     EXPECT_EQ(form().choiceIndex(), 1);

@@ -24,6 +24,11 @@ public:
     // Shows the folder (false when it is not one) and lists its files.
     bool enterFolder(const QString& path);
     void refresh();
+    // Lists the files that match another mask ("*.pcl").
+    void setMask(const QString& mask) {
+        mask_ = mask;
+        refresh();
+    }
     QStringList fileNames() const;
     // Selects the file in the list; false when it is not listed.
     bool selectFile(const QString& name);

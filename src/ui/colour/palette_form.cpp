@@ -1,5 +1,7 @@
 #include "ui/colour/palette_form.h"
 
+#include "ui/colour/dtp_color_library_form.h"
+
 #include "core/colour/colour_chart.h"
 #include "core/colour/colour_library.h"
 #include "core/colour/user_color_library.h"
@@ -426,8 +428,6 @@ void TPaletteForm::buildLibraryPanel() {
         libraryButtons->addButton(b, i);
         btLibrary[size_t(i)] = b;
     }
-    // The DTP colour library is a window of its own, built later.
-    for (int i : {lcDtp, lcBook}) btLibrary[size_t(i)]->setEnabled(false);
     btLibrary[lcColorGuide]->setChecked(true);
     connect(libraryButtons, &QButtonGroup::idClicked, this, &TPaletteForm::selectLibrary);
     btSpecialSearch = new QPushButton(text(8), pnLibrary);
@@ -852,13 +852,25 @@ void TPaletteForm::selectLibrary(int choice) {
                                                              : QString());
         edCode->clear();
     }
-    edCode->setEnabled(libraryChoice_ >= lcPrinter && libraryChoice_ <= lcUser);
+    edCode->setEnabled(libraryChoice_ >= lcPrinter);
+    if (libraryChoice_ == lcDtp || libraryChoice_ == lcBook) {
+        const int bookMode =
+            libraryChoice_ == lcDtp ? TDTPColorLibraryForm::mdDtp : TDTPColorLibraryForm::mdPantone;
+        if (!DTPColorLibraryForm)
+            DTPColorLibraryForm = new TDTPColorLibraryForm(bookMode, this);
+        else if (DTPColorLibraryForm->mode() != bookMode)
+            DTPColorLibraryForm->SetMode(bookMode);
+        if (ColorLibraryForm) ColorLibraryForm->hide();
+        if (UserColorLibForm) UserColorLibForm->hide();
+        DTPColorLibraryForm->show();
+        DTPColorLibraryForm->raise();
+    }
     found_ = false;
     btLibraryOK->setEnabled(false);
     setBox(lbSwatch, kWhite);
     for (QWidget* w : std::initializer_list<QWidget*>{edLocation, btBrowse, cbSubDirectory})
         w->setEnabled(libraryChoice_ == lcUser);
-    btDisplayLibrary->setEnabled(libraryChoice_ <= lcUser);
+    btDisplayLibrary->setEnabled(true);
     btPrint->setEnabled(libraryChoice_ >= lcPrinter && libraryChoice_ <= lcCvTextile);
     if (ColorLibraryForm && libraryChoice_ <= lcCvTextile) {
         ColorLibraryForm->SetViewKind(libraryChoice_);
@@ -903,20 +915,26 @@ void TPaletteForm::edCodeChange() {
             found_ = true;
             colour = userFound_.GetColor();
         }
+    } else if ((libraryChoice_ == lcDtp || libraryChoice_ == lcBook) && DTPColorLibraryForm) {
+        const QString code = edCode->text().trimmed();
+        if (!code.isEmpty() && DTPColorLibraryForm->searchCode(code, userFound_)) {
+            found_ = true;
+            colour = userFound_.GetColor();
+        }
     }
     btLibraryOK->setEnabled(found_);
     setBox(lbSwatch, colour);
 }
 
 void TPaletteForm::btLibraryOKClick() {
-    if (!found_ || !libraries) return;
+    if (!found_) return;
     TColorData e;
     if (libraryChoice_ == lcPrinter) {
         uint8_t r, g, b;
         TPrinterColor::PositionRGB(foundRow_ - 1, foundStep_ - 1, foundNumber_ - 1, r, g, b);
         e.SetPrinterColor(uint16_t(TPrinterColor::PageOf(foundRow_ - 1, foundStep_ - 1)),
                           uint8_t(foundNumber_ - 1), r, g, b);
-    } else if (libraryChoice_ == lcCvStandard || libraryChoice_ == lcCvTextile) {
+    } else if (libraries && (libraryChoice_ == lcCvStandard || libraryChoice_ == lcCvTextile)) {
         const TColorLibrary& lib = libraryChoice_ == lcCvStandard
                                        ? static_cast<const TColorLibrary&>(libraries->cvStandard)
                                        : libraries->cvTextile;
@@ -930,6 +948,8 @@ void TPaletteForm::btLibraryOKClick() {
     } else if (libraryChoice_ == lcUser) {
         e = userFound_;
         e.libraryName = designBytes(edLocation->text());
+    } else if (libraryChoice_ == lcDtp || libraryChoice_ == lcBook) {
+        e.SetPantoneColor2(userFound_, userFound_.bookCode, userFound_.extraText);
     } else {
         return;
     }
@@ -984,6 +1004,16 @@ void TPaletteForm::btSpecialOKClick() {
 }
 
 void TPaletteForm::btDisplayLibraryClick() {
+    if (libraryChoice_ == lcDtp || libraryChoice_ == lcBook) {
+        if (ColorLibraryForm) ColorLibraryForm->hide();
+        if (UserColorLibForm) UserColorLibForm->hide();
+        if (DTPColorLibraryForm) {
+            DTPColorLibraryForm->show();
+            DTPColorLibraryForm->raise();
+        }
+        return;
+    }
+    if (DTPColorLibraryForm) DTPColorLibraryForm->hide();
     if (libraryChoice_ == lcUser) {
         if (ColorLibraryForm) ColorLibraryForm->hide();
         if (UserColorLibForm) {
@@ -1065,6 +1095,9 @@ void TPaletteForm::updateFinder() {
                 found = designText(lib.Code(*le));
             if (ColorLibraryForm && ColorLibraryForm->isVisible()) ColorLibraryForm->showLibraryPage(page);
         }
+    } else if ((libraryChoice_ == lcDtp || libraryChoice_ == lcBook) && DTPColorLibraryForm) {
+        TColor colour;
+        DTPColorLibraryForm->nearestColour(e.GetColor(), colour, found);
     }
     lbFinder->setText(found);
 }

@@ -21,6 +21,7 @@ class QRadioButton;
 class QTabWidget;
 class QToolButton;
 class TDIB256Palette;
+class TDTPColorLibraryForm;
 
 namespace kentra {
 struct ColourLibraries;
@@ -169,6 +170,8 @@ public:
     QLabel* lbSpecialResult = nullptr;
     QLabel* lbSpecialSwatch = nullptr;
     QPushButton* btSpecialOK = nullptr;
+    // Created by the first press of "DTP Color" or the book button; destroyed with this window.
+    TDTPColorLibraryForm* DTPColorLibraryForm = nullptr;
 
     int mode() const { return mode_; }
     int libraryChoice() const { return libraryChoice_; }
