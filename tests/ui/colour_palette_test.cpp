@@ -236,6 +236,15 @@ TEST_F(PaletteTest, PickingReturnsTheChosenColourAfterOK) {
     colour = 77;
     EXPECT_FALSE(form().pickColour(nullptr, colour));
     EXPECT_EQ(colour, 77u);
+
+    // Preselected: the entry holding the caller's colour is the chosen one, so OK returns it.
+    form().palette.SetNormal(40, 4, 5, 6);
+    choose(12);
+    QTimer::singleShot(0, [this] { QTest::mouseClick(form().BitBtnOK, Qt::LeftButton); });
+    colour = RGB2TColor(4, 5, 6);
+    EXPECT_TRUE(form().pickColour(nullptr, colour, true));
+    EXPECT_EQ(form().choiceIndex(), 40);
+    EXPECT_EQ(colour, RGB2TColor(4, 5, 6));
 }
 
 TEST_F(LibraryPaletteTest, CodeSearchesEnableOKAndWriteLibraryKinds) {

@@ -601,10 +601,16 @@ void TPaletteForm::showPalette() {
     refreshBoxes();
 }
 
-bool TPaletteForm::pickColour(QWidget* caller, uint32_t& colour) {
+bool TPaletteForm::pickColour(QWidget* caller, uint32_t& colour, bool preselect) {
     show();
     showPalette();
     hide();
+    if (preselect)
+        for (int i = 2; i <= 251; ++i)
+            if ((palette.GetColor(i) & 0xFFFFFFu) == (colour & 0xFFFFFFu)) {
+                DIB256Palette->SetChoiceIndex(i);
+                break;
+            }
     if (caller) {
         const QPoint at = caller->mapToGlobal(QPoint(caller->width(), 0));
         move(at.x() + 8, at.y());

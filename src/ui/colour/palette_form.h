@@ -182,7 +182,8 @@ public:
     void showPalette();
     // The colour picker: shows the window modally over caller and, after OK, gives the chosen
     // entry's colour (0x00BBGGRR). False when the window was closed without OK.
-    bool pickColour(QWidget* caller, uint32_t& colour);
+    // With preselect, the first grid entry holding the caller's colour starts as the chosen one.
+    bool pickColour(QWidget* caller, uint32_t& colour, bool preselect = false);
     int choiceIndex() const;
     kentra::TColor foregroundColour() const;
 

@@ -466,7 +466,7 @@ void TYarnListForm::colourClick(int row) {
     if (colourPicker)
         picked = colourPicker(this, colour);
     else if (PaletteForm)
-        picked = PaletteForm->pickColour(this, colour);
+        picked = PaletteForm->pickColour(this, colour, y != nullptr); // a yarn's own colour comes preselected
     if (!picked) return;
     // The table is looked up again: it may have changed while the picker was open.
     yarns = tableYarns();
