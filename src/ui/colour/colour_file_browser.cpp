@@ -6,8 +6,10 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QStatusBar>
 #include <QStyle>
 #include <QVBoxLayout>
 #include <filesystem>
@@ -102,4 +104,19 @@ bool TColourFileBrowser::selectFile(const QString& name) {
 
 std::string TColourFileBrowser::childPath(const QString& name) const {
     return kentra::childPath(pathBytes(folder_), pathBytes(name));
+}
+
+QStatusBar* layOutFileWindow(QWidget* window, QLayout* buttons, QLayout* left, QLayout* right) {
+    auto* body = new QHBoxLayout;
+    body->addLayout(left);
+    body->addLayout(right, 1);
+    auto* status = new QStatusBar(window);
+    status->setObjectName(QStringLiteral("StatusBar"));
+    status->setSizeGripEnabled(false);
+    auto* layout = new QVBoxLayout(window);
+    layout->setContentsMargins(6, 6, 6, 0);
+    layout->addLayout(buttons);
+    layout->addLayout(body, 1);
+    layout->addWidget(status);
+    return status;
 }

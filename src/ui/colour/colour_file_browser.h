@@ -7,6 +7,8 @@
 #include <string>
 
 class QComboBox;
+class QLayout;
+class QStatusBar;
 class QLabel;
 class QListWidget;
 
@@ -43,3 +45,7 @@ private:
     QString mask_;
     QString folder_;
 };
+
+// The frame the colour file windows share: the button row on top, the folder side left of the
+// content side, a status bar at the bottom. Returns the status bar.
+QStatusBar* layOutFileWindow(QWidget* window, QLayout* buttons, QLayout* left, QLayout* right);

@@ -116,17 +116,7 @@ void TPFMForm::buildControls() {
     right->addStretch(1);
     right->addLayout(nameRow);
 
-    auto* body = new QHBoxLayout;
-    body->addLayout(left);
-    body->addLayout(right, 1);
-    StatusBar = new QStatusBar(this);
-    StatusBar->setObjectName(QStringLiteral("StatusBar"));
-    StatusBar->setSizeGripEnabled(false);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(6, 6, 6, 0);
-    layout->addLayout(buttons);
-    layout->addLayout(body, 1);
-    layout->addWidget(StatusBar);
+    StatusBar = layOutFileWindow(this, buttons, left, right);
 }
 
 void TPFMForm::enterFolder(const QString& path) {

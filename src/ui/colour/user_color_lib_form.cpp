@@ -303,19 +303,10 @@ void TUserColorLibForm::buildControls() {
                               GridScroll->verticalScrollBar()->sizeHint().width() + 4);
     GridScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 
-    auto* body = new QHBoxLayout;
-    body->addLayout(left);
-    body->addWidget(GridScroll, 1);
-    StatusBar = new QStatusBar(this);
-    StatusBar->setObjectName(QStringLiteral("StatusBar"));
-    StatusBar->setSizeGripEnabled(false);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(6, 6, 6, 0);
-    layout->setSpacing(6);
-    layout->addLayout(buttons);
-    layout->addLayout(body, 1);
-    layout->addWidget(StatusBar);
+    auto* right = new QVBoxLayout;
+    right->setContentsMargins(0, 0, 0, 0);
+    right->addWidget(GridScroll);
+    StatusBar = layOutFileWindow(this, buttons, left, right);
 }
 
 void TUserColorLibForm::resizeEvent(QResizeEvent* event) {
