@@ -21,6 +21,7 @@
 #include "ui/production/yarn_composition_data_form.h"
 #include "ui/settings/environment.h"
 #include "ui/simulation/simulation_form.h"
+#include "ui/upload/upload_command.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -173,8 +174,7 @@ void TMain::buildMenus() {
     mnReopen = mnFile->addMenu(QStringLiteral("Reopen"));
     mnReopen->setObjectName(QStringLiteral("mnReopen"));
     // The upload and print windows come with their own modules.
-    Upload1 = mnFile->addAction(QStringLiteral("Upload"));
-    Upload1->setEnabled(false);
+    Upload1 = mnFile->addAction(QStringLiteral("Upload"), this, [this] { kentra::ui::Upload1Click(this); });
     mnFile->addSeparator();
     Print1 = mnFile->addAction(QStringLiteral("Print"));
     Print1->setEnabled(false);

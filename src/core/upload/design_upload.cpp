@@ -1,0 +1,331 @@
+#include "core/upload/design_upload.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <system_error>
+
+#include "core/document/document.h"
+#include "core/imaging/corvan_bitmap.h"
+#include "core/imaging/image_files.h"
+#include "core/io/codepage.h"
+#include "core/io/file_io.h"
+#include "core/production/cost_sheet.h"
+#include "core/settings/number_format.h"
+
+namespace kentra {
+
+namespace {
+
+constexpr int kPictureWidth = 320;
+constexpr int kPictureHeight = 240;
+// encodeJpeg counts loss: 27 is the encoder's own default quality of 75.
+constexpr int kDefaultJpegLoss = 27;
+
+std::string utf8Text(const std::string& bytes) {
+    return isValidUtf8(bytes) ? bytes : codepageToUtf8(bytes, "CP949");
+}
+
+// Letters of the yarn table; indexes past the printable range show "?" rather than raw bytes.
+std::string yarnLetter(int32_t index) {
+    if (index < 0 || index > '~' - 'A') return "?";
+    return std::string(1, char('A' + index));
+}
+
+// Attribute text of valid XML 1.0: markup characters escaped, line breaks and tabs kept as
+// references, other control characters (not allowed in XML) dropped.
+std::string attr(const std::string& utf8) {
+    std::string out;
+    out.reserve(utf8.size());
+    for (char c : utf8) {
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\'':
+            out += "&apos;";
+            break;
+        case '\t':
+            out += "&#9;";
+            break;
+        case '\n':
+            out += "&#10;";
+            break;
+        case '\r':
+            out += "&#13;";
+            break;
+        default:
+            if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) out += c;
+        }
+    }
+    return out;
+}
+
+class XmlOut {
+public:
+    void open(const char* tag, const std::string& attrs = {}) {
+        indent();
+        text_ += '<';
+        text_ += tag;
+        text_ += attrs;
+        text_ += ">\n";
+        ++depth_;
+    }
+    void close(const char* tag) {
+        --depth_;
+        indent();
+        text_ += "</";
+        text_ += tag;
+        text_ += ">\n";
+    }
+    void leaf(const char* tag, const std::string& utf8Value) {
+        indent();
+        text_ += '<';
+        text_ += tag;
+        text_ += " value=\"" + attr(utf8Value) + "\"/>\n";
+    }
+    std::string& text() { return text_; }
+
+private:
+    void indent() { text_.append(size_t(depth_) * 2, ' '); }
+    std::string text_ = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    int depth_ = 0;
+};
+
+std::string weightText(double value) {
+    return std::isfinite(value) ? groupedNumberText(value, 3) : numberText(value, 0);
+}
+
+} // namespace
+
+std::string uploadName(const std::string& fileName) {
+    const size_t slash = fileName.find_last_of("/\\");
+    std::string part = slash == std::string::npos ? fileName : fileName.substr(slash + 1);
+    part.resize(part.size() > 4 ? part.size() - 4 : 0);
+    const bool korean = !isValidUtf8(part);
+    for (size_t i = 0; i < part.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(part[i]);
+        if (korean && c >= 0x81 && c <= 0xFE) {
+            ++i; // the trail byte may look like an ASCII letter
+            continue;
+        }
+        if (c >= 'a' && c <= 'z') part[i] = char(c - 'a' + 'A');
+    }
+    return part;
+}
+
+bool uploadNameUsable(const std::string& name) {
+    if (name.empty() || name == "." || name == "..") return false;
+    for (char c : name) {
+        if (c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20) return false;
+    }
+    return true;
+}
+
+UploadPaths uploadPaths(const std::string& programDir, const std::string& name) {
+    const std::filesystem::path folder = std::filesystem::path(programDir) / "Upload" / name;
+    UploadPaths p;
+    p.folder = folder.string();
+    p.summary = (folder / (name + ".xml")).string();
+    p.chart = (folder / (name + "_design.jpg")).string();
+    p.simulation = (folder / (name + "_simulation.jpg")).string();
+    return p;
+}
+
+LabColor labOfColor(int32_t color) {
+    const uint32_t c = static_cast<uint32_t>(color);
+    auto linear = [](uint32_t channel) {
+        float v = float(channel & 0xFF) / 255.0f;
+        v = v > 0.03928f ? std::pow((v + 0.055f) / 1.055f, 2.4f) : v / 12.92f;
+        return v * 100.0f;
+    };
+    const float r = linear(c), g = linear(c >> 8), b = linear(c >> 16);
+    const float X = 0.4124f * r + 0.3576f * g + 0.1805f * b;
+    const float Y = 0.2126f * r + 0.7152f * g + 0.0722f * b;
+    const float Z = 0.0193f * r + 0.1192f * g + 0.9505f * b;
+    const float Xa = 1.0479f * X + 0.0229f * Y - 0.0502f * Z;
+    const float Ya = 0.0296f * X + 0.9904f * Y - 0.0171f * Z;
+    const float Za = -0.0092f * X + 0.0151f * Y + 0.7519f * Z;
+    auto f = [](float t) { return t > 0.008856f ? std::cbrt(t) : 7.787f * t + 0.13793103f; };
+    const float x = f(Xa / 96.43f), y = f(Ya / 100.0f), z = f(Za / 82.51f);
+    LabColor lab;
+    lab.L = int(std::lround(116.0f * y - 16.0f));
+    lab.a = int(std::lround(500.0f * (x - y)));
+    lab.b = int(std::lround(200.0f * (y - z)));
+    return lab;
+}
+
+std::string chainText(const Vel& bar, int courseCount) {
+    const auto& laps = bar.laps;
+    size_t written = laps.size();
+    if (laps.size() >= 4 && laps.size() % 2 == 0) {
+        bool alternating = true;
+        for (size_t i = 2; i < laps.size() && alternating; ++i) {
+            const CourseLap& ref = laps[i % 2];
+            alternating = laps[i].first == ref.first && laps[i].second == ref.second;
+        }
+        if (alternating) written = 2;
+    }
+    std::string out;
+    for (size_t i = 0; i < written; ++i)
+        out += std::to_string(laps[i].first) + "," + std::to_string(laps[i].second) + " / ";
+    return out + " =   " + std::to_string(courseCount) + " COS";
+}
+
+std::string threadingText(const Vel& bar, const std::string& description) {
+    if (!description.empty()) return utf8Text(description);
+    std::string out;
+    if (bar.threading.size() <= 1) {
+        out = "FULL";
+    } else {
+        for (const WaleState& run : bar.threading)
+            out += std::to_string(run.needleCount) + (run.threaded ? yarnLetter(run.yarnIndex) : "X") + " ";
+    }
+    return out + "  START=" + std::to_string(bar.threadingStart);
+}
+
+std::string productionText(int rpm, double hours, int efficiency, double cpc, int widthCount) {
+    const double e = efficiency * 0.01;
+    const double q = rpm * hours * 60 * efficiency * 0.01 / cpc * 0.010936132983377078 * widthCount;
+    return std::to_string(rpm) + " X " + numberText(hours, 2) + "h X 60 X " + numberText(e, 2) + " / " +
+           numberText(cpc, 2) + " / 91.44 X " + std::to_string(widthCount) + " = " + numberText(q, 2);
+}
+
+UploadResult buildUploadSummary(const Document& doc, const std::string& name,
+                                const NearestColourName& nearestName, std::string& xml) {
+    const MainData& m = doc.mainData;
+    const VelLayer& layer = *doc.velLayer;
+    const int bars = std::max(0, m.barCount);
+    if (layer.yarnUses.size() < size_t(bars) || layer.bars.size() < size_t(bars))
+        return UploadResult::MissingYarnUse;
+    for (int i = 0; i < bars; ++i) {
+        const int32_t y = layer.yarnUses[size_t(i)].yarnIndex;
+        if (y < 0 || size_t(y) >= layer.yarns.size()) return UploadResult::MissingYarnUse;
+    }
+
+    XmlOut x;
+    x.open("project", " name=\"" + attr(utf8Text(name)) + "\" code=\"" + attr(utf8Text(m.fabricCode)) + "\"");
+    x.open("layers");
+    for (int i = 0; i < bars; ++i) {
+        const YarnUse& use = layer.yarnUses[size_t(i)];
+        const Vel& bar = layer.bars[size_t(i)];
+        const Yarn& yarn = layer.yarns[size_t(use.yarnIndex)];
+        const uint32_t c = static_cast<uint32_t>(yarn.color);
+        const LabColor lab = labOfColor(yarn.color);
+        x.open("layer", " name=\"L" + std::to_string(int64_t(use.barIndex) + 1) + "\"");
+        x.open("yarn");
+        x.leaf("idx", yarnLetter(use.yarnIndex));
+        x.leaf("maker", utf8Text(yarn.maker));
+        x.leaf("spec", utf8Text(yarn.name.empty() ? specText(yarn) : yarn.name));
+        x.leaf("code", utf8Text(yarn.code));
+        x.leaf("rgb_color", std::to_string(c & 0xFF) + "," + std::to_string((c >> 8) & 0xFF) + "," +
+                                std::to_string((c >> 16) & 0xFF));
+        x.leaf("lab_color",
+               std::to_string(lab.L) + "/" + std::to_string(lab.a) + "/" + std::to_string(lab.b));
+        x.leaf("pantone_color", nearestName ? utf8Text(nearestName(yarn.color)) : std::string());
+        x.close("yarn");
+        x.leaf("ratio", numberText(use.percent, 2));
+        x.leaf("mmrack", std::to_string(use.runInPerRack));
+        x.leaf("use", std::to_string(use.endsPerBeam));
+        x.leaf("beam", std::to_string(use.beamCount));
+        x.leaf("total", std::to_string(use.totalEnds));
+        x.open("chainlink");
+        x.leaf("course", chainText(bar, m.courseCount));
+        x.close("chainlink");
+        x.leaf("array", std::to_string(bar.threadingStart));
+        x.leaf("inout",
+               threadingText(bar, i < 6 ? doc.guideBarData.inOutDescription[size_t(i)] : std::string()));
+        x.close("layer");
+    }
+    x.close("layers");
+
+    double w = 0;
+    for (const YarnUse& u : layer.yarnUses) w += u.weightPerYard;
+    const MetaData& meta = doc.metaData;
+    const SimulationData& sim = doc.simulationData;
+    x.open("production");
+    x.open("row");
+    x.leaf("wpi", std::to_string(m.gauge));
+    x.leaf("cpi", numberText(m.cpc, 2));
+    x.leaf("width", numberText(m.width, 2));
+    x.leaf("weight_per_width", weightText(w / meta.widthCount));
+    x.close("row");
+    x.open("simulated");
+    x.leaf("wpi", numberText(sim.fabricWpi, 2));
+    x.leaf("cpi", numberText(sim.fabricCpc, 2));
+    x.leaf("width", numberText(sim.fabricWidth, 2));
+    x.leaf("weight_per_width", weightText(w / m.cpc * sim.fabricCpc / meta.widthCount));
+    x.close("simulated");
+    x.leaf("quota_per_day", productionText(meta.rpm, meta.hours, meta.efficiency, m.cpc, meta.widthCount));
+    x.leaf("machine_name", utf8Text(meta.machineName));
+    x.leaf("note", "test");
+    x.leaf("magnification_ratio", std::to_string(sim.zoomWhole) + "." + std::to_string(sim.zoomTenths));
+    x.close("production");
+    x.close("project");
+    xml = std::move(x.text());
+    return UploadResult::Ok;
+}
+
+bool makeUploadPicture(const TCorvanBitmap& source, TCorvanBitmap& out) {
+    if (!out.Create(kPictureWidth, kPictureHeight, nullptr, 24)) return false;
+    if (source.empty()) return true;
+    const int sx = source.width() > kPictureWidth ? source.width() - kPictureWidth : 0;
+    const int sy = source.height() > kPictureHeight ? source.height() - kPictureHeight : 0;
+    return out.Blit(0, 0, kPictureWidth, kPictureHeight, source, sx, sy);
+}
+
+bool encodeUploadPicture(const TCorvanBitmap& source, std::vector<uint8_t>& jpeg) {
+    TCorvanBitmap pic;
+    return makeUploadPicture(source, pic) && encodeJpeg(pic, kDefaultJpegLoss, jpeg);
+}
+
+UploadResult writeUploadFiles(const Document& doc, const std::string& name, const UploadPaths& paths,
+                              const TCorvanBitmap& chartBand, const NearestColourName& nearestName) {
+    if (!uploadNameUsable(name)) return UploadResult::BadName;
+    std::string xml;
+    const UploadResult built = buildUploadSummary(doc, name, nearestName, xml);
+    if (built != UploadResult::Ok) return built;
+
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path folder(paths.folder);
+    // The Upload folder itself comes with the installation, but a per-user program folder may lack it.
+    fs::create_directory(folder.parent_path(), ec);
+    fs::create_directory(folder, ec);
+    if (!fs::is_directory(folder, ec)) return UploadResult::FolderError;
+
+    if (saveFileAtomic(paths.summary, xml.data(), xml.size()) != FileResult::Ok)
+        return UploadResult::WriteError;
+    std::vector<uint8_t> jpeg;
+    if (!encodeUploadPicture(chartBand, jpeg)) return UploadResult::PictureError;
+    if (saveFileAtomic(paths.chart, jpeg) != FileResult::Ok) return UploadResult::WriteError;
+    if (!encodeUploadPicture(doc.simulationImage, jpeg)) return UploadResult::PictureError;
+    if (saveFileAtomic(paths.simulation, jpeg) != FileResult::Ok) return UploadResult::WriteError;
+    return UploadResult::Ok;
+}
+
+bool uploadFormParts(const UploadPaths& paths, const std::string& name, std::vector<MultipartFile>& parts) {
+    const std::string shown = utf8Text(name);
+    std::vector<MultipartFile> out{
+        {"project", shown + ".xml", "text/xml", {}},
+        {"design", shown + "_design.jpg", "jpg", {}},
+        {"simulation", shown + "_simulation.jpg", "jpg", {}},
+    };
+    const std::string* files[] = {&paths.summary, &paths.chart, &paths.simulation};
+    for (size_t i = 0; i < out.size(); ++i) {
+        if (readWholeFile(*files[i], out[i].data, uint64_t(64) << 20) != FileResult::Ok) return false;
+    }
+    parts = std::move(out);
+    return true;
+}
+
+} // namespace kentra

@@ -1,0 +1,137 @@
+#include "ui/upload/upload_command.h"
+
+#include "core/document/document.h"
+#include "core/upload/multipart_form.h"
+#include "platform/upload_client.h"
+#include "ui/app/main_form.h"
+#include "ui/colour/dtp_color_library_form.h"
+#include "ui/colour/palette_form.h"
+#include "ui/common/app_context.h"
+#include "ui/common/questions.h"
+#include "ui/common/ui_text.h"
+#include "ui/design_entry/design_form.h"
+
+#include <QApplication>
+#include <QInputDialog>
+#include <QRandomGenerator>
+
+namespace kentra::ui {
+
+namespace {
+
+UploadUrlPrompt& urlPrompt() {
+    static UploadUrlPrompt prompt;
+    return prompt;
+}
+
+bool askUrl(QWidget* parent, QString& url) {
+    if (urlPrompt()) return urlPrompt()(parent, url);
+    bool ok = false;
+    const QString typed = QInputDialog::getText(
+        parent, QStringLiteral("UPLOAD"), QStringLiteral("Set new upload url"), QLineEdit::Normal, url, &ok);
+    if (ok) url = typed;
+    return ok;
+}
+
+QString failureText(UploadResult r, const UploadPaths& paths) {
+    switch (r) {
+    case UploadResult::MissingYarnUse:
+        return QStringLiteral("List index out of bounds: the design has fewer yarn uses than guide bars.");
+    case UploadResult::BadName:
+        return QStringLiteral("The design's name cannot be used as an upload folder.");
+    case UploadResult::FolderError:
+        return QStringLiteral("Cannot create folder %1").arg(pathText(paths.folder));
+    case UploadResult::WriteError:
+        return QStringLiteral("Cannot write the upload files in %1").arg(pathText(paths.folder));
+    case UploadResult::PictureError:
+        return QStringLiteral("Cannot make the upload pictures.");
+    case UploadResult::Ok:
+        break;
+    }
+    return {};
+}
+
+class WaitCursor {
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+} // namespace
+
+UploadUrlPrompt setUploadUrlPrompt(UploadUrlPrompt prompt) {
+    std::swap(urlPrompt(), prompt);
+    return prompt;
+}
+
+bool runUpload(QWidget* parent, const UploadSources& s, int timeoutMs) {
+    if (!s.doc || s.doc->mainData.fileName.empty()) return false;
+    const std::string name = uploadName(s.doc->mainData.fileName);
+    const QString shownName = designText(name);
+    const QMessageBox::StandardButton answer =
+        ask(parent, {QMessageBox::Question, QStringLiteral("Upload Message"),
+                     QStringLiteral("Upload ") + shownName + QStringLiteral("?"),
+                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes});
+    if (answer != QMessageBox::Yes) return false;
+
+    // Cancel keeps the pre-filled address; nothing is remembered for the next upload.
+    QString address = QString::fromLatin1(kDefaultUploadUrl);
+    askUrl(parent, address);
+    const QUrl url = QUrl::fromUserInput(address.trimmed());
+    showMessage(parent, QStringLiteral("Upload to ") + uploadUrlShown(url));
+    if (!uploadUrlAccepted(url)) {
+        showMessage(parent, QStringLiteral("Only http and https addresses can be used."),
+                    QMessageBox::Warning);
+        return false;
+    }
+    if (!uploadNameUsable(name)) {
+        showMessage(parent, failureText(UploadResult::BadName, {}), QMessageBox::Warning);
+        return false;
+    }
+
+    WaitCursor wait;
+    const UploadPaths paths = uploadPaths(s.programDir, name);
+    static const TCorvanBitmap noPicture;
+    const UploadResult written =
+        writeUploadFiles(*s.doc, name, paths, s.chartBand ? *s.chartBand : noPicture, s.nearestName);
+    if (written != UploadResult::Ok) {
+        showMessage(parent, failureText(written, paths), QMessageBox::Warning);
+        return false;
+    }
+    std::vector<MultipartFile> parts;
+    if (!uploadFormParts(paths, name, parts)) {
+        showMessage(parent, failureText(UploadResult::WriteError, paths), QMessageBox::Warning);
+        return false;
+    }
+    const std::string boundary = multipartBoundary(parts, QRandomGenerator::system()->generate64());
+    const std::vector<uint8_t> body = multipartBody(parts, boundary);
+    const UploadReply reply =
+        postUploadBody(url, QByteArray(reinterpret_cast<const char*>(body.data()), qsizetype(body.size())),
+                       QByteArray::fromStdString(multipartContentType(boundary)), timeoutMs);
+    if (!reply.ok) {
+        showMessage(parent, reply.error, QMessageBox::Warning);
+        return false;
+    }
+    showMessage(parent, QStringLiteral("Success!!"));
+    return true;
+}
+
+void Upload1Click(TMain* main) {
+    if (!main) return;
+    UploadSources s;
+    s.doc = &main->doc;
+    s.programDir = app().programDir;
+    if (DesignForm) s.chartBand = &DesignForm->renderer.slice();
+    if (PaletteForm && PaletteForm->DTPColorLibraryForm) {
+        TDTPColorLibraryForm* book = PaletteForm->DTPColorLibraryForm;
+        s.nearestName = [book](int32_t color) {
+            TColor found = 0;
+            QString name;
+            if (!book->nearestColour(static_cast<TColor>(color), found, name)) return std::string();
+            return name.toStdString();
+        };
+    }
+    runUpload(main, s);
+}
+
+} // namespace kentra::ui
