@@ -21,18 +21,7 @@ using namespace kentra;
 using namespace kentra::test;
 namespace fs = std::filesystem;
 
-namespace {
-
-void grabWindow(QWidget* w, const QString& folder, const char* name) {
-    w->show();
-    for (int i = 0; i < 5; ++i) {
-        QApplication::processEvents();
-        QTest::qWait(30);
-    }
-    ASSERT_TRUE(w->grab().save(folder + QLatin1Char('/') + QLatin1String(name)));
-}
-
-} // namespace
+namespace {} // namespace
 
 TEST(UserColourScreenshots, WrittenWhenAsked) {
     const char* folder = std::getenv("KENTRA_SHOTS_DIR");
@@ -60,20 +49,20 @@ TEST(UserColourScreenshots, WrittenWhenAsked) {
     auto* palette = new TPaletteForm(libs.get());
     auto* lib = new TUserColorLibForm(libs.get());
     lib->Grid->selectRange(1, 9);
-    grabWindow(lib, out, "colour_ucl_window.png");
+    ASSERT_TRUE(shoot(lib, out, "colour_ucl_window.png"));
     lib->DataForm->editColour(3, &lib->colours[3]);
-    grabWindow(lib->DataForm, out, "colour_ucl_data_hls.png");
+    ASSERT_TRUE(shoot(lib->DataForm, out, "colour_ucl_data_hls.png"));
     lib->DataForm->lbSwitchClick();
-    grabWindow(lib->DataForm, out, "colour_ucl_data_cmy.png");
+    ASSERT_TRUE(shoot(lib->DataForm, out, "colour_ucl_data_cmy.png"));
     lib->DataForm->editColour(-1, nullptr);
     lib->DataForm->setBook(UserColorBook::Printer);
     QTest::keyClicks(lib->DataForm->edSearch, QStringLiteral("051230"));
-    grabWindow(lib->DataForm, out, "colour_ucl_data_printer.png");
+    ASSERT_TRUE(shoot(lib->DataForm, out, "colour_ucl_data_printer.png"));
     lib->DataForm->hide();
     {
         TPFMForm pfm(palette);
         pfm.FileListClick(QStringLiteral("Textile.fcr"));
-        grabWindow(&pfm, out, "colour_pfm_window.png");
+        ASSERT_TRUE(shoot(&pfm, out, "colour_pfm_window.png"));
     }
     delete lib;
     delete palette;

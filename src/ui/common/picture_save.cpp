@@ -33,4 +33,12 @@ bool savePictureBmpOrJpeg(QWidget* parent, const TCorvanBitmap& picture, const Q
     return ok;
 }
 
+bool choosePictureSave(QWidget* parent, const PictureSaveChooser& chooser, QString& path, bool& jpeg) {
+    if (!chooser) return askPictureSavePath(parent, path, jpeg);
+    int filter = 1;
+    if (!chooser(path, filter)) return false;
+    jpeg = filter == 2;
+    return true;
+}
+
 } // namespace kentra::ui

@@ -819,20 +819,14 @@ void TDesignForm::Copy1Click() {
 
 void TDesignForm::Save1Click() {
     QString path;
-    int filter = 1;
-    if (saveChooser) {
-        if (!saveChooser(path, filter)) return;
-    } else {
-        bool jpeg = false;
-        if (!askPictureSavePath(this, path, jpeg)) return;
-        filter = jpeg ? 2 : 1;
-    }
+    bool jpeg = false;
+    if (!choosePictureSave(this, saveChooser, path, jpeg)) return;
     TCorvanBitmap pic;
     if (!fromQImage(shownPicture(), pic)) {
         showMessage(this, messageText(69), QMessageBox::Warning);
         return;
     }
-    savePictureBmpOrJpeg(this, pic, path, filter == 2);
+    savePictureBmpOrJpeg(this, pic, path, jpeg);
 }
 
 void TDesignForm::sbEnlargeClick() {

@@ -229,13 +229,7 @@ void TDesignView_F::Copy1Click() {
 
 void TDesignView_F::Save1Click() {
     QString path;
-    int filter = 1;
-    if (saveChooser) {
-        if (!saveChooser(path, filter)) return;
-    } else {
-        bool jpeg = false;
-        if (!askPictureSavePath(this, path, jpeg)) return;
-        filter = jpeg ? 2 : 1;
-    }
-    savePictureBmpOrJpeg(this, canvas_, path, filter == 2);
+    bool jpeg = false;
+    if (!choosePictureSave(this, saveChooser, path, jpeg)) return;
+    savePictureBmpOrJpeg(this, canvas_, path, jpeg);
 }
