@@ -21,8 +21,6 @@ using namespace kentra;
 using namespace kentra::test;
 namespace fs = std::filesystem;
 
-namespace {} // namespace
-
 TEST(UserColourScreenshots, WrittenWhenAsked) {
     const char* folder = std::getenv("KENTRA_SHOTS_DIR");
     if (!folder || !*folder) GTEST_SKIP() << "KENTRA_SHOTS_DIR not set";
