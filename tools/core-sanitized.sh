@@ -3,6 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/kentra-ccache}" CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
+export CCACHE_SLOPPINESS="pch_defines,time_macros,include_file_mtime,include_file_ctime"
 if [ ! -f build-core-san/build.ninja ]; then
   cmake -S . -B build-core-san -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DKENTRA_CORE_ONLY=ON -DKENTRA_SANITIZE=ON -DKENTRA_BENCH=OFF >/dev/null

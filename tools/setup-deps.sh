@@ -8,6 +8,7 @@ PACKAGES=(
   libmagick++-dev imagemagick poppler-utils fonts-nanum fonts-dejavu-core xvfb xauth
   libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libjpeg-dev libpng-dev
   clang libclang-rt-14-dev libagg-dev libcairo2-dev
+  libfftw3-dev nlohmann-json3-dev desktop-file-utils appstream shared-mime-info xdg-utils
 )
 missing=()
 for p in "${PACKAGES[@]}"; do
