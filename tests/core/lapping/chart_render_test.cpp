@@ -9,6 +9,7 @@
 
 #include "core/document/document.h"
 #include "core/imaging/image_files.h"
+#include "support/picture_compare.h"
 #include "support/test_paths.h"
 
 using namespace kentra;
@@ -96,27 +97,8 @@ std::string referencePath(const std::string& name) {
     return std::string(kentra::test::testDataDir()) + "/lapping/" + name + ".bmp";
 }
 
-// Exact comparison with a stored reference. On a mismatch both pictures are saved as PNG in the
-// working directory, beside the test log. KENTRA_UPDATE_REFERENCES=1 rewrites the reference.
 void expectReference(const TCorvanBitmap& actual, const std::string& name) {
-    if (const char* u = std::getenv("KENTRA_UPDATE_REFERENCES"); u && *u == '1') {
-        ASSERT_TRUE(savePictureFile(actual, referencePath(name), kFormatBmp, 0));
-        return;
-    }
-    TCorvanBitmap expected;
-    ASSERT_TRUE(loadPictureFile(referencePath(name), expected)) << referencePath(name);
-    int differing = -1;
-    if (expected.width() == actual.width() && expected.height() == actual.height()) {
-        differing = 0;
-        for (int y = 0; y < actual.height(); ++y)
-            differing +=
-                std::memcmp(actual.scanLine(y), expected.scanLine(y), size_t(actual.width()) * 3) != 0;
-    }
-    if (differing != 0) {
-        savePictureFile(actual, name + "_actual.png", kFormatPng, 0);
-        savePictureFile(expected, name + "_expected.png", kFormatPng, 0);
-    }
-    EXPECT_EQ(differing, 0) << name << ": rows differ (-1: size differs); pictures saved beside the test log";
+    EXPECT_TRUE(kentra::test::matchesReference(actual, referencePath(name)));
 }
 
 std::set<std::pair<int, int>> pixelsNot(const TCorvanBitmap& pic, const TCorvanBitmap& background) {
