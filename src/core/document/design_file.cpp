@@ -15,10 +15,6 @@ namespace kentra {
 
 namespace {
 
-// Deflate cannot expand a stream by more than about 1032 times.
-constexpr uint64_t kMaxInflateRatio = 1032;
-constexpr uint64_t kInflateSlack = 4096;
-
 // The smallest old bar block: reserved word, course count, threading start, show flag, 3 counts.
 constexpr size_t kOldBarMinSize = 4 * 3 + 1 + 4 * 3;
 
@@ -385,17 +381,7 @@ bool readSimulationImage(BinReader& r, TCorvanBitmap& image, int compression) {
     const uint64_t rowBytes = (uint64_t(width) * 3 + 3) & ~uint64_t(3);
     const uint64_t size = rowBytes * uint64_t(height);
     // The block must be able to hold the picture before the picture is allocated.
-    uint64_t room = r.remaining();
-    if (code == 2) {
-        BinReader peek = r;
-        const int32_t n = peek.i32();
-        if (peek.failed() || n < 0) {
-            r.fail(peek.failed() ? BinReader::Error::Truncated : BinReader::Error::Invalid);
-            return false;
-        }
-        room = uint64_t(n) >= size ? room - 4 : uint64_t(n) * kMaxInflateRatio + kInflateSlack;
-    }
-    if (size > room || size > kMaxPictureBytes) {
+    if (size > kMaxPictureBytes || !pixelBlockCanFill(r, size, code)) {
         r.fail(BinReader::Error::Truncated);
         return false;
     }

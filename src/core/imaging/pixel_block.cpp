@@ -54,4 +54,18 @@ bool readPixelBlock(BinReader& r, uint8_t* out, size_t size, int compression) {
     return rc == Z_OK && got == size;
 }
 
+// zlib's deflate cannot do better than about 1032:1; a little slack covers the stream's framing.
+constexpr uint64_t kMaxInflateRatio = 1032;
+constexpr uint64_t kInflateSlack = 4096;
+
+bool pixelBlockCanFill(const BinReader& r, uint64_t size, int compression) {
+    if (compression == 0) return size <= r.remaining();
+    if (compression != 2) return false;
+    BinReader peek = r;
+    const int32_t n = peek.i32();
+    if (peek.failed() || n < 0 || uint64_t(n) > peek.remaining()) return false;
+    if (uint64_t(n) >= size) return size <= peek.remaining();
+    return size <= uint64_t(n) * kMaxInflateRatio + kInflateSlack;
+}
+
 } // namespace kentra

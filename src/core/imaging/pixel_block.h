@@ -19,4 +19,10 @@ bool writePixelBlock(BinWriter& w, const uint8_t* bytes, size_t size, int compre
 // step and the owner can treat the picture as missing). On failure `out` may hold partial data.
 bool readPixelBlock(BinReader& r, uint8_t* out, size_t size, int compression);
 
+// Whether the block at the reader's position can fill `size` bytes: raw bytes must all be there,
+// and a zlib stream expands at most about 1032:1, so a stream of n bytes present can fill at most
+// that much. Asked before a picture is allocated, so a short file never costs a large allocation.
+// The reader does not move.
+bool pixelBlockCanFill(const BinReader& r, uint64_t size, int compression);
+
 } // namespace kentra

@@ -12,6 +12,7 @@
 #include "core/document/sha256.h"
 #include "core/io/file_io.h"
 #include "design_fixtures.h"
+#include "support/allocation_watch.h"
 
 using namespace kentra;
 namespace fs = std::filesystem;
@@ -571,4 +572,41 @@ TEST(DocumentJson, KeysAndDigests) {
     JsonWriter j2(false);
     documentToJson(d, 102, j2);
     EXPECT_NE(j2.str().find("\"simulationImage\":null"), std::string::npos);
+}
+
+// A picture header that promises more than the bytes after it can hold is damage found before
+// the picture is allocated: a small hostile file never costs a large allocation.
+TEST(DesignFile, PictureLargerThanItsBytesIsRefusedBeforeAllocation) {
+    Document d = fixtures::richDocument(2, 8);
+    d.simulationImage = fixtures::fabricPicture(123, 77);
+    std::vector<uint8_t> file = bytesOf(d, 2);
+    // Find the picture header: flag 1, width 123, height 77, code 2.
+    const uint8_t header[] = {1, 123, 0, 0, 0, 77, 0, 0, 0, 2};
+    auto at = std::search(file.begin(), file.end(), std::begin(header), std::end(header));
+    ASSERT_NE(at, file.end());
+    const size_t pos = size_t(at - file.begin());
+    struct Case {
+        const char* what;
+        int32_t width, height, streamBytes;
+    };
+    for (const Case& c : {Case{"stream length beyond the file", 9000, 9000, 100000000},
+                          Case{"raw bytes missing", 9000, 9000, 0x7FFFFFF0},
+                          Case{"more than the stream can expand to", 16000, 16000, 600}}) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> bad(file.begin(), file.begin() + long(pos) + 10);
+        auto put = [&](size_t off, int32_t v) { std::memcpy(bad.data() + off, &v, 4); };
+        put(pos + 1, c.width);
+        put(pos + 5, c.height);
+        bad.resize(pos + 14 + 700, 0x5A); // the length word and a few bytes of "stream"
+        put(pos + 10, c.streamBytes);
+        ASSERT_LT(bad.size(), size_t(64) << 10);
+
+        Document back;
+        back.startUp(MachineDefaults{});
+        kentra::test::AllocationWatch watch;
+        const DesignFileResult r = openDesignFromMemory(bad.data(), bad.size(), back, MachineDefaults{});
+        EXPECT_EQ(r.status, DesignFileStatus::ReadError);
+        EXPECT_TRUE(back.simulationImage.empty());
+        if (kentra::test::allocationWatchAvailable()) EXPECT_LT(watch.largest(), size_t(64) << 20);
+    }
 }
