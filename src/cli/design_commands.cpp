@@ -56,6 +56,9 @@ int openDesignFresh(const std::string& path, Document& doc, int* fileVersion) {
     doc.startUp(defaults);
     DesignFileResult result = openDesign(path, doc, defaults);
     if (fileVersion) *fileVersion = result.fileVersion;
+    if (result.status == DesignFileStatus::ReadError && result.errorOffset > 0)
+        return fileError(path, std::string(statusText(result.status)) + " (at byte " +
+                                   std::to_string(result.errorOffset) + ")");
     if (!result.ok()) return fileError(path, statusText(result.status));
     return Success;
 }

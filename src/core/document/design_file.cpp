@@ -295,20 +295,6 @@ bool readNewLayout(BinReader& r, int fileVersion, Document& doc, const MachineDe
 // Enough for the preview and a MainData block of full-length texts.
 constexpr size_t kPreviewHeadBytes = kDesignBlocksOffset + 8192;
 
-// Reads at most maxBytes from the start of the file; whole tells whether that was all of it.
-bool readFileHead(const std::string& path, size_t maxBytes, std::vector<uint8_t>& out, bool& whole) {
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    out.resize(maxBytes + 1);
-    size_t got = std::fread(out.data(), 1, out.size(), f);
-    bool failed = std::ferror(f) != 0;
-    std::fclose(f);
-    if (failed) return false;
-    whole = got <= maxBytes;
-    out.resize(std::min(got, maxBytes));
-    return true;
-}
-
 bool readVersion(BinReader& r, int& version) {
     version = r.i32();
     return r.ok();
@@ -449,6 +435,7 @@ DesignFileResult openDesignFromMemory(const uint8_t* data, size_t size, Document
     bool ok = version >= 100 ? readNewLayout(r, version, doc, d) : readOldLayout(r, version, doc, d, path);
     doc.normalize();
     result.status = ok ? DesignFileStatus::Ok : DesignFileStatus::ReadError;
+    if (!ok) result.errorOffset = r.failOffset();
     return result;
 }
 

@@ -27,6 +27,7 @@ enum class DesignFileStatus {
 struct DesignFileResult {
     DesignFileStatus status = DesignFileStatus::Ok;
     int fileVersion = 0; // the version word read, 0 when the file had none
+    size_t errorOffset = 0; // ReadError: the byte offset where the damage was found
     bool ok() const { return status == DesignFileStatus::Ok; }
 };
 

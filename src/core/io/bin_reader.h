@@ -26,9 +26,12 @@ public:
     bool ok() const { return err_ == Error::None; }
     bool failed() const { return err_ != Error::None; }
     Error error() const { return err_; }
+    // Where the first error was found: the offset the reader had reached (for messages and for
+    // triaging fuzz findings). Meaningful only once failed().
+    size_t failOffset() const { return failPos_; }
     // Marks the input as damaged (a value read is impossible); the first error is kept.
     void fail(Error e = Error::Invalid) {
-        if (err_ == Error::None) err_ = e;
+        if (err_ == Error::None) err_ = e, failPos_ = pos_;
     }
 
     // Moves to an absolute offset; an offset past the end is a truncation error.
@@ -143,6 +146,7 @@ private:
     size_t size_ = 0;
     size_t pos_ = 0;
     Error err_ = Error::None;
+    size_t failPos_ = 0;
 };
 
 } // namespace kentra

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -86,6 +87,19 @@ FileResult saveFileAtomic(const std::string& path, const void* data, size_t size
         ::close(dfd);
     }
     return FileResult::Ok;
+}
+
+bool readFileHead(const std::string& path, size_t maxBytes, std::vector<uint8_t>& out, bool& whole) {
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    out.resize(maxBytes + 1);
+    size_t got = std::fread(out.data(), 1, out.size(), f);
+    bool failed = std::ferror(f) != 0;
+    std::fclose(f);
+    if (failed) return false;
+    whole = got <= maxBytes;
+    out.resize(std::min(got, maxBytes));
+    return true;
 }
 
 } // namespace kentra
