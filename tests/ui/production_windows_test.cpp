@@ -225,6 +225,7 @@ TEST_F(ProductionWindowsTest, PropertySheetLogo) {
 TEST_F(ProductionWindowsTest, CostWindowShowsTheSheetFiguresAsTheInputsChange) {
     TCost_F& f = *Cost_F;
     Main->doc.velLayer->yarns[0].costPerKg = 3000;
+    Main->doc.cost.treatCost = 1000;
     f.show();
     const CostSheet sheet = [] {
         VelLayer layer = *Main->doc.velLayer;

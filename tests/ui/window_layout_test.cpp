@@ -121,7 +121,9 @@ TEST_F(WindowLayoutTest, EveryIconButtonHasAHint) {
     QStringList bare;
     for (QWidget* top : QApplication::topLevelWidgets())
         for (QAbstractButton* b : top->findChildren<QAbstractButton*>())
-            if (!b->icon().isNull() && b->text().isEmpty() && b->toolTip().isEmpty())
+            // Qt's own buttons (the menu bar's overflow arrow) are left alone.
+            if (!b->icon().isNull() && b->text().isEmpty() && b->toolTip().isEmpty() &&
+                !b->objectName().startsWith(QLatin1String("qt_")))
                 bare << top->objectName() + u'/' + b->objectName();
     EXPECT_TRUE(bare.isEmpty()) << bare.join(u' ').toStdString();
 }

@@ -411,6 +411,12 @@ void TMain::resizeEvent(QResizeEvent* event) {
 }
 
 bool TMain::eventFilter(QObject* watched, QEvent* event) {
+    // The other windows set their records up after this one was created; when the main window
+    // first shows, that is the design as it started.
+    if (watched == centralWidget() && event->type() == QEvent::Show && !watched->property("shownOnce").toBool()) {
+        watched->setProperty("shownOnce", true);
+        markUnmodified();
+    }
     if (watched == centralWidget() && event->type() == QEvent::Resize) {
         placeCommandPanel();
         return false;

@@ -769,8 +769,9 @@ void TFileManagerForm::ComboBoxViewChange(int index) {
     switch (index) {
     case kLargeView:
         ListView->setViewMode(QListView::IconMode);
-        ListView->setIconSize(QSize(kThumbnailWidth + 2, kThumbnailHeight + 2));
-        // Room for three lines of name under the picture: design names are long.
+        // The name under a picture is as wide as the icon box: a box wider than the picture (which
+        // is drawn centred at its own size) keeps long design names whole.
+        ListView->setIconSize(QSize(140, kThumbnailHeight + 2));
         ListView->setGridSize(QSize(150, kThumbnailHeight + 62));
         ListView->setSpacing(4);
         break;
