@@ -2,6 +2,7 @@
 // the chart and simulation after New and after a close, the palette with its library windows,
 // the editor, the cost window with its figures and the file manager. Written only when
 // KENTRA_SHOTS_DIR names a folder.
+#include "support/test_paths.h"
 #include "ui/app/main_form.h"
 #include "ui/app/startup.h"
 #include "ui/colour/color_chart_form.h"
@@ -13,7 +14,6 @@
 #include "ui/production/cost_form.h"
 #include "ui/simulation/simulation_form.h"
 #include "ui/yarn/yarn_list_form.h"
-#include "support/test_paths.h"
 #include "ui_test_env.h"
 
 #include <QApplication>
@@ -34,7 +34,9 @@ using namespace kentra::test;
 namespace {
 
 void shootAll(const QString& out, const QString& lang) {
-    auto name = [&](const char* what) { return (lang + u'_' + QLatin1String(what) + QStringLiteral(".png")).toStdString(); };
+    auto name = [&](const char* what) {
+        return (lang + u'_' + QLatin1String(what) + QStringLiteral(".png")).toStdString();
+    };
     Main->resize(1280, 900);
     Main->show();
     // New from a one-bar design: every bar of the new design shows on the chart.
@@ -79,8 +81,8 @@ void shootAll(const QString& out, const QString& lang) {
 
     QMessageBox box(QMessageBox::Question, QString(), ui::tableText(Main->MainTable, 34),
                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, Main);
-    for (const auto& [which, index] : {std::pair{QMessageBox::Yes, 2}, std::pair{QMessageBox::No, 4},
-                                       std::pair{QMessageBox::Cancel, 1}})
+    for (const auto& [which, index] :
+         {std::pair{QMessageBox::Yes, 2}, std::pair{QMessageBox::No, 4}, std::pair{QMessageBox::Cancel, 1}})
         box.button(which)->setText(ui::commonText(index));
     ASSERT_TRUE(shoot(&box, out, name("question").c_str()));
     box.hide();

@@ -46,15 +46,16 @@ TEST(WindowFit, FramesAreMovedAndShrunkOntoTheArea) {
         bool resizable;
         QRect frame;
     } cases[] = {
-        {{100, 100, 300, 200}, true, {96, 70, 308, 234}},   // already inside
-        {{900, 100, 300, 200}, true, {692, 70, 308, 234}},  // off the right edge
-        {{100, 10, 300, 200}, true, {96, 0, 308, 234}},     // title bar above the top
-        {{100, 700, 300, 200}, true, {96, 566, 308, 234}},  // off the bottom
-        {{0, 0, 1200, 900}, true, {0, 0, 1000, 800}},       // too large: shrunk
-        {{50, 50, 1200, 900}, false, {0, 0, 1208, 934}},    // fixed size: the title bar stays reachable
+        {{100, 100, 300, 200}, true, {96, 70, 308, 234}},  // already inside
+        {{900, 100, 300, 200}, true, {692, 70, 308, 234}}, // off the right edge
+        {{100, 10, 300, 200}, true, {96, 0, 308, 234}},    // title bar above the top
+        {{100, 700, 300, 200}, true, {96, 566, 308, 234}}, // off the bottom
+        {{0, 0, 1200, 900}, true, {0, 0, 1000, 800}},      // too large: shrunk
+        {{50, 50, 1200, 900}, false, {0, 0, 1208, 934}},   // fixed size: the title bar stays reachable
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ui::fitFrameInto(c.client, frame, area, c.resizable), c.frame) << c.client.x() << "," << c.client.y();
+        EXPECT_EQ(ui::fitFrameInto(c.client, frame, area, c.resizable), c.frame)
+            << c.client.x() << "," << c.client.y();
 }
 
 TEST_F(WindowLayoutTest, WindowsOpenOnTheScreenAndComeBackWhereTheyWere) {

@@ -80,7 +80,8 @@ std::string shippedDataFolder(const std::string& exeDir) {
     return holdsDataFiles(installed) ? installed : std::string();
 }
 
-ProgramDirectory resolveProgramDirectory(const std::string& exeDir, Registry& registry, const EnvLookup& env) {
+ProgramDirectory resolveProgramDirectory(const std::string& exeDir, Registry& registry,
+                                         const EnvLookup& env) {
     const std::string user = userProgramDirectory(env);
     const std::string recorded = registry.readString(kRegCommon, kRegDefaultDir);
     // Earlier versions recorded the per-user folder itself; that one is still refreshed below.

@@ -286,7 +286,8 @@ bool makeUploadPicture(const TCorvanBitmap& source, TCorvanBitmap& out) {
     const int bw = std::min(kPictureWidth, source.width()), bh = std::min(kPictureHeight, source.height());
     for (int y = 0; y < kPictureHeight; y += bh)
         for (int x = 0; x < kPictureWidth; x += bw)
-            if (!out.Blit(x, y, std::min(bw, kPictureWidth - x), std::min(bh, kPictureHeight - y), source, sx, sy))
+            if (!out.Blit(x, y, std::min(bw, kPictureWidth - x), std::min(bh, kPictureHeight - y), source, sx,
+                          sy))
                 return false;
     return true;
 }

@@ -41,7 +41,8 @@ QMargins frameOf(const QWidget* w) {
 QScreen* screenOf(const QWidget* w) {
     if (QScreen* s = QGuiApplication::screenAt(w->geometry().center())) return s;
     if (w->parentWidget())
-        if (QScreen* s = QGuiApplication::screenAt(w->parentWidget()->window()->geometry().center())) return s;
+        if (QScreen* s = QGuiApplication::screenAt(w->parentWidget()->window()->geometry().center()))
+            return s;
     return w->screen() ? w->screen() : QGuiApplication::primaryScreen();
 }
 

@@ -699,8 +699,16 @@ bool TFileManagerForm::listingDone() const {
 QIcon TFileManagerForm::iconFor(size_t entry) const {
     if (viewType_ != kLargeView) return QIcon(fileIcon_);
     static const QPixmap blank = framedThumbnail(nullptr);
-    const QPixmap& pm =
+    const QPixmap& picture =
         entry < thumbnails_.size() && !thumbnails_[entry].isNull() ? thumbnails_[entry] : blank;
+    // The name below is laid out as wide as the icon: the picture sits centred in a wider clear
+    // icon so that long design names stay whole.
+    QPixmap pm(std::max(ListView->iconSize().width(), picture.width()), picture.height());
+    pm.fill(Qt::transparent);
+    {
+        QPainter p(&pm);
+        p.drawPixmap((pm.width() - picture.width()) / 2, 0, picture);
+    }
     // The selection shows in the caption; the picture keeps its true colours.
     QIcon icon(pm);
     icon.addPixmap(pm, QIcon::Selected);
