@@ -162,7 +162,9 @@ int main(int argc, char** argv) {
 
         QCoreApplication::setApplicationName(QStringLiteral("Kentra"));
         kentra::ui::createWindows();
-        QGuiApplication::setApplicationDisplayName(QStringLiteral("Kentra CAD System 3.2.1"));
+        // No display name: the desktop would append it to every window title ("Palette — Kentra
+        // CAD System 3.2.1"), cutting the titles of small dialogs; the main window's own title
+        // already names the program.
         QApplication::setFont(kentra::ui::interfaceFont(kentra::ui::app().interfaceFontName));
         Main->show();
         // The lapping chart is the designer's first window, open beside the simulation.

@@ -37,6 +37,8 @@ const std::map<std::string, Command>& commands() {
         {"runin",
          {runInValues, "runin FILE --bar N --formula|--optimize [--json]\n"
                        "                                      the computed run-in of every course of a bar"}},
+        {"paths",
+         {programPathsCommand, "paths [--json]                      the folders and files the program uses"}},
         {"palette info",
          {paletteInfo, "palette info FILE --json            the 256 entries of a palette file"}},
         {"colour find",

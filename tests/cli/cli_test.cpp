@@ -182,3 +182,22 @@ TEST_F(Cli, SimulateIsReproducibleAndRunInPrintsEveryCourse) {
     EXPECT_EQ(o.out.front(), '[');
     EXPECT_EQ(run({"runin", (kentra::test::examplesDir() + "/locknit.trc"), "--bar", "4", "--formula"}).code, 1);
 }
+
+TEST_F(Cli, PathsNameTheUsersFoldersNeverTheProgramFolder) {
+    Outcome r = run({"paths", "--json"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string data = (dir / "share" / "kentra").string();
+    EXPECT_NE(r.out.find("\"programDirectory\": \"" + data + "\""), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\"settingsFile\": \"" + data + "/Environment.ini\""), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\"registryFile\": \"" + (dir / "config" / "Kentra" / "registry.ini").string() + "\""),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("\"designFolder\": \"" + data + "/tricot\""), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\"uploadFolder\": \"" + data + "/Upload\""), std::string::npos) << r.out;
+    // The shipped data was copied there on the way.
+    EXPECT_TRUE(fs::exists(fs::path(data) / "English.tdw"));
+    Outcome plain = run({"paths"});
+    EXPECT_EQ(plain.code, 0);
+    EXPECT_NE(plain.out.find("programDirectory  " + data), std::string::npos) << plain.out;
+    EXPECT_EQ(run({"paths", "extra"}).code, 1);
+}

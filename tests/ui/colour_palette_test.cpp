@@ -13,6 +13,8 @@
 #include "ui/imaging/cv_shape.h"
 #include "ui_test_env.h"
 
+#include "ui/colour/user_color_lib_form.h"
+
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -246,6 +248,27 @@ TEST_F(PaletteTest, PickingReturnsTheChosenColourAfterOK) {
     EXPECT_TRUE(form().pickColour(nullptr, colour, true));
     EXPECT_EQ(form().choiceIndex(), 40);
     EXPECT_EQ(colour, RGB2TColor(4, 5, 6));
+}
+
+TEST_F(LibraryPaletteTest, LibraryWindowsTakeClicksWhileThePaletteIsPicking) {
+    bool chartClosed = false, modalWasPalette = false;
+    QTimer::singleShot(0, [&] {
+        modalWasPalette = QApplication::activeModalWidget() == &form();
+        ColorChartForm->show();
+        QCoreApplication::processEvents();
+        // A click through the window system, where a modal session blocks other windows.
+        QTest::mouseClick(ColorChartForm->btClose, Qt::LeftButton);
+        chartClosed = !ColorChartForm->isVisible();
+        QTest::mouseClick(form().BitBtnOK, Qt::LeftButton);
+    });
+    uint32_t colour = 0;
+    form().pickColour(Main, colour);
+    EXPECT_TRUE(modalWasPalette);
+    EXPECT_TRUE(chartClosed);
+    // Afterwards the library windows belong to the main window again.
+    EXPECT_EQ(ColorChartForm->parentWidget(), Main);
+    EXPECT_EQ(ColorLibraryForm->parentWidget(), Main);
+    EXPECT_EQ(UserColorLibForm->parentWidget(), Main);
 }
 
 TEST_F(LibraryPaletteTest, CodeSearchesEnableOKAndWriteLibraryKinds) {

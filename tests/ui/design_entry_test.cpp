@@ -299,6 +299,84 @@ TEST_F(DesignEntryTest, DesignCommandMinimisesAndRestoresTheChartThatFollowsTheM
     EXPECT_TRUE(Main->Design1->isChecked());
 }
 
+TEST_F(DesignEntryTest, EveryEditorPageShowsTheLappingAsItIsNow) {
+    Main->doc.currentBar = 0;
+    EditorForm->showEditor();
+    EditorForm->ShowLappingText();
+    const auto mode1First = [] { return EditorForm->mmData->toPlainText().section(u'\n', 0, 0).simplified(); };
+
+    // Mode 2 Enter: Mode 1 follows, so its OK cannot put the old lapping back.
+    EditorForm->pcEditor->setCurrentWidget(EditorForm->tsHorz);
+    QPlainTextEdit* memo = EditorForm->memoHorzData[0];
+    memo->clear();
+    QTest::keyClicks(memo, QStringLiteral("45 54"));
+    QTest::keyClick(memo, Qt::Key_Return);
+    EditorForm->pcEditor->setCurrentWidget(EditorForm->tsVert);
+    EXPECT_EQ(mode1First(), QStringLiteral("4 5 (1)"));
+    QTest::mouseClick(EditorForm->sbOK, Qt::LeftButton);
+    EXPECT_EQ(bar(0).laps[1].first, 5);
+    EXPECT_EQ(bar(0).laps[1].second, 4);
+
+    // Mode 1 OK: Mode 2 follows.
+    EditorForm->mmData->setPlainText(QStringLiteral("7 8\n8 7"));
+    QTest::mouseClick(EditorForm->sbOK, Qt::LeftButton);
+    EXPECT_TRUE(EditorForm->memoHorzData[0]->toPlainText().startsWith(QStringLiteral("78 87 45 54")));
+
+    // A change made elsewhere while the editor was hidden shows when it comes back.
+    EditorForm->hide();
+    bar(0).laps[0] = {3, 2, 2};
+    EditorForm->show();
+    EXPECT_EQ(mode1First(), QStringLiteral("3 2 (1)"));
+    EXPECT_TRUE(EditorForm->memoHorzData[0]->toPlainText().startsWith(QStringLiteral("32 ")));
+}
+
+TEST_F(DesignEntryTest, ClosingTheChartMinimisesItAndTheCommandsBringItBack) {
+    QMdiSubWindow* frame = DesignForm->subWindow();
+    ASSERT_TRUE(frame);
+    frame->close();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(DesignForm->subWindow(), frame); // still there
+    EXPECT_TRUE(frame->isMinimized());
+    Main->mnWindow->aboutToShow();
+    EXPECT_FALSE(Main->Design1->isChecked());
+    Main->Design1->trigger();
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_FALSE(frame->isMinimized());
+    Main->mnWindow->aboutToShow();
+    EXPECT_TRUE(Main->Design1->isChecked());
+}
+
+TEST_F(DesignEntryTest, NewShowsEveryBarOfTheNewDesign) {
+    writeProgramFile("Environment.ini", "[Main]\nBar=3\n");
+    Main->edBar->setText(QStringLiteral("1"));
+    QTest::keyClick(Main->edBar, Qt::Key_Return);
+    ASSERT_EQ(Main->doc.mainData.barCount, 1);
+    ScriptedAnswers answers;
+    answers.push(QMessageBox::No);
+    Main->New1Click();
+    ASSERT_EQ(Main->doc.mainData.barCount, 3);
+    for (int b = 0; b < 3; ++b) {
+        EXPECT_TRUE(DesignForm->cbLayer[size_t(b)]->isChecked()) << b;
+        EXPECT_TRUE(bar(b).showLapping) << b;
+    }
+}
+
+TEST_F(DesignEntryTest, TheCourseRulerNumbersOnlyTheDesignsCourses) {
+    // 16 courses on a chart taller than 16 cells: nothing is labelled above 16.
+    DesignForm->subWindow()->resize(600, 900);
+    QCoreApplication::processEvents();
+    const QImage shot = DesignForm->ChartRuler->grab().toImage();
+    const int T = DesignForm->ChartRuler->Thick();
+    const int top16 = DesignForm->ChartImage->geometry().top();
+    ASSERT_GT(top16, 40) << "the chart must leave empty ruler above its top course";
+    // The right band above the chart's top holds no label pixels (only white and its frame).
+    int dark = 0;
+    for (int y = 2; y < top16 - 20; ++y)
+        for (int x = shot.width() - T + 3; x < shot.width() - 3; ++x)
+            if (qGray(shot.pixel(x, y)) < 128) ++dark;
+    EXPECT_EQ(dark, 0);
+}
+
 TEST(RulerLabels, StepKeepsLabelsApart) {
     struct Case {
         double unitPixels;

@@ -167,7 +167,10 @@ TEST(InterfaceFonts, WindowsFontNamesMapOntoInstalledFaces) {
                     info.family().startsWith("Noto"))
             << name << " -> " << info.family().toStdString();
     }
-    EXPECT_TRUE(QFontInfo(QFont("Gulim")).family().startsWith("Nanum"));
+    // The Korean faces take digits and the decimal point from a Latin face, Hangul from Nanum.
+    EXPECT_TRUE(QFontInfo(QFont("Gulim")).family().startsWith("DejaVu"));
+    EXPECT_TRUE(QFont::substitutes(QStringLiteral("Gulim")).contains(QStringLiteral("NanumGothic"), Qt::CaseInsensitive))
+        << QFont::substitutes(QStringLiteral("Gulim")).join(u',').toStdString();
 }
 
 TEST(UiText, LanguageTextsFallBackToTheLanguageCodePage) {

@@ -1,4 +1,5 @@
 // Runs the user-interface tests offscreen with a private program directory and configuration.
+#include "core/settings/registry.h"
 #include "ui/app/startup.h"
 #include "ui/common/app_context.h"
 #include "ui_test_env.h"
@@ -94,6 +95,12 @@ int main(int argc, char** argv) {
     setenv("XDG_RUNTIME_DIR", g_root.c_str(), 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
 
+    // The tests' own program directory, named the way a user would name another one.
+    {
+        kentra::Registry registry;
+        registry.openDefault(kentra::systemEnvironment());
+        registry.writeString(kentra::kRegCommon, kentra::kRegDefaultDir, g_program);
+    }
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     kentra::ui::initProgram(g_program);

@@ -1,6 +1,7 @@
 // The main window driven through its controls: basic settings, bar selection, New, the Reopen
 // list, open and save messages, the close question and the settings written at exit.
 #include "core/document/design_file.h"
+#include "core/io/bin_writer.h"
 #include "core/settings/environment_settings.h"
 #include "core/settings/ini_file.h"
 #include "ui/app/main_form.h"
@@ -10,6 +11,7 @@
 
 #include <QAction>
 #include <QGroupBox>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -22,6 +24,7 @@
 
 using namespace kentra;
 using namespace kentra::test;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -90,6 +93,13 @@ TEST_F(MainWindowTest, SettingsEditsIgnoreInvalidEntriesAndKeysOtherThanEnter) {
         EXPECT_DOUBLE_EQ(data().width, 105.0) << c.typed;
         EXPECT_EQ(data().barCount, 2) << c.typed;
         EXPECT_EQ(data().courseCount, 16) << c.typed;
+        // The ignored entry gives way to the value in force.
+        EXPECT_EQ((Main->*c.edit)->text(), (Main->*c.edit == Main->edMCPC     ? QStringLiteral("20")
+                                            : Main->*c.edit == Main->edMWidth ? QStringLiteral("105")
+                                            : Main->*c.edit == Main->edMGauge ? QStringLiteral("28")
+                                            : Main->*c.edit == Main->edBar    ? QStringLiteral("2")
+                                                                              : QStringLiteral("16")))
+            << c.typed;
     }
     // Typing without Enter changes nothing.
     Main->edBar->clear();
@@ -167,6 +177,7 @@ TEST_F(MainWindowTest, NewAsksAndResetsOnlyWhenNotCancelled) {
     enter(Main->edCourse, QStringLiteral("30"));
     Main->saveDesign(scratch("before_new.trc"), 0);
     ASSERT_EQ(data().fileName, scratch("before_new.trc"));
+    enter(Main->edMGauge, QStringLiteral("32"));
 
     ScriptedAnswers answers;
     answers.push(QMessageBox::Cancel);
@@ -238,17 +249,161 @@ TEST_F(MainWindowTest, ReopenListKeepsTenDistinctFilesMostRecentFirst) {
     EXPECT_TRUE(Main->mnReopen->isEnabled());
 }
 
-TEST_F(MainWindowTest, ReopenItemOpensThatDesignWithoutAsking) {
+TEST_F(MainWindowTest, ReplacingTheDesignAsksOnlyWhenItChanged) {
     start();
     enter(Main->edBar, QStringLiteral("3"));
     Main->saveDesign(scratch("three.trc"), 0);
-    enter(Main->edBar, QStringLiteral("6"));
+    EXPECT_FALSE(Main->isModified());
+    EXPECT_FALSE(Main->isWindowModified());
+
+    // Unchanged: Reopen and the file manager's open replace it without a question.
     ScriptedAnswers answers;
     Main->mnReopen->actions().front()->trigger();
+    Main->fileManagerCallbacks().openDesign(scratch("three.trc"));
     EXPECT_TRUE(answers.asked().isEmpty());
+
+    // Changed: Cancel keeps the changes, No drops them.
+    enter(Main->edBar, QStringLiteral("6"));
+    EXPECT_TRUE(Main->isModified());
+    EXPECT_TRUE(Main->isWindowModified());
+    answers.push(QMessageBox::Cancel);
+    Main->mnReopen->actions().front()->trigger();
+    EXPECT_EQ(data().barCount, 6);
+    answers.push(QMessageBox::Cancel);
+    Main->fileManagerCallbacks().openDesign(scratch("three.trc"));
+    EXPECT_EQ(data().barCount, 6);
+    ASSERT_EQ(answers.asked().size(), 2);
+    EXPECT_EQ(answers.asked().back(), mainText(34));
+
+    // Yes, then the file manager closed without saving: still nothing is dropped.
+    TMain::fileManagerRunner = [](TMain&, const ui::FileManagerCallbacks&) {};
+    answers.push(QMessageBox::Yes);
+    Main->mnReopen->actions().front()->trigger();
+    EXPECT_EQ(data().barCount, 6);
+
+    answers.push(QMessageBox::No);
+    Main->mnReopen->actions().front()->trigger();
+    EXPECT_EQ(data().barCount, 3);
+    EXPECT_EQ(Main->stFileName->text(), QStringLiteral("three.trc"));
+    EXPECT_FALSE(Main->isModified());
+}
+
+TEST_F(MainWindowTest, SaveWritesToTheOpenedFileAndSaveAsAsksForAName) {
+    start();
+    std::string asked;
+    TMain::saveAsChooser = [&](TMain&) {
+        asked = "yes";
+        return scratch("named.trc");
+    };
+    // A new design has no file yet: Save asks for a name.
+    enter(Main->edBar, QStringLiteral("4"));
+    Main->Save1->trigger();
+    EXPECT_EQ(asked, "yes");
+    EXPECT_EQ(Main->currentPath(), scratch("named.trc"));
+    EXPECT_FALSE(Main->isModified());
+
+    // From then on Save writes to that file without asking.
+    asked.clear();
+    enter(Main->edCourse, QStringLiteral("24"));
+    Main->Save1->trigger();
+    EXPECT_TRUE(asked.empty());
+    Document check;
+    check.startUp(MachineDefaults{});
+    ASSERT_TRUE(openDesign(scratch("named.trc"), check, MachineDefaults{}).ok());
+    EXPECT_EQ(check.mainData.courseCount, 24);
+
+    // The standard keys reach the commands.
+    EXPECT_EQ(Main->Save1->shortcut(), QKeySequence(QKeySequence::Save));
+    EXPECT_EQ(Main->SaveAs1->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    EXPECT_EQ(Main->New1->shortcut(), QKeySequence(QKeySequence::New));
+    EXPECT_EQ(Main->OpenSave1->shortcut(), QKeySequence(QKeySequence::Open));
+    EXPECT_EQ(Main->Exit1->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    EXPECT_EQ(Main->About1->shortcut(), QKeySequence(Qt::Key_F1));
+    TMain::saveAsChooser = nullptr;
+}
+
+TEST_F(MainWindowTest, DamagedFilesNeverReplaceTheDesignOrGetSavedOverUnnoticed) {
+    start();
+    enter(Main->edBar, QStringLiteral("5"));
+    Main->saveDesign(scratch("whole.trc"), 0);
+    std::ifstream in(scratch("whole.trc"), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(bytes.size(), 25100u);
+    auto writeCut = [&](const std::string& name, size_t size) {
+        std::ofstream(scratch(name), std::ios::binary) << bytes.substr(0, size);
+    };
+    ScriptedAnswers answers;
+
+    // Cut in the preview: nothing of the design is in it; the open design stays as it was.
+    writeCut("half.trc", 12000);
+    enter(Main->edCourse, QStringLiteral("40"));
+    answers.push(QMessageBox::No);
+    Main->openDesignAsking(scratch("half.trc"));
+    ASSERT_EQ(answers.asked().size(), 2);
+    EXPECT_EQ(answers.asked().back(), ui::messageText(71));
+    EXPECT_EQ(data().barCount, 5);
+    EXPECT_EQ(data().courseCount, 40);
+    EXPECT_EQ(Main->currentPath(), scratch("whole.trc"));
+
+    // Cut in the lapping: opened with the message, as a changed design.
+    writeCut("part.trc", bytes.size() - 200);
+    answers.push(QMessageBox::No);
+    Main->openDesignAsking(scratch("part.trc"));
+    EXPECT_EQ(answers.asked().back(), ui::messageText(71));
+    EXPECT_EQ(data().barCount, 5);
+    EXPECT_TRUE(Main->isModified());
+    EXPECT_TRUE(Main->incompleteOriginal());
+
+    // Save asks for a name; saving over the damaged file warns first.
+    std::string chooser;
+    TMain::saveAsChooser = [&](TMain&) {
+        chooser = "asked";
+        return std::string();
+    };
+    Main->Save1->trigger();
+    EXPECT_EQ(chooser, "asked");
+    const size_t before = answers.asked().size();
+    answers.push(QMessageBox::Cancel);
+    Main->saveDesign(scratch("part.trc"), 0);
+    ASSERT_EQ(answers.asked().size(), before + 1);
+    EXPECT_EQ(answers.asked().back(), ui::messageText(90));
+    EXPECT_EQ(fs::file_size(scratch("part.trc")), bytes.size() - 200);
+    TMain::saveAsChooser = nullptr;
+}
+
+TEST_F(MainWindowTest, RecentFilesHoldTheFullPathOfStoredBareNames) {
+    start();
+    // A design saved elsewhere keeps its bare stored name.
+    Main->doc.mainData.fileName = "sharkskin.trc";
+    {
+        BinWriter w;
+        ASSERT_TRUE(writeDesign(Main->doc, 0, w));
+        std::ofstream(scratch("sharkskin.trc"), std::ios::binary)
+            .write(reinterpret_cast<const char*>(w.buffer().data()), std::streamsize(w.buffer().size()));
+    }
+    Main->openDesign(scratch("sharkskin.trc"));
+    EXPECT_EQ(data().fileName, "sharkskin.trc");
+    ASSERT_FALSE(Main->recentFiles().isEmpty());
+    EXPECT_EQ(Main->recentFiles().front(), QString::fromStdString(scratch("sharkskin.trc")));
+    // Bare names left in the registry by earlier versions are dropped.
+    ui::app().registry.writeString("Recent Files", "1", "old.trc");
+    restart();
+    EXPECT_EQ(Main->recentFiles(), QStringList{QString::fromStdString(scratch("sharkskin.trc"))});
+}
+
+TEST_F(MainWindowTest, LoweringTheBarCountCanBeUndone) {
+    start();
+    enter(Main->edBar, QStringLiteral("3"));
+    Main->doc.velLayer->bars[2].laps[0].first = 7;
+    enter(Main->edBar, QStringLiteral("1"));
+    ASSERT_EQ(data().barCount, 1);
+    ASSERT_TRUE(Main->undo->canUndo());
+    ASSERT_TRUE(Main->undo->undo(*Main->doc.velLayer));
+    Main->syncBarCountToLayer();
     EXPECT_EQ(data().barCount, 3);
     EXPECT_EQ(Main->edBar->text(), QStringLiteral("3"));
-    EXPECT_EQ(Main->stFileName->text(), QStringLiteral("three.trc"));
+    EXPECT_EQ(Main->doc.velLayer->bars[2].laps[0].first, 7);
+    EXPECT_TRUE(Main->sbL[2]->isEnabled());
 }
 
 TEST_F(MainWindowTest, OpenAndSaveFailuresShowTheirMessages) {
@@ -287,11 +442,15 @@ TEST_F(MainWindowTest, OpenAndSaveFailuresShowTheirMessages) {
     EXPECT_EQ(Main->recentFiles(), QStringList{QString::fromStdString(scratch("kept.trc"))});
 }
 
-TEST_F(MainWindowTest, CloseAsksAndCancelKeepsTheProgramRunning) {
+TEST_F(MainWindowTest, CloseAsksWhenChangedAndCancelKeepsTheProgramRunning) {
     start();
     Main->show();
+    enter(Main->edCourse, QStringLiteral("20"));
     int fileManagerRuns = 0;
-    TMain::fileManagerRunner = [&](TMain&, const ui::FileManagerCallbacks&) { ++fileManagerRuns; };
+    TMain::fileManagerRunner = [&](TMain&, const ui::FileManagerCallbacks& cb) {
+        ++fileManagerRuns;
+        cb.saveDesign(scratch("at_close.trc"), 0);
+    };
     ScriptedAnswers answers;
     answers.push(QMessageBox::Cancel);
     EXPECT_FALSE(Main->close());
@@ -299,7 +458,16 @@ TEST_F(MainWindowTest, CloseAsksAndCancelKeepsTheProgramRunning) {
     answers.push(QMessageBox::Yes);
     EXPECT_TRUE(Main->close());
     EXPECT_EQ(fileManagerRuns, 1);
-    EXPECT_EQ(answers.asked().size(), 2);
+    // Two questions, and the one before saving.
+    EXPECT_EQ(answers.asked().count(mainText(34)), 2);
+}
+
+TEST_F(MainWindowTest, AnUnchangedDesignClosesWithoutAQuestion) {
+    start();
+    Main->show();
+    ScriptedAnswers answers;
+    EXPECT_TRUE(Main->close());
+    EXPECT_TRUE(answers.asked().isEmpty());
 }
 
 TEST_F(MainWindowTest, MachineSettingsReturnTruncatedAtTheNextStart) {
@@ -332,7 +500,7 @@ TEST_F(MainWindowTest, CaptionsComeFromTheMainTableAndMissingEntriesAreEmpty) {
     EXPECT_TRUE(Main->lbBar->text().isEmpty());
     EXPECT_TRUE(Main->New1->text().isEmpty());
     EXPECT_EQ(Main->sbPrint->toolTip(), QStringLiteral("인쇄"));
-    EXPECT_EQ(Main->windowTitle(), QStringLiteral("Kentra CAD System 3.2.1"));
+    EXPECT_EQ(Main->windowTitle(), QStringLiteral("Kentra CAD System 3.2.1[*]"));
 }
 
 TEST_F(MainWindowTest, CommandsWithoutTheirWindowsAreDisabled) {

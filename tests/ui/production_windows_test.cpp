@@ -2,6 +2,7 @@
 #include "core/imaging/corvan_bitmap.h"
 #include "core/imaging/image_files.h"
 #include "core/production/composition.h"
+#include "core/production/cost_sheet.h"
 #include "ui/app/main_form.h"
 #include "ui/app/startup.h"
 #include "ui/common/app_context.h"
@@ -219,6 +220,29 @@ TEST_F(ProductionWindowsTest, PropertySheetLogo) {
     EXPECT_FALSE(f.setLogoFromFile(QString::fromStdString(bad)));
     EXPECT_EQ(Main->doc.metaData.logo, kept);
     fs::remove_all(dir);
+}
+
+TEST_F(ProductionWindowsTest, CostWindowShowsTheSheetFiguresAsTheInputsChange) {
+    TCost_F& f = *Cost_F;
+    Main->doc.velLayer->yarns[0].costPerKg = 3000;
+    Main->doc.cost.treatCost = 1000;
+    f.show();
+    const CostSheet sheet = [] {
+        VelLayer layer = *Main->doc.velLayer;
+        refreshYarnUses(layer, Main->doc.guideBarData, Main->doc.mainData);
+        const Document& d = Main->doc;
+        return computeCostSheet(d.cost, layer.yarns, layer.yarnUses, d.mainData.cpc, d.simulationData.fabricCpc,
+                                d.mainData.width, d.simulationData.fabricWidth, d.mainData.gauge,
+                                d.simulationData.fabricWpi);
+    }();
+    ASSERT_GT(sheet.finishedPrice, 0);
+    EXPECT_EQ(f.lbResultAmount[0]->text(), QString::fromStdString(groupedNumberText(sheet.yarnCost, 3)));
+    EXPECT_EQ(f.lbResultAmount[3]->text(), QString::fromStdString(groupedNumberText(sheet.finishedPrice, 3)));
+    EXPECT_EQ(f.lbResultShare[3]->text(), QStringLiteral("100%"));
+    const QString before = f.lbResultAmount[3]->text();
+    f.edTreatMargin->setText(QStringLiteral("50"));
+    QTest::keyClick(f.edTreatMargin, Qt::Key_Return);
+    EXPECT_NE(f.lbResultAmount[3]->text(), before);
 }
 
 TEST_F(ProductionWindowsTest, CostWindowEditsAndFiles) {

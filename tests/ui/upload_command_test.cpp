@@ -2,6 +2,7 @@
 #include "core/document/document.h"
 #include "platform/upload_client.h"
 #include "ui/upload/upload_command.h"
+#include "ui/common/app_context.h"
 #include "ui_test_env.h"
 
 #include <QTcpServer>
@@ -151,11 +152,14 @@ TEST_F(UploadCommandTest, NothingHappensWithoutYesOrWithAForeignScheme) {
     EXPECT_EQ(server.connections, 0);
     EXPECT_FALSE(fs::exists(program / "Upload" / "ABC"));
 
-    // A design never saved has nothing to upload: not even the question is asked.
+    // A design never saved has no name to upload under: the user is told to save it first.
     doc.mainData.fileName.clear();
     ScriptedAnswers none;
     EXPECT_FALSE(run(server.url(), none));
-    EXPECT_TRUE(none.asked().isEmpty());
+    ASSERT_EQ(none.asked().size(), 1);
+    EXPECT_EQ(none.asked().front(), ui::messageText(91));
+    EXPECT_FALSE(ui::messageText(91).isEmpty());
+    EXPECT_EQ(server.connections, 0);
 }
 
 TEST(UploadClient, AcceptsOnlyWebAddresses) {

@@ -49,7 +49,9 @@ bool treatmentImagePass(const TreatmentSettings& t, const Tricot& grid, bool bac
     if (backView || (method != TreatmentSettings::Shearing && method != TreatmentSettings::LoopRaising))
         return true;
     const int wales = grid.wales, courses = grid.courses;
-    if (wales <= 1 || courses <= 1) return true;
+    // A repeat one needle wide (full-set threading) or one course high is still a fabric to treat:
+    // its cells wrap onto themselves and the last wale's corners reach one repeat further.
+    if (wales < 1 || courses < 1) return true;
     PercentReporter report(progress);
     TreatmentScratch own;
     TreatmentScratch& s = scratch ? *scratch : own;

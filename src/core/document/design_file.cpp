@@ -300,6 +300,21 @@ bool readVersion(BinReader& r, int& version) {
     return r.ok();
 }
 
+// A file cut before its machine settings holds no design: opening it must not replace the open
+// one with a blank design.
+bool firstRecordReadable(const uint8_t* data, size_t size, int version, const MachineDefaults& d) {
+    BinReader probe(data, size);
+    probe.skip(4);
+    if (version >= 100) {
+        probe.seek(kDesignBlocksOffset);
+        MainData record;
+        record.read(probe, d);
+        return probe.ok();
+    }
+    OldHeader h;
+    return readOldHeader(probe, h);
+}
+
 void removeStaleTempFiles(const std::string& path) {
     const size_t slash = path.find_last_of('/');
     const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
@@ -410,6 +425,22 @@ bool writeDesign(const Document& doc, int compression, BinWriter& w) {
     return true;
 }
 
+uint64_t designFingerprint(const Document& doc) {
+    BinWriter w;
+    doc.mainData.write(w);
+    doc.metaData.write(w);
+    doc.velLayer->write(w);
+    doc.treatment.write(w);
+    doc.guideBarData.write(w);
+    doc.simulationData.write(w);
+    doc.chartSettings.write(w);
+    doc.cost.write(w);
+    // FNV-1a: a design of a few hundred kilobytes digests in well under a millisecond.
+    uint64_t h = 1469598103934665603ull;
+    for (uint8_t b : w.buffer()) h = (h ^ b) * 1099511628211ull;
+    return h;
+}
+
 bool saveDesign(const std::string& path, Document& doc, int compression) {
     if (compression != 0 && compression != 2) return false;
     doc.mainData.fileName = path;
@@ -430,12 +461,14 @@ DesignFileResult openDesignFromMemory(const uint8_t* data, size_t size, Document
     result.fileVersion = version;
     if (version > kDesignFileVersion) return {DesignFileStatus::VersionError, version};
     if (version < 1) return {DesignFileStatus::ReadError, version};
+    if (!firstRecordReadable(data, size, version, d)) return {DesignFileStatus::ReadError, version};
     doc.currentBar = 0;
     doc.cost.reset();
     bool ok = version >= 100 ? readNewLayout(r, version, doc, d) : readOldLayout(r, version, doc, d, path);
     doc.normalize();
     result.status = ok ? DesignFileStatus::Ok : DesignFileStatus::ReadError;
     if (!ok) result.errorOffset = r.failOffset();
+    result.replaced = true;
     return result;
 }
 

@@ -28,14 +28,18 @@ struct DesignFileResult {
     DesignFileStatus status = DesignFileStatus::Ok;
     int fileVersion = 0; // the version word read, 0 when the file had none
     size_t errorOffset = 0; // ReadError: the byte offset where the damage was found
+    // Whether the document was replaced. A file damaged before its first design record leaves the
+    // open design untouched: there is nothing of it worth showing.
+    bool replaced = false;
     bool ok() const { return status == DesignFileStatus::Ok; }
 };
 
 // Open procedure on the document. For versions 1..102 the document is replaced: bar 0 is
 // selected, the cost sheet reset, every block read in file order. Files below version 100 take
 // fileName from path; newer ones keep the stored name. Afterwards the document is normalised
-// (Document::normalize) whatever happened. A file that is too short to carry a version, or
-// carries one below 1, is a ReadError that changes nothing. The caller clears the undo history
+// (Document::normalize) whatever happened. A file that is too short to carry a version, carries
+// one below 1, or breaks off before its machine settings (the first design record) is a ReadError
+// that changes nothing (replaced stays false). The caller clears the undo history
 // and refreshes the windows.
 DesignFileResult openDesign(const std::string& path, Document& doc, const MachineDefaults& defaults);
 DesignFileResult openDesignFromMemory(const uint8_t* data, size_t size, Document& doc,
@@ -48,6 +52,10 @@ DesignFileResult openDesignFromMemory(const uint8_t* data, size_t size, Document
 bool saveDesign(const std::string& path, Document& doc, int compression);
 // The bytes of a version-102 file of the document as it is.
 bool writeDesign(const Document& doc, int compression, BinWriter& w);
+
+// A digest of everything a save would write except the simulation picture, which a run can
+// always make again: two equal digests mean there is nothing to lose between them.
+uint64_t designFingerprint(const Document& doc);
 
 // The 80 x 100 preview, nearest pixel from the simulation picture (zero bytes without one).
 void buildPreview(const TCorvanBitmap& simulationImage, TCorvanBitmap& preview);

@@ -1,5 +1,7 @@
 #include "core/files/file_manager_settings.h"
 
+#include "core/settings/program_directory.h"
+
 #include <algorithm>
 #include <filesystem>
 
@@ -8,7 +10,7 @@ namespace fs = std::filesystem;
 namespace kentra {
 
 std::string defaultDesignFolder(const std::string& programDir) {
-    return (fs::path(programDir) / "tricot").string();
+    return (fs::path(programDir) / kDesignFolderName).string();
 }
 
 FileManagerSettings readFileManagerSettings(const IniFile& ini, const std::string& programDir,

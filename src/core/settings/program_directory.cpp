@@ -1,5 +1,7 @@
 #include "core/settings/program_directory.h"
 
+#include "core/settings/environment_settings.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -72,24 +74,36 @@ bool seedDataFolder(const std::string& from, const std::string& to) {
     return ok && !ec;
 }
 
-ProgramDirectory resolveProgramDirectory(const std::string& exeDir, Registry& registry, const EnvLookup& env,
-                                         const std::function<bool(const std::string&)>& writable) {
-    std::string recorded = registry.readString(kRegCommon, kRegDefaultDir);
-    if (!recorded.empty() && holdsDataFiles(recorded)) return {recorded, ProgramDirectory::Source::Registry};
+std::string shippedDataFolder(const std::string& exeDir) {
+    if (holdsDataFiles(exeDir)) return exeDir;
+    const std::string installed = (fs::path(exeDir) / ".." / "share" / "kentra").lexically_normal().string();
+    return holdsDataFiles(installed) ? installed : std::string();
+}
 
-    const bool exeHasData = holdsDataFiles(exeDir);
-    const bool exeWritable = writable ? writable(exeDir) : isWritableFolder(exeDir);
-    if (exeHasData && exeWritable) return {exeDir, ProgramDirectory::Source::Executable};
+ProgramDirectory resolveProgramDirectory(const std::string& exeDir, Registry& registry,
+                                         const EnvLookup& env) {
+    const std::string user = userProgramDirectory(env);
+    const std::string recorded = registry.readString(kRegCommon, kRegDefaultDir);
+    // Earlier versions recorded the per-user folder itself; that one is still refreshed below.
+    if (!recorded.empty() && recorded != user && holdsDataFiles(recorded))
+        return {recorded, ProgramDirectory::Source::Registry};
 
-    std::string user = userProgramDirectory(env);
+    const std::string shipped = shippedDataFolder(exeDir);
     if (!user.empty()) {
-        if (exeHasData) seedDataFolder(exeDir, user);
-        if (holdsDataFiles(user)) {
-            registry.writeString(kRegCommon, kRegDefaultDir, user);
-            return {user, ProgramDirectory::Source::UserFolder};
-        }
+        if (!shipped.empty()) seedDataFolder(shipped, user);
+        if (holdsDataFiles(user)) return {user, ProgramDirectory::Source::UserFolder};
     }
-    return {exeDir, ProgramDirectory::Source::Fallback};
+    return {shipped.empty() ? exeDir : shipped, ProgramDirectory::Source::Fallback};
+}
+
+ProgramPaths programPaths(const std::string& programDir, const Registry& registry) {
+    ProgramPaths p;
+    p.programDirectory = programDir;
+    p.settingsFile = settingsFilePath(programDir, settings::kEnvironmentIni);
+    p.registryFile = registry.path();
+    p.designFolder = (fs::path(programDir) / kDesignFolderName).string();
+    p.uploadFolder = (fs::path(programDir) / kUploadFolderName).string();
+    return p;
 }
 
 } // namespace kentra

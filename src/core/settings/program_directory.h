@@ -10,6 +10,9 @@ namespace kentra {
 
 // The file whose presence marks a folder as holding the program's data files.
 inline constexpr char kDataMarkerFile[] = "English.tdw";
+// Folders of the program directory: the designs' default home and the upload's output.
+inline constexpr char kDesignFolderName[] = "tricot";
+inline constexpr char kUploadFolderName[] = "Upload";
 
 bool holdsDataFiles(const std::string& dir);
 // Whether a file can be created in the folder.
@@ -24,18 +27,31 @@ std::string userProgramDirectory(const EnvLookup& env);
 bool seedDataFolder(const std::string& from, const std::string& to);
 
 struct ProgramDirectory {
-    enum class Source { Registry, Executable, UserFolder, Fallback };
+    enum class Source { Registry, UserFolder, Fallback };
     std::string path;
     Source source = Source::Fallback;
 };
 
-// Chooses the program directory:
-// 1. the registry's "Common" "Defaultdir" when it is set and holds the data files;
-// 2. else the executable's folder when it holds the data files and can be written;
-// 3. else the per-user folder, seeded from the executable's folder, recorded as "Defaultdir";
-// 4. when none of these works, the executable's folder.
-// `writable` replaces the writability test (tests run as any user).
-ProgramDirectory resolveProgramDirectory(const std::string& exeDir, Registry& registry, const EnvLookup& env,
-                                         const std::function<bool(const std::string&)>& writable = {});
+// The folder holding the shipped data next to the program: the executable's folder (a build)
+// or ../share/kentra beside it (an installation). Empty when neither holds the data files.
+std::string shippedDataFolder(const std::string& exeDir);
+
+// Chooses the program directory. The build or install folder is never used as such: it may be
+// read-only, shared by several users or wiped by a clean build.
+// 1. the registry's "Common" "Defaultdir" when it names another folder holding the data files;
+// 2. else the per-user folder, brought up to date from the shipped data on every start;
+// 3. when no per-user folder can be found or filled, the shipped data folder (or the
+//    executable's folder).
+ProgramDirectory resolveProgramDirectory(const std::string& exeDir, Registry& registry, const EnvLookup& env);
+
+// The folders and files the program uses, for display ("kentra-cli paths").
+struct ProgramPaths {
+    std::string programDirectory;
+    std::string settingsFile; // Environment.ini
+    std::string registryFile;
+    std::string designFolder; // where the file manager starts on a fresh installation
+    std::string uploadFolder;
+};
+ProgramPaths programPaths(const std::string& programDir, const Registry& registry);
 
 } // namespace kentra

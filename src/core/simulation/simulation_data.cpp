@@ -4,6 +4,7 @@
 #include "core/io/bin_writer.h"
 #include "core/io/json_writer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -207,8 +208,10 @@ bool applySimulationSettings(SimulationData& data, SimulationSettingTexts& texts
     const double zoom = data.zoom();
     data.walePixels = zoom * (SimulationData::kPixelsPerInch / data.fabricWpi);
     data.coursePixels = zoom * (SimulationData::kPixelsPerCm / data.fabricCpc);
-    data.tilesAcross = tileCount(geometry.boxWidth, wales * data.walePixels);
-    data.tilesDown = tileCount(geometry.boxHeight, courses * data.coursePixels);
+    // Counted in whole repeats as the picture is made of them: a repeat one needle wide loses up
+    // to a pixel to truncation, and counting the exact width left a strip of the box uncovered.
+    data.tilesAcross = tileCount(geometry.boxWidth, std::max(1.0, std::trunc(wales * data.walePixels)));
+    data.tilesDown = tileCount(geometry.boxHeight, std::max(1.0, std::trunc(courses * data.coursePixels)));
     return true;
 }
 

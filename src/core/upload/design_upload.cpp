@@ -1,5 +1,7 @@
 #include "core/upload/design_upload.h"
 
+#include "core/settings/program_directory.h"
+
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -132,7 +134,7 @@ bool uploadNameUsable(const std::string& name) {
 }
 
 UploadPaths uploadPaths(const std::string& programDir, const std::string& name) {
-    const std::filesystem::path folder = std::filesystem::path(programDir) / "Upload" / name;
+    const std::filesystem::path folder = std::filesystem::path(programDir) / kUploadFolderName / name;
     UploadPaths p;
     p.folder = folder.string();
     p.summary = (folder / (name + ".xml")).string();
@@ -280,7 +282,14 @@ bool makeUploadPicture(const TCorvanBitmap& source, TCorvanBitmap& out) {
     if (source.empty()) return true;
     const int sx = source.width() > kPictureWidth ? source.width() - kPictureWidth : 0;
     const int sy = source.height() > kPictureHeight ? source.height() - kPictureHeight : 0;
-    return out.Blit(0, 0, kPictureWidth, kPictureHeight, source, sx, sy);
+    // A source smaller than the picture is repeated over it, so no part stays black.
+    const int bw = std::min(kPictureWidth, source.width()), bh = std::min(kPictureHeight, source.height());
+    for (int y = 0; y < kPictureHeight; y += bh)
+        for (int x = 0; x < kPictureWidth; x += bw)
+            if (!out.Blit(x, y, std::min(bw, kPictureWidth - x), std::min(bh, kPictureHeight - y), source, sx,
+                          sy))
+                return false;
+    return true;
 }
 
 bool encodeUploadPicture(const TCorvanBitmap& source, std::vector<uint8_t>& jpeg) {

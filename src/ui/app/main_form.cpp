@@ -12,8 +12,10 @@
 #include "ui/common/app_context.h"
 #include "ui/common/command_icons.h"
 #include "ui/common/fonts.h"
+#include "ui/common/input_settled.h"
 #include "ui/common/questions.h"
 #include "ui/common/ui_text.h"
+#include "ui/common/window_keeper.h"
 #include "ui/design_entry/design_view_form.h"
 #include "ui/design_entry/editor_form.h"
 #include "ui/files/file_manager_form.h"
@@ -29,6 +31,7 @@
 #include <QFrame>
 #include <QGroupBox>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -46,6 +49,7 @@
 
 TMain* Main = nullptr;
 TMain::FileManagerRunner TMain::fileManagerRunner;
+std::function<std::string(TMain&)> TMain::saveAsChooser;
 
 using namespace kentra;
 using namespace kentra::ui;
@@ -105,12 +109,19 @@ TMain::TMain(QWidget* parent) : QMainWindow(parent) {
     doc.mainData.init(env.machine);
 
     undo = std::make_unique<undodata>();
-    setWindowTitle(QStringLiteral("Kentra CAD System ") + QLatin1String(kVersion));
+    // "[*]" is where the title shows that the design has changed.
+    setWindowTitle(QStringLiteral("Kentra CAD System ") + QLatin1String(kVersion) + QStringLiteral("[*]"));
 
     ctx.language = env.language;
+    // The Chinese interface always uses SimSun; a font change made then must not carry the
+    // Chinese face into the other languages, where its Latin letters and digits look foreign.
+    auto ownFace = [&ctx](std::string name) {
+        const bool chineseFace = name == "SimSun" || name == "NSimSun" || name == "SimHei" || name == "\xe5\xae\x8b\xe4\xbd\x93";
+        return chineseFace && foldCase(ctx.language) != "chinese" ? std::string() : name;
+    };
     const InterfaceFont font =
-        interfaceFont(ctx.defaultFontName.toStdString(), env.fontName,
-                      ctx.registry.readString(kRegCommon, kRegDefaultFontName), ctx.language);
+        interfaceFont(ctx.defaultFontName.toStdString(), ownFace(env.fontName),
+                      ownFace(ctx.registry.readString(kRegCommon, kRegDefaultFontName)), ctx.language);
     ctx.interfaceFontName = QString::fromStdString(font.controlName);
     doc.mainData.velMaxWidth = env.velMaxWidth;
     doc.layerMode = env.layerMode;
@@ -155,6 +166,12 @@ TMain::TMain(QWidget* parent) : QMainWindow(parent) {
         if (splash) splash->close();
     });
     SplashTimer->start();
+
+    markUnmodified();
+    new InputSettledWatcher(this, [this] { updateModifiedMark(); });
+    windowKeeper_ = new WindowKeeper(this);
+    for (auto signal : {&TMain::barRefreshed, &TMain::machineSettingsChanged})
+        connect(this, signal, this, [this] { updateModifiedMark(); });
 }
 
 TMain::~TMain() {
@@ -171,6 +188,8 @@ void TMain::buildMenus() {
     mnFile->setObjectName(QStringLiteral("mnFile"));
     New1 = mnFile->addAction(QStringLiteral("New"), this, [this] { New1Click(); });
     OpenSave1 = mnFile->addAction(QStringLiteral("Open/Save"), this, [this] { OpenSave1Click(); });
+    Save1 = mnFile->addAction(QStringLiteral("Save"), this, [this] { Save1Click(); });
+    SaveAs1 = mnFile->addAction(QStringLiteral("Save As..."), this, [this] { SaveAs1Click(); });
     mnReopen = mnFile->addMenu(QStringLiteral("Reopen"));
     mnReopen->setObjectName(QStringLiteral("mnReopen"));
     // The upload and print windows come with their own modules.
@@ -194,6 +213,9 @@ void TMain::buildMenus() {
         a->setCheckable(true);
         a->setEnabled(false);
     }
+    mnWindow->addSeparator();
+    ResetLayout1 = mnWindow->addAction(QStringLiteral("Reset Window Layout"), this, [this] { ResetLayout1Click(); });
+    ResetLayout1->setObjectName(QStringLiteral("ResetLayout1"));
 
     mnProduction = bar->addMenu(QStringLiteral("Production"));
     mnProduction->setObjectName(QStringLiteral("mnProduction"));
@@ -211,7 +233,18 @@ void TMain::buildMenus() {
     Environment1 = bar->addAction(QStringLiteral("Environment"), this, [this] { Environment1Click(); });
     About1 = bar->addAction(QStringLiteral("About"), this, [this] { About1Click(); });
 
+    New1->setShortcut(QKeySequence::New);
+    OpenSave1->setShortcut(QKeySequence::Open);
+    Save1->setShortcut(QKeySequence::Save);
+    SaveAs1->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    Print1->setShortcut(QKeySequence::Print);
+    Exit1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    About1->setShortcut(QKeySequence(Qt::Key_F1));
+    for (QAction* a : {New1, OpenSave1, Save1, SaveAs1, Print1, Exit1, About1})
+        a->setShortcutContext(Qt::ApplicationShortcut);
     New1->setObjectName(QStringLiteral("New1"));
+    Save1->setObjectName(QStringLiteral("Save1"));
+    SaveAs1->setObjectName(QStringLiteral("SaveAs1"));
     OpenSave1->setObjectName(QStringLiteral("OpenSave1"));
     Exit1->setObjectName(QStringLiteral("Exit1"));
     Environment1->setObjectName(QStringLiteral("Environment1"));
@@ -315,6 +348,7 @@ void TMain::buildCommandPanel() {
 
 void TMain::applyCaptions() {
     auto t = [this](int i) { return tableText(MainTable, i); };
+    for (int k = 1; k <= kMaxBars; ++k) sbL[size_t(k - 1)]->setText(barName(k, 0));
     gbLayer->setTitle(t(0));
     gbGB->setTitle(t(0));
     gbMainMenu->setTitle(t(1));
@@ -351,6 +385,9 @@ void TMain::applyCaptions() {
     mnProduction->setTitle(t(35));
     TotalCost1->setText(t(36));
     YarnMaker1->setText(t(37));
+    if (!t(40).isEmpty()) Save1->setText(t(40));
+    if (!t(41).isEmpty()) SaveAs1->setText(t(41));
+    if (!t(42).isEmpty()) ResetLayout1->setText(t(42));
     // Upload and Tools keep their own captions unless the language file names them.
     if (!t(32).isEmpty()) Upload1->setText(t(32));
     if (!t(33).isEmpty()) mnTools->setTitle(t(33));
@@ -374,6 +411,12 @@ void TMain::resizeEvent(QResizeEvent* event) {
 }
 
 bool TMain::eventFilter(QObject* watched, QEvent* event) {
+    // The other windows set their records up after this one was created; when the main window
+    // first shows, that is the design as it started.
+    if (watched == centralWidget() && event->type() == QEvent::Show && !watched->property("shownOnce").toBool()) {
+        watched->setProperty("shownOnce", true);
+        markUnmodified();
+    }
     if (watched == centralWidget() && event->type() == QEvent::Resize) {
         placeCommandPanel();
         return false;
@@ -406,14 +449,27 @@ void TMain::clearUndo() {
     if (undo) undo->clear();
 }
 
+// An entry that is ignored does not stay in the field: it shows the value in force again.
+void TMain::restoreSettingText(QLineEdit* edit) {
+    const MainData& m = doc.mainData;
+    if (edit == edBar) edit->setText(QString::number(m.barCount));
+    if (edit == edCourse) edit->setText(QString::number(m.courseCount));
+    if (edit == edMGauge) edit->setText(QString::number(m.gauge));
+    if (edit == edMCPC) edit->setText(numberString(m.cpc, 2));
+    if (edit == edMWidth) edit->setText(numberString(m.width, 2));
+    edit->selectAll();
+}
+
 void TMain::edBarEnter() {
     const auto v = parseInteger(edBar->text());
-    if (!v) return;
+    if (!v) return restoreSettingText(edBar);
     const int bars = std::clamp(*v, 1, kMaxBars);
     edBar->setText(QString::number(bars));
     edCourse->setFocus();
     if (bars == doc.mainData.barCount) return;
     clearUndo();
+    // Fewer bars delete the lapping of the bars removed: one undo step brings them back.
+    if (bars < doc.mainData.barCount && undo) undo->storeStep(*doc.velLayer);
     doc.setBarCount(bars); // currentBar becomes the last bar
     barSelectorRefresh();
     barRefresh();
@@ -421,7 +477,7 @@ void TMain::edBarEnter() {
 
 void TMain::edCourseEnter() {
     const auto v = parseInteger(edCourse->text());
-    if (!v) return;
+    if (!v) return restoreSettingText(edCourse);
     clearUndo();
     // A design needs at least one course: every window reads course 0.
     const int courses = std::clamp(*v, 1, kMaxCourses);
@@ -434,7 +490,8 @@ void TMain::edCourseEnter() {
 void TMain::edMGaugeEnter() {
     const auto gauge = parseInteger(edMGauge->text());
     const auto cpc = parseDecimal(edMCPC->text());
-    if (!gauge || !cpc) return;
+    if (!gauge) return restoreSettingText(edMGauge);
+    if (!cpc) return restoreSettingText(edMCPC);
     doc.mainData.gauge = *gauge;
     doc.mainData.cpc = *cpc;
     if (!simulationGeometry || simulationGeometry()) {
@@ -446,7 +503,8 @@ void TMain::edMGaugeEnter() {
 void TMain::edMCPCEnter() {
     const auto gauge = parseInteger(edMGauge->text());
     const auto cpc = parseDecimal(edMCPC->text());
-    if (!gauge || !cpc) return;
+    if (!cpc) return restoreSettingText(edMCPC);
+    if (!gauge) return restoreSettingText(edMGauge);
     doc.mainData.gauge = *gauge;
     doc.mainData.cpc = *cpc;
     emit machineSettingsChanged();
@@ -455,7 +513,7 @@ void TMain::edMCPCEnter() {
 
 void TMain::edMWidthEnter() {
     const auto v = parseDecimal(edMWidth->text());
-    if (!v) return;
+    if (!v) return restoreSettingText(edMWidth);
     double width = *v;
     if (width < 1) {
         width = 1;
@@ -492,6 +550,15 @@ void TMain::barRefresh() {
     emit barRefreshed();
 }
 
+void TMain::syncBarCountToLayer() {
+    const int bars = std::clamp(int(doc.velLayer->bars.size()), 1, kMaxBars);
+    if (bars == doc.mainData.barCount && int(doc.velLayer->bars.size()) == bars) return;
+    doc.setBarCount(bars);
+    edBar->setText(QString::number(bars));
+    barSelectorRefresh();
+    barRefresh();
+}
+
 void TMain::barSelectorRefresh() {
     const int bars = doc.mainData.barCount;
     doc.currentBar = std::clamp(doc.currentBar, 0, std::max(0, bars - 1));
@@ -522,11 +589,15 @@ void TMain::settingsRefresh() {
 
 void TMain::loadRecentFiles() {
     recentPaths_ = readRecentFiles(app().registry);
+    // Bare names (stored names of designs from elsewhere) can never be reopened.
+    std::erase_if(recentPaths_, [](const std::string& p) { return p.empty() || p.front() != '/'; });
     rebuildReopenMenu();
 }
 
 void TMain::updateRecentFiles() {
-    pushRecentFile(recentPaths_, doc.mainData.fileName);
+    // The list holds where the design really is: a file's stored name may be a bare name or a
+    // path of another machine.
+    pushRecentFile(recentPaths_, currentPath_);
     writeRecentFiles(app().registry, recentPaths_);
     rebuildReopenMenu();
 }
@@ -541,19 +612,23 @@ void TMain::rebuildReopenMenu() {
     mnReopen->clear();
     for (const std::string& path : recentPaths_) {
         QAction* item = mnReopen->addAction(pathText(path));
-        connect(item, &QAction::triggered, this, [this, path] { openDesign(path); });
+        connect(item, &QAction::triggered, this, [this, path] { openDesignAsking(path); });
     }
     mnReopen->setEnabled(!recentPaths_.empty());
 }
 
 void TMain::ReopenItemClick(const QString& path) {
-    openDesign(pathBytes(path));
+    openDesignAsking(pathBytes(path));
+}
+
+void TMain::openDesignAsking(const std::string& path) {
+    if (askToSaveChanges()) openDesign(path);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Commands
 
-void TMain::runFileManager() {
+void TMain::runFileManager(bool saveAs) {
     const FileManagerCallbacks callbacks = fileManagerCallbacks();
     if (fileManagerRunner) {
         fileManagerRunner(*this, callbacks);
@@ -564,22 +639,69 @@ void TMain::runFileManager() {
     TFileManagerForm form(this);
     form.setFilter(QStringLiteral("Tricot Files(*.trc)|*.trc"));
     form.setCallbacks(callbacks);
+    if (saveAs) form.startSaveAs(fileNamePart(currentPath_.empty() ? doc.mainData.fileName : currentPath_));
     form.exec();
+    updateModifiedMark();
+}
+
+bool TMain::isModified() const {
+    return incomplete_ || designFingerprint(doc) != savedFingerprint_;
+}
+
+void TMain::markUnmodified() {
+    savedFingerprint_ = designFingerprint(doc);
+    updateModifiedMark();
+}
+
+void TMain::updateModifiedMark() {
+    setWindowModified(isModified());
+}
+
+bool TMain::askToSaveChanges() {
+    if (!isModified()) return true;
+    const auto answer = askYesNoCancel(this, tableText(MainTable, 34));
+    if (answer == QMessageBox::Cancel) return false;
+    if (answer == QMessageBox::No) return true;
+    runFileManager();
+    // Yes, then the file manager closed without saving: the changes are kept, not dropped.
+    return !isModified();
+}
+
+int TMain::savedCompression() const {
+    return IniFile(programFile("Main.ini")).readBool("FileManager", "CompressCheck", false) ? 2 : 0;
+}
+
+void TMain::Save1Click() {
+    if (currentPath_.empty() || incomplete_) {
+        SaveAs1Click();
+        return;
+    }
+    saveDesign(currentPath_, savedCompression());
+}
+
+void TMain::SaveAs1Click() {
+    if (saveAsChooser) {
+        const std::string path = saveAsChooser(*this);
+        if (!path.empty()) saveDesign(path, savedCompression());
+        return;
+    }
+    runFileManager(true);
 }
 
 void TMain::New1Click() {
-    const auto answer = askYesNoCancel(this, tableText(MainTable, 34));
-    if (answer == QMessageBox::Cancel) return;
-    if (answer == QMessageBox::Yes) runFileManager();
+    if (!askToSaveChanges()) return;
 
     doc.newDesign(machineDefaults());
     editorReloadPending = 1;
     doc.currentBar = doc.mainData.barCount - 1;
     barSelectorRefresh();
     emit designReset();
+    currentPath_.clear();
+    incomplete_ = false;
     settingsRefresh();
     clearUndo();
     sbLClick(1);
+    markUnmodified();
 }
 
 void TMain::OpenSave1Click() {
@@ -594,17 +716,20 @@ void TMain::Environment1Click() {
     }
 }
 
+void TMain::ResetLayout1Click() {
+    if (windowKeeper_) windowKeeper_->resetLayout(this);
+    emit windowLayoutReset();
+}
+
 void TMain::About1Click() {
     if (AboutBox) AboutBox->exec();
 }
 
 void TMain::closeEvent(QCloseEvent* event) {
-    const auto answer = askYesNoCancel(this, tableText(MainTable, 34));
-    if (answer == QMessageBox::Cancel) {
+    if (!askToSaveChanges()) {
         event->ignore();
         return;
     }
-    if (answer == QMessageBox::Yes) runFileManager();
     event->accept();
     // Closing the main window ends the program even while other windows are open.
     QCoreApplication::quit();
@@ -615,7 +740,7 @@ void TMain::closeEvent(QCloseEvent* event) {
 
 FileManagerCallbacks TMain::fileManagerCallbacks() {
     FileManagerCallbacks c;
-    c.openDesign = [this](const std::string& path) { openDesign(path); };
+    c.openDesign = [this](const std::string& path) { openDesignAsking(path); };
     c.completeFileName = [](const std::string& name, int kind) { return completeFileName(name, kind); };
     c.saveDesign = [this](const std::string& path, int compression) { saveDesign(path, compression); };
     return c;
@@ -638,13 +763,25 @@ void TMain::openDesign(const std::string& path) {
         break;
     default:
         showMessage(this, messageText(71), QMessageBox::Warning);
+        // Nothing of the file could be used: the open design stays as it was.
+        if (!result.replaced) return;
         break;
     }
     clearUndo();
+    currentPath_ = path;
     fileRefresh();
+    markUnmodified();
+    // What was read is a design of its own now: it may not silently replace the damaged file.
+    incomplete_ = !result.ok();
+    updateModifiedMark();
 }
 
 void TMain::saveDesign(const std::string& path, int compression) {
+    if (incomplete_ && path == currentPath_) {
+        const auto answer = ask(this, {QMessageBox::Warning, QString(), messageText(90),
+                                       QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel});
+        if (answer != QMessageBox::Ok) return;
+    }
     const std::string previousName = doc.mainData.fileName;
     // The question whether to simulate again, so the file keeps a current picture.
     if (SimulationForm) SimulationForm->askBeforeSave();
@@ -654,14 +791,22 @@ void TMain::saveDesign(const std::string& path, int compression) {
         YarnCompositionData_F->refresh();
     else
         kentra::refreshYarnUses(doc);
-    if (!kentra::saveDesign(path, doc, compression)) {
+    const bool saved = kentra::saveDesign(path, doc, compression);
+    if (!saved) {
         // Nothing was written under the new name: the design keeps the name it had.
         doc.mainData.fileName = previousName;
         showMessage(this, messageText(69), QMessageBox::Warning);
+    } else {
+        currentPath_ = path;
+        incomplete_ = false;
     }
     if (SimulationForm) SimulationForm->ShowPicture();
     settingsRefresh();
     clearUndo();
+    if (saved)
+        markUnmodified();
+    else
+        updateModifiedMark();
 }
 
 MachineDefaults TMain::machineDefaults() const {

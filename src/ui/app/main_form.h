@@ -24,6 +24,9 @@ class QMenu;
 class QPushButton;
 class QTimer;
 class QToolButton;
+namespace kentra::ui {
+class WindowKeeper;
+}
 
 class TMain : public QMainWindow {
     Q_OBJECT
@@ -75,6 +78,8 @@ public:
     QMenu* mnFile = nullptr;
     QAction* New1 = nullptr;
     QAction* OpenSave1 = nullptr;
+    QAction* Save1 = nullptr;
+    QAction* SaveAs1 = nullptr;
     QMenu* mnReopen = nullptr;
     QAction* Upload1 = nullptr;
     QAction* Print1 = nullptr;
@@ -87,6 +92,7 @@ public:
     QAction* YarnMaker1 = nullptr;
     QAction* Treatment1 = nullptr;
     QAction* Capture1 = nullptr;
+    QAction* ResetLayout1 = nullptr;
     QMenu* mnProduction = nullptr;
     QAction* Property1 = nullptr;
     QAction* Composition1 = nullptr;
@@ -108,8 +114,17 @@ public:
     // Commands.
     void New1Click();
     void OpenSave1Click();
+    // Save: under the path the design came from; a new or incompletely read design asks for a
+    // name instead. Save As: the file manager ready for a new name.
+    void Save1Click();
+    void SaveAs1Click();
+    // Asks the close question first when the design has changed.
     void ReopenItemClick(const QString& path);
+    // Every way of replacing the open design by a file goes through here: the close question
+    // when there is something to lose, then the design is read.
+    void openDesignAsking(const std::string& path);
     void Environment1Click();
+    void ResetLayout1Click();
     void About1Click();
 
     // Bar selection from the panel: k is the number on the button.
@@ -129,6 +144,21 @@ public:
     void saveDesign(const std::string& path, int compression);
     static std::string completeFileName(const std::string& name, int kind);
 
+    // Change tracking: whether the design differs from what was last opened, saved or made new.
+    // A design read only in part counts as changed until it is saved.
+    bool isModified() const;
+    // Shows the state in the title bar.
+    void updateModifiedMark();
+    // The path the design was last opened from or saved to; empty for a new design.
+    const std::string& currentPath() const { return currentPath_; }
+    // The design was read from a damaged file: saving it back over that file would drop the rest.
+    bool incompleteOriginal() const { return incomplete_; }
+    // The close question ("Main" 34) when the design has changed. False: keep the design (the
+    // user cancelled, or chose to save and did not).
+    bool askToSaveChanges();
+    // After undo or redo brought back a layer with another number of bars.
+    void syncBarCountToLayer();
+
     // The machine settings a new or opened design starts from.
     kentra::MachineDefaults machineDefaults() const;
 
@@ -138,6 +168,8 @@ public:
     // Opens the file manager: the real dialog, or this function when set (tests).
     using FileManagerRunner = std::function<void(TMain&, const kentra::ui::FileManagerCallbacks&)>;
     static FileManagerRunner fileManagerRunner;
+    // Asks for the path of Save As instead of the file manager (tests); empty cancels.
+    static std::function<std::string(TMain&)> saveAsChooser;
 
 signals:
     // The current bar, the bar count or the file changed: windows showing a bar redraw. The text
@@ -149,6 +181,8 @@ signals:
     void designOpened();
     // Gauge, course density or width changed.
     void machineSettingsChanged();
+    // "Reset window layout": the design windows take their first places again.
+    void windowLayoutReset();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -162,9 +196,12 @@ private:
     void loadRecentFiles();
     void updateRecentFiles();
     void rebuildReopenMenu();
-    void runFileManager();
+    void runFileManager(bool saveAs = false);
     void clearUndo();
+    void markUnmodified();
+    int savedCompression() const;
 
+    void restoreSettingText(QLineEdit* edit);
     void edBarEnter();
     void edCourseEnter();
     void edMGaugeEnter();
@@ -173,6 +210,10 @@ private:
 
     std::vector<std::string> recentPaths_; // the same entries as the registry holds them
     bool settingsWritten_ = false;
+    uint64_t savedFingerprint_ = 0;
+    bool incomplete_ = false;
+    std::string currentPath_;
+    kentra::ui::WindowKeeper* windowKeeper_ = nullptr;
 };
 
 extern TMain* Main;

@@ -338,8 +338,7 @@ void TGuideBar_F::RefreshOptimizationCaption() {
 void TGuideBar_F::RefreshGrids() {
     if (!Main) return;
     const int b = Main->doc.currentBar;
-    lbBar->setText(Main->doc.layerMode != 0 ? QStringLiteral("GB %1").arg(Main->doc.mainData.barCount - b)
-                                            : QStringLiteral("Layer %1").arg(b + 1));
+    lbBar->setText(Main->doc.layerMode != 0 ? barName(Main->doc.mainData.barCount - b, 1) : barName(b + 1, 0));
     const Vel* v = bar();
     const size_t runs = v ? v->threading.size() : 0;
     sgThreading->setRowCount(gridRows(runs));

@@ -114,7 +114,7 @@ void TTreatment_F::LoadData() {
     const int method = tr.method >= 0 && tr.method < 3 ? tr.method : 0;
     rbMethod[size_t(method)]->setChecked(true);
     loading_ = false;
-    lbLayer->setText(QStringLiteral("Layer %1").arg(bar() + 1));
+    lbLayer->setText(barName(bar() + 1, 0));
 
     const int rows = n > 20 ? std::max(30, n + 10) : 30;
     sgCourse->setRowCount(rows);

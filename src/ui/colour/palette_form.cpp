@@ -17,6 +17,8 @@
 #include "ui/common/ui_text.h"
 
 #include <QButtonGroup>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDropEvent>
@@ -614,10 +616,40 @@ bool TPaletteForm::pickColour(QWidget* caller, uint32_t& colour, bool preselect)
     if (caller) {
         const QPoint at = caller->mapToGlobal(QPoint(caller->width(), 0));
         move(at.x() + 8, at.y());
+        // No room on the right: beside the caller's left edge instead, so it stays in view.
+        const QScreen* screen = QGuiApplication::screenAt(at);
+        if (screen && at.x() + 8 + frameGeometry().width() > screen->availableGeometry().right()) {
+            const QPoint left = caller->window()->mapToGlobal(QPoint(0, 0));
+            move(left.x() - frameGeometry().width() - 8, at.y());
+        }
     }
-    if (exec() != QDialog::Accepted) return false;
+    // The library windows feed the palette: while it is modal they are its children, so they
+    // take clicks; afterwards they belong to the main window again.
+    const auto owners = adoptHelpers();
+    raise();
+    const int result = exec();
+    moveHelpers(owners, false);
+    if (result != QDialog::Accepted) return false;
     colour = foregroundColour();
     return true;
+}
+
+std::vector<std::pair<QWidget*, QWidget*>> TPaletteForm::adoptHelpers() {
+    std::vector<std::pair<QWidget*, QWidget*>> owners;
+    for (QWidget* w : std::initializer_list<QWidget*>{ColorLibraryForm, ColorChartForm, UserColorLibForm})
+        if (w && w->parentWidget() != this) owners.emplace_back(w, w->parentWidget());
+    moveHelpers(owners, true);
+    return owners;
+}
+
+void TPaletteForm::moveHelpers(const std::vector<std::pair<QWidget*, QWidget*>>& owners, bool toPalette) {
+    for (const auto& [w, owner] : owners) {
+        const bool shown = w->isVisible();
+        const QPoint at = w->pos();
+        w->setParent(toPalette ? this : owner, w->windowFlags());
+        w->move(at);
+        if (shown) w->show();
+    }
 }
 
 int TPaletteForm::choiceIndex() const {

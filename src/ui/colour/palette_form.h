@@ -243,6 +243,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Makes the library windows children of the palette (where they are, shown as they were) and
+    // returns each with its owner, for moveHelpers to give them back.
+    std::vector<std::pair<QWidget*, QWidget*>> adoptHelpers();
+    void moveHelpers(const std::vector<std::pair<QWidget*, QWidget*>>& owners, bool toPalette);
     void buildBase();
     void buildCMYPanel();
     void buildHLSPanel();

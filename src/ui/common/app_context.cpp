@@ -29,6 +29,12 @@ QString messageText(int index) {
     return tableText(app().message, index);
 }
 
+QString barName(int k, int layerMode) {
+    if (layerMode != 0) return QStringLiteral("GB %1").arg(k);
+    const QString layer = commonText(72);
+    return (layer.isEmpty() ? QStringLiteral("Layer") : layer) + u' ' + QString::number(k);
+}
+
 TStringTable loadTable(const std::string& section) {
     TStringTable table;
     table.load(app().programDir, app().language, section);

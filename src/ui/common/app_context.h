@@ -30,6 +30,9 @@ QString tableText(const TStringTable& table, int index);
 QString commonText(int index);
 QString messageText(int index);
 
+// "Layer k" in the program's language (layer mode 0), or "GB k".
+QString barName(int k, int layerMode);
+
 // Loads a window's own section of the language file.
 TStringTable loadTable(const std::string& section);
 

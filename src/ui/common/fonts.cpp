@@ -12,7 +12,9 @@ void installFontSubstitutions() {
     // Latin faces first so that Western texts keep their look; the Korean face fills in Hangul
     // and Hanja.
     const QStringList sans{"DejaVu Sans", "NanumGothic", "Noto Sans CJK KR", "Noto Sans CJK SC"};
-    const QStringList korean{"NanumGothic", "NanumBarunGothic", "Noto Sans CJK KR", "DejaVu Sans"};
+    // Digits and the decimal point from a Latin face: in the Korean faces at interface size the
+    // point of "0.5" reads like a comma.
+    const QStringList korean{"DejaVu Sans", "NanumGothic", "NanumBarunGothic", "Noto Sans CJK KR"};
     const QStringList chinese{"Noto Sans CJK SC", "WenQuanYi Zen Hei", "AR PL UMing CN", "NanumGothic",
                               "DejaVu Sans"};
     const QStringList serif{"DejaVu Serif", "NanumMyeongjo", "Noto Serif CJK KR"};

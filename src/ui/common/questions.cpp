@@ -3,6 +3,7 @@
 #include "core/files/file_operations.h"
 #include "ui/common/app_context.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
 #include <utility>
@@ -25,6 +26,11 @@ QMessageBox::StandardButton ask(QWidget* parent, const Question& q) {
     QMessageBox box(q.icon, q.title.isEmpty() ? QApplication::applicationName() : q.title, q.text, q.buttons,
                     parent);
     if (q.defaultButton != QMessageBox::NoButton) box.setDefaultButton(q.defaultButton);
+    // The buttons speak the program's language, not the system's.
+    const std::pair<QMessageBox::StandardButton, int> captions[] = {
+        {QMessageBox::Ok, 0}, {QMessageBox::Cancel, 1}, {QMessageBox::Yes, 2}, {QMessageBox::No, 4}};
+    for (const auto& [which, index] : captions)
+        if (QAbstractButton* b = box.button(which); b && !commonText(index).isEmpty()) b->setText(commonText(index));
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 

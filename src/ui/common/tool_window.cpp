@@ -1,5 +1,7 @@
 #include "ui/common/tool_window.h"
 
+#include <QCloseEvent>
+#include <QMdiSubWindow>
 #include <QWidget>
 
 namespace kentra::ui {
@@ -15,6 +17,35 @@ void toggleToolWindow(QWidget* window) {
     }
     window->raise();
     window->activateWindow();
+}
+
+namespace {
+
+class MinimiseOnClose : public QObject {
+public:
+    MinimiseOnClose(QMdiSubWindow* frame, std::function<void()> afterwards)
+        : QObject(frame), frame_(frame), afterwards_(std::move(afterwards)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == frame_ && event->type() == QEvent::Close) {
+            event->ignore();
+            frame_->showMinimized();
+            if (afterwards_) afterwards_();
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QMdiSubWindow* frame_;
+    std::function<void()> afterwards_;
+};
+
+} // namespace
+
+void minimiseOnClose(QMdiSubWindow* frame, std::function<void()> afterwards) {
+    frame->installEventFilter(new MinimiseOnClose(frame, std::move(afterwards)));
 }
 
 } // namespace kentra::ui

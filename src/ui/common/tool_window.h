@@ -1,5 +1,8 @@
 #pragma once
 // The show/hide toggle every tool window's menu item and button share.
+#include <functional>
+
+class QMdiSubWindow;
 class QWidget;
 
 namespace kentra::ui {
@@ -7,5 +10,9 @@ namespace kentra::ui {
 // A minimised window comes back, a visible one hides, a hidden one shows; a shown window comes
 // to the front.
 void toggleToolWindow(QWidget* window);
+
+// The frame's title-bar close button minimises it instead: the window lives as long as the
+// program and its menu item and button bring it back. afterwards runs once it is minimised.
+void minimiseOnClose(QMdiSubWindow* frame, std::function<void()> afterwards = {});
 
 } // namespace kentra::ui

@@ -7,6 +7,7 @@
 #include "ui/app/main_form.h"
 #include "ui/common/app_context.h"
 #include "ui/common/fonts.h"
+#include "ui/common/tool_window.h"
 #include "ui/common/picture_save.h"
 #include "ui/common/questions.h"
 #include "ui/common/ui_text.h"
@@ -253,6 +254,7 @@ TDesignForm::TDesignForm(QWidget* parent) : QWidget(parent) {
         sub_ = Main->MdiArea->addSubWindow(this);
         sub_->setObjectName(QStringLiteral("DesignFormWindow"));
         sub_->setWindowIcon(QIcon());
+        minimiseOnClose(sub_, [] { Main->Design1->setChecked(false); });
         sub_->hide();
         Main->MdiArea->installEventFilter(this);
         Main->sbDesign->setEnabled(true);
@@ -263,11 +265,25 @@ TDesignForm::TDesignForm(QWidget* parent) : QWidget(parent) {
                 [this] { Main->Design1->setChecked(sub_ && sub_->isVisible() && !sub_->isMinimized()); });
         connect(Main, &TMain::barRefreshed, this, [this] { barRefresh(); });
         connect(Main, &TMain::designReset, this, [this] {
-            // New keeps the chart's view; only the EL state starts afresh.
-            WriteChartSettings();
+            // New keeps the chart's view, except that every bar of the new design is drawn: a
+            // bar left out of the overlap view would take edits without showing them.
+            const bool gb = Main->doc.layerMode != 0;
+            const auto& ov = gb ? cbBar : cbLayer;
+            for (int b = 0; b < Main->doc.mainData.barCount; ++b) {
+                const int k = gb ? boxOfBar(b, Main->doc.layerMode, Main->doc.mainData.barCount) : b + 1;
+                if (k >= 1 && k <= 6) ov[size_t(k - 1)]->setChecked(true);
+            }
+            SyncBarFlags();
+            RedrawChart(true, true);
             if (EditorForm) EditorForm->ResetELText();
         });
         connect(Main, &TMain::designOpened, this, [this] { ReadChartSettings(); });
+        connect(Main, &TMain::windowLayoutReset, this, [this] {
+            if (!sub_) return;
+            placed_ = true;
+            placeChart();
+            showChart();
+        });
         SetBackground(Main->doc.chartSettings.background);
     }
     resize(490, 700);
@@ -298,8 +314,8 @@ void TDesignForm::applyCaptions() {
     Copy1->setText(t(18));
     Save1->setText(t(19));
     for (int k = 1; k <= 6; ++k) {
-        cbLayer[size_t(k - 1)]->setText(QStringLiteral("Layer %1").arg(k));
-        cbRepeatLayer[size_t(k - 1)]->setText(QStringLiteral("Layer %1").arg(k));
+        cbLayer[size_t(k - 1)]->setText(barName(k, 0));
+        cbRepeatLayer[size_t(k - 1)]->setText(barName(k, 0));
         cbBar[size_t(k - 1)]->setText(QStringLiteral("GB %1").arg(k));
         cbRepeatBar[size_t(k - 1)]->setText(QStringLiteral("GB %1").arg(k));
     }
@@ -386,6 +402,7 @@ void TDesignForm::layoutPass() {
     ChartRuler->SetDPI(cell);
     ChartRuler->SetStartX(chartRulerStartX(scroll_, ChartHScrollBar->value()));
     ChartRuler->SetStartY(chartRulerStartY(scroll_, ChartVScrollBar->value(), cell));
+    if (Main) ChartRuler->SetLimitY(Main->doc.mainData.courseCount);
     laidCell_ = cell;
     laidCourses_ = Main ? Main->doc.mainData.courseCount : 0;
 }
@@ -803,12 +820,16 @@ void TDesignForm::LeftShift1Click() {
 
 void TDesignForm::Undo1Click() {
     if (!Main || !Main->undo || !Main->undo->undo(layer())) return;
+    // The step may come from before the bar count was lowered.
+    Main->syncBarCountToLayer();
     SyncBarFlags();
     afterLappingEdit();
 }
 
 void TDesignForm::Redo1Click() {
     if (!Main || !Main->undo || !Main->undo->redo(layer())) return;
+    // The step may come from before the bar count was lowered.
+    Main->syncBarCountToLayer();
     SyncBarFlags();
     afterLappingEdit();
 }

@@ -171,6 +171,7 @@ TEditorForm::TEditorForm(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::Windo
     pcEditor->addTab(tsEL, QStringLiteral("Mode 3"));
     for (QWidget* page : {tsVert, tsHorz, tsEL}) page->installEventFilter(this);
     connect(pcEditor, &QTabWidget::currentChanged, this, [this](int i) {
+        refreshIfStale();
         if (i == 2) RefreshMode3();
     });
 
@@ -319,6 +320,14 @@ TEditorForm::~TEditorForm() {
 
 void TEditorForm::applyCaptions() {
     setWindowTitle(tableText(PathTable, 0));
+    // The page names and buttons read as the window's own texts when the language names them.
+    const auto own = [this](int i, QString fallback) {
+        const QString t = tableText(EditorTable, i);
+        return t.isEmpty() ? fallback : t;
+    };
+    for (int i = 0; i < 3; ++i) pcEditor->setTabText(i, own(3 + i, QStringLiteral("Mode %1").arg(i + 1)));
+    cbELmode->setText(own(6, QStringLiteral("EL Mode")));
+    sbOK->setText(own(7, QStringLiteral("OK.")));
     for (size_t i = 0; i < 6; ++i) {
         sbEL[i]->setText(tableText(EditorTable, 0));
         lb3Total[i]->setText(tableText(EditorTable, 1));
@@ -326,7 +335,7 @@ void TEditorForm::applyCaptions() {
     }
     const int mode = Main ? Main->doc.layerMode : 0;
     for (int k = 1; k <= 6; ++k) {
-        const QString c = QString::fromStdString(layerCaption(k, mode));
+        const QString c = barName(k, mode);
         lbL[size_t(k - 1)]->setText(c);
         pcLayer->setTabText(k - 1, c);
     }
@@ -358,6 +367,11 @@ void TEditorForm::layoutPages() {
 void TEditorForm::closeEvent(QCloseEvent* e) {
     destroyInputWindow();
     QWidget::closeEvent(e);
+}
+
+void TEditorForm::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    refreshIfStale();
 }
 
 void TEditorForm::hideEvent(QHideEvent* e) {
@@ -393,11 +407,42 @@ void TEditorForm::ShowLappingText() {
         edHorzData[size_t(box - 1)]->setText(t);
     }
     refreshing_ = false;
+    shownDigest_ = lappingDigest();
     updateMode1Status();
 }
 
+uint64_t TEditorForm::lappingDigest() const {
+    if (!Main) return 0;
+    const Document& d = Main->doc;
+    uint64_t h = 1469598103934665603ull;
+    auto mix = [&h](int64_t v) { h = (h ^ uint64_t(v)) * 1099511628211ull; };
+    mix(d.currentBar);
+    mix(d.layerMode);
+    mix(d.mainData.barCount);
+    for (const Vel& bar : d.velLayer->bars) {
+        mix(int64_t(bar.laps.size()));
+        for (const CourseLap& l : bar.laps) {
+            mix(l.first);
+            mix(l.second);
+        }
+    }
+    return h;
+}
+
+void TEditorForm::refreshIfStale() {
+    if (Main && lappingDigest() != shownDigest_) ShowLappingText();
+}
+
+void TEditorForm::afterApply() {
+    redrawChart();
+    if (!holdRefresh_) ShowLappingText();
+}
+
 void TEditorForm::updateMode1Status() {
-    StatusBar->setText(QString::fromStdString(mode1StatusText(mmData->textCursor().blockNumber() + 1)));
+    const QString line = tableText(EditorTable, 8);
+    const int caret = mmData->textCursor().blockNumber() + 1;
+    StatusBar->setText(line.isEmpty() ? QString::fromStdString(mode1StatusText(caret))
+                                      : line + u' ' + QString::number(caret));
 }
 
 void TEditorForm::storeUndo() {
@@ -415,7 +460,7 @@ void TEditorForm::sbOKClick() {
     if (d.currentBar < 0 || size_t(d.currentBar) >= d.velLayer->bars.size()) return;
     const std::vector<std::string> lines = splitMemoLines(memoBytes(mmData->toPlainText()));
     applyMode1Lines(d.velLayer->bars[size_t(d.currentBar)], lines);
-    redrawChart();
+    afterApply();
 }
 
 bool TEditorForm::ApplyMode2Memo(int box) {
@@ -426,7 +471,7 @@ bool TEditorForm::ApplyMode2Memo(int box) {
     storeUndo();
     const bool ok = applyMode2Memo(d.velLayer->bars[size_t(b)],
                                    memoHorzData[size_t(box - 1)]->toPlainText().toStdString());
-    redrawChart();
+    afterApply();
     return ok;
 }
 
@@ -438,7 +483,7 @@ bool TEditorForm::ApplyMode2Field(int box) {
     storeUndo();
     const bool ok =
         applyMode2Field(d.velLayer->bars[size_t(b)], edHorzData[size_t(box - 1)]->text().toStdString());
-    redrawChart();
+    afterApply();
     return ok;
 }
 
@@ -545,10 +590,12 @@ void TEditorForm::sbELClick(int page) {
     }
     edHorzData[size_t(box - 1)]->setText(lb3D[i]);
     memoHorzData[size_t(box - 1)]->setPlainText(lb3D[i]);
+    holdRefresh_ = true;
     ApplyMode2Field(box);
     ApplyMode2Memo(box);
+    holdRefresh_ = false;
     sbEL[i]->setChecked(true);
-    if (DesignForm && DesignForm->isVisible() && isVisible()) ShowLappingText();
+    ShowLappingText();
 }
 
 void TEditorForm::cbELClick(int page) {

@@ -123,6 +123,7 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void hideEvent(QHideEvent* e) override;
+    void showEvent(QShowEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -137,8 +138,15 @@ private:
     int barOfPage(int page) const;
     void storeUndo();
     void redrawChart();
+    // After a text was applied: the chart redraws and every page shows the lapping as it is now.
+    void afterApply();
+    // Rebuilds the Mode 1 and Mode 2 texts when the lapping changed since they were built.
+    void refreshIfStale();
+    uint64_t lappingDigest() const;
 
     bool refreshing_ = false;
+    bool holdRefresh_ = false;
+    uint64_t shownDigest_ = 0;
 };
 
 extern TEditorForm* EditorForm;

@@ -1,5 +1,7 @@
 #include "ui/files/file_manager_form.h"
 
+#include "core/settings/recent_files.h"
+
 #include "core/files/file_operations.h"
 #include "core/settings/environment_settings.h"
 #include "core/settings/ini_file.h"
@@ -14,6 +16,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QGridLayout>
@@ -195,13 +199,24 @@ void TFileManagerForm::buildControls() {
     ComboBoxView = new QComboBox(this);
     ComboBoxView->setObjectName(QStringLiteral("ComboBoxView"));
     for (int i = 0; i < 4; ++i) ComboBoxView->addItem(QString());
+    edPath = new QLineEdit(this);
+    edPath->setObjectName(QStringLiteral("edPath"));
+    edPath->setClearButtonEnabled(true);
+    connect(edPath, &QLineEdit::returnPressed, this, [this] {
+        const QString typed = QDir::fromNativeSeparators(edPath->text().trimmed());
+        const QString path = typed.startsWith(u'~') ? QDir::homePath() + typed.mid(1) : typed;
+        if (QFileInfo(path).isDir())
+            enterFolder(path);
+        else
+            edPath->setText(folder_);
+    });
     auto* comboRow = new QHBoxLayout;
     comboRow->addWidget(driveLabel);
     comboRow->addWidget(DriveComboBox);
+    comboRow->addWidget(edPath, 1);
     comboRow->addSpacing(12);
     comboRow->addWidget(filterLabel);
     comboRow->addWidget(FilterComboBox);
-    comboRow->addStretch(1);
     comboRow->addWidget(ComboBoxView);
     driveLabel->setBuddy(DriveComboBox);
     filterLabel->setBuddy(FilterComboBox);
@@ -431,6 +446,16 @@ void TFileManagerForm::showEvent(QShowEvent* event) {
     if (rememberedLine_ && settings_.directoryIndex < DirectoryListBox->count())
         DirectoryListBox->setCurrentRow(settings_.directoryIndex);
     enableButtons();
+    if (saveAsOnShow_) {
+        SetMode(mdSaveAs);
+        Edit4->setText(proposedName_);
+        Edit4->selectAll();
+    }
+}
+
+void TFileManagerForm::startSaveAs(const QString& name) {
+    saveAsOnShow_ = true;
+    proposedName_ = name;
 }
 
 void TFileManagerForm::SetMode(int mode) {
@@ -482,11 +507,22 @@ void TFileManagerForm::fillDriveList() {
     const QSignalBlocker block(DriveComboBox);
     DriveComboBox->clear();
     const QString designs = pathText(defaultDesignFolder(app().programDir));
-    for (const QString& root : {QStringLiteral("/"), QDir::homePath(), designs}) {
-        if (!QDir(root).exists() || DriveComboBox->findData(root) >= 0) continue;
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    for (const QString& root : {QStringLiteral("/"), QDir::homePath(), documents, designs}) {
+        if (root.isEmpty() || !QDir(root).exists() || DriveComboBox->findData(root) >= 0) continue;
         DriveComboBox->addItem(style()->standardIcon(root == QStringLiteral("/") ? QStyle::SP_DriveHDIcon
                                                                                  : QStyle::SP_DirHomeIcon),
                                root, root);
+    }
+    // The folders of the designs opened or saved last.
+    int recent = 0;
+    for (const std::string& file : readRecentFiles(app().registry)) {
+        const QString dir = QFileInfo(pathText(file)).absolutePath();
+        if (recent == 5 || !QFileInfo(pathText(file)).isAbsolute() || !QDir(dir).exists() ||
+            DriveComboBox->findData(dir) >= 0)
+            continue;
+        DriveComboBox->addItem(style()->standardIcon(QStyle::SP_DirIcon), dir, dir);
+        ++recent;
     }
     // The place holding the folder: the longest of them that leads to it.
     int best = 0, bestLength = -1;
@@ -520,6 +556,7 @@ void TFileManagerForm::enterFolder(const QString& path) {
     QString normal = pathText(p.string());
     if (normal.size() > 1 && normal.endsWith(u'/')) normal.chop(1);
     folder_ = normal;
+    edPath->setText(folder_);
     fillDirectoryList();
     fillDriveList();
     RefreshList();
@@ -662,8 +699,16 @@ bool TFileManagerForm::listingDone() const {
 QIcon TFileManagerForm::iconFor(size_t entry) const {
     if (viewType_ != kLargeView) return QIcon(fileIcon_);
     static const QPixmap blank = framedThumbnail(nullptr);
-    const QPixmap& pm =
+    const QPixmap& picture =
         entry < thumbnails_.size() && !thumbnails_[entry].isNull() ? thumbnails_[entry] : blank;
+    // The name below is laid out as wide as the icon: the picture sits centred in a wider clear
+    // icon so that long design names stay whole.
+    QPixmap pm(std::max(ListView->iconSize().width(), picture.width()), picture.height());
+    pm.fill(Qt::transparent);
+    {
+        QPainter p(&pm);
+        p.drawPixmap((pm.width() - picture.width()) / 2, 0, picture);
+    }
     // The selection shows in the caption; the picture keeps its true colours.
     QIcon icon(pm);
     icon.addPixmap(pm, QIcon::Selected);
@@ -705,6 +750,7 @@ void TFileManagerForm::setRowDetails(size_t entry) {
     updatingRows_ = true;
     const FileEntry& e = entries_[entry];
     model_->item(row, 0)->setIcon(iconFor(entry));
+    model_->item(row, 0)->setToolTip(model_->item(row, 0)->text());
     const bool show = e.hasDetails;
     const QString remark = show ? designText(e.remark) : QString();
     model_->item(row, kColumnRemark)->setText(remark);
@@ -731,8 +777,10 @@ void TFileManagerForm::ComboBoxViewChange(int index) {
     switch (index) {
     case kLargeView:
         ListView->setViewMode(QListView::IconMode);
-        ListView->setIconSize(QSize(kThumbnailWidth + 2, kThumbnailHeight + 2));
-        ListView->setGridSize(QSize(128, kThumbnailHeight + 44));
+        // The name under a picture is as wide as the icon box: a box wider than the picture (which
+        // is drawn centred at its own size) keeps long design names whole.
+        ListView->setIconSize(QSize(140, kThumbnailHeight + 2));
+        ListView->setGridSize(QSize(150, kThumbnailHeight + 62));
         ListView->setSpacing(4);
         break;
     case kSmallView:
@@ -929,6 +977,10 @@ void TFileManagerForm::saveUnder(const QString& typedName) {
             }
         }
         if (go) callbacks_.saveDesign(childOfFolder(name), CompressCheckBox->isChecked() ? 2 : 0);
+        if (go && saveAsOnShow_) {
+            accept();
+            return;
+        }
     }
     relistAndRead();
 }

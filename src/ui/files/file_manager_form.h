@@ -52,6 +52,8 @@ public:
     QToolButton* SpeedButtonRename = nullptr;
     QToolButton* SpeedButtonExit = nullptr;
     QComboBox* DriveComboBox = nullptr;
+    // The folder as a path the user can type or paste; Enter goes there.
+    QLineEdit* edPath = nullptr;
     QComboBox* FilterComboBox = nullptr;
     QComboBox* ComboBoxView = nullptr;
     QLabel* LabelDirectory = nullptr;
@@ -80,6 +82,8 @@ public:
     int viewType() const { return viewType_; }
 
     void SetMode(int mode);
+    // Opens in Save As mode with the name proposed; the dialog closes once the design is saved.
+    void startSaveAs(const QString& name);
     // Shows the folder in the tree and lists its files.
     void enterFolder(const QString& path);
     // Lists the folder's files unless drive, folder and filter are as last listed (force: always).
@@ -156,6 +160,8 @@ private:
     bool rememberedLine_ = false;
     bool updatingRows_ = false;
     int mode_ = mdRead;
+    bool saveAsOnShow_ = false;
+    QString proposedName_;
     int viewType_ = kentra::kLargeView;
     QString selectedName_;
     kentra::SortDirections sortDirections_;

@@ -2,6 +2,7 @@
 
 #include "core/document/document.h"
 #include "core/io/codepage.h"
+#include "core/production/composition.h"
 #include "core/production/cost_sheet.h"
 #include "core/production/property_sheet.h"
 #include "ui/app/main_form.h"
@@ -128,6 +129,32 @@ TCost_F::TCost_F(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::WindowStays
     connect(btLoad, &QPushButton::clicked, this, [this] { btLoadClick(); });
     connect(btSave, &QPushButton::clicked, this, [this] { btSaveClick(); });
 
+    // Results: the sheet's figures as the inputs stand.
+    PrintCostTable = loadTable("Print_cost");
+    auto* results = new QGroupBox(tableText(PrintCostTable, 0), this);
+    results->setObjectName(QStringLiteral("gbResults"));
+    auto* resultGrid = new QGridLayout(results);
+    resultGrid->addWidget(new QLabel(QStringLiteral("U$"), results), 0, 2, Qt::AlignRight);
+    resultGrid->addWidget(new QLabel(tableText(PrintCostTable, 44), results), 0, 3, Qt::AlignRight);
+    const int resultLabels[4] = {23, 24, 37, 43};
+    for (int i = 0; i < 4; ++i) {
+        auto* name = new QLabel(tableText(PrintCostTable, resultLabels[i]), results);
+        lbResultAmount[size_t(i)] = new QLabel(results);
+        lbResultDollars[size_t(i)] = new QLabel(results);
+        lbResultShare[size_t(i)] = new QLabel(results);
+        lbResultAmount[size_t(i)]->setObjectName(QStringLiteral("lbResultAmount%1").arg(i));
+        lbResultShare[size_t(i)]->setObjectName(QStringLiteral("lbResultShare%1").arg(i));
+        resultGrid->addWidget(name, i + 1, 0);
+        for (int col = 1; col <= 3; ++col) {
+            QLabel* l = col == 1 ? lbResultAmount[size_t(i)] : col == 2 ? lbResultDollars[size_t(i)] : lbResultShare[size_t(i)];
+            l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+            resultGrid->addWidget(l, i + 1, col);
+        }
+    }
+    resultGrid->setColumnStretch(0, 1);
+    right->addWidget(results, right->rowCount(), 0, 1, 2);
+
     auto* columns = new QHBoxLayout;
     columns->setSpacing(18);
     // Each column keeps its rows together at the top.
@@ -150,7 +177,7 @@ TCost_F::TCost_F(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::WindowStays
 
     for (QLineEdit* e : findChildren<QLineEdit*>()) e->installEventFilter(this);
     applyInterfaceFont(this, app().interfaceFontName);
-    resize(640, sizeHint().height());
+    resize(std::max(640, sizeHint().width()), sizeHint().height());
 
     if (Main) {
         Main->TotalCost1->setEnabled(true);
@@ -211,6 +238,7 @@ void TCost_F::RefreshControls() {
                                                                 : shortestNumberText(*v)));
     }
     for (int i = 0; i < 7; ++i) ed[size_t(i)]->setText(nameText(c.costName(i)));
+    RefreshResults();
 }
 
 bool TCost_F::editEnter(QLineEdit* edit) {
@@ -301,6 +329,30 @@ void TCost_F::btLoadClick() {
     if (r != FileResult::Ok) showMessage(this, messageText(71), QMessageBox::Warning);
 }
 
+void TCost_F::showEvent(QShowEvent* event) {
+    // The yarns, the composition and the densities may have changed while the window was hidden.
+    RefreshResults();
+    QDialog::showEvent(event);
+}
+
+void TCost_F::RefreshResults() {
+    if (!Main) return;
+    const Document& d = Main->doc;
+    // The yarn uses follow the design; worked out on a copy, the open design stays as it is.
+    VelLayer layer = *d.velLayer;
+    refreshYarnUses(layer, d.guideBarData, d.mainData);
+    const CostSheet sheet = computeCostSheet(d.cost, layer.yarns, layer.yarnUses, d.mainData.cpc,
+                                             d.simulationData.fabricCpc, d.mainData.width,
+                                             d.simulationData.fabricWidth, d.mainData.gauge,
+                                             d.simulationData.fabricWpi);
+    const double figures[4] = {sheet.yarnCost, sheet.knittingFee, sheet.greigePrice, sheet.finishedPrice};
+    for (size_t i = 0; i < 4; ++i) {
+        lbResultAmount[i]->setText(QString::fromStdString(groupedNumberText(figures[i], 3)));
+        lbResultDollars[i]->setText(QString::fromStdString(groupedNumberText(figures[i] / d.cost.exchangeRate, 4)));
+        lbResultShare[i]->setText(QString::fromStdString(percentText(sheet.shareOf(figures[i]))));
+    }
+}
+
 void TCost_F::toggleWindow() {
     toggleToolWindow(this);
 }
@@ -308,7 +360,7 @@ void TCost_F::toggleWindow() {
 bool TCost_F::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress && isEnterKey(static_cast<QKeyEvent*>(event))) {
         if (auto* e = qobject_cast<QLineEdit*>(watched)) {
-            editEnter(e);
+            if (editEnter(e)) RefreshResults();
             return true;
         }
     }

@@ -39,6 +39,14 @@ public:
     QLineEdit* edTreatMargin = nullptr;
     QPushButton* btLoad = nullptr;
     QPushButton* btSave = nullptr;
+    // The sheet's main figures beside the inputs: yarn cost Y, knitting fee K, greige price R,
+    // finished price F, each with its amount, its U$ amount and its share of F.
+    kentra::TStringTable PrintCostTable;
+    std::array<QLabel*, 4> lbResultAmount{};
+    std::array<QLabel*, 4> lbResultDollars{};
+    std::array<QLabel*, 4> lbResultShare{};
+    // Recomputes the figures from the record and the design as they are now.
+    void RefreshResults();
 
     // Record -> controls.
     void RefreshControls();
@@ -57,6 +65,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     double* numberField(QLineEdit* edit) const;

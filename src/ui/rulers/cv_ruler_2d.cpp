@@ -1,5 +1,6 @@
 #include "ui/rulers/cv_ruler_2d.h"
 
+#include <cstdlib>
 #include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
@@ -85,6 +86,12 @@ void TCvRuler2D::SetDegree(bool on) {
     update();
 }
 
+void TCvRuler2D::SetLimitY(int limit) {
+    if (limit == limitY_) return;
+    limitY_ = limit;
+    update();
+}
+
 void TCvRuler2D::mousePressEvent(QMouseEvent* e) {
     emit mousePressed(e);
 }
@@ -129,6 +136,7 @@ void TCvRuler2D::paintEvent(QPaintEvent*) {
         for (const RulerTick& t : ticks) {
             if (degree_) p.drawLine(W - T, t.pos, bandTickEnd(W, T, P, t.level), t.pos);
             if (!ui::rulerLabelShown(t, sc.divisions, step)) continue;
+            if (limitY_ > 0 && std::atoll(t.label.c_str()) > limitY_) continue;
             p.drawText(W - T + 1, t.pos - fm.height() / 2 + fm.ascent(), QString::fromStdString(t.label));
         }
     }

@@ -23,6 +23,8 @@ public:
     void SetUnit(TRulerUnit u);
     void SetCoordinateSystem(TCoordinateSystem cs);
     void SetDegree(bool on);
+    // The right band numbers nothing above this (the chart's course count); 0: no limit.
+    void SetLimitY(int limit);
 
     int DPI() const { return dpi_; }
     int startX() const { return startX_; }
@@ -45,6 +47,7 @@ private:
     bool degree_ = true;
     int thick_ = 24;
     int startX_ = 0, startY_ = 0;
+    int limitY_ = 0;
     double zoom_ = 1.0;
 };
 

@@ -11,6 +11,7 @@
 #include "ui/common/app_context.h"
 #include "ui/common/command_icons.h"
 #include "ui/common/fonts.h"
+#include "ui/common/tool_window.h"
 #include "ui/common/picture_save.h"
 #include "ui/common/questions.h"
 #include "ui/common/ui_text.h"
@@ -109,6 +110,7 @@ TSimulationForm::TSimulationForm(QWidget* parent) : QWidget(parent) {
         sub_ = Main->MdiArea->addSubWindow(this);
         sub_->setObjectName(QStringLiteral("SimulationFormWindow"));
         sub_->setWindowIcon(QIcon());
+        minimiseOnClose(sub_, [] { Main->Simulation1->setChecked(false); });
         Main->sbSimulation->setEnabled(true);
         Main->Simulation1->setEnabled(true);
         connect(Main->sbSimulation, &QToolButton::clicked, this, [this] { toggleWindow(); });
@@ -122,6 +124,11 @@ TSimulationForm::TSimulationForm(QWidget* parent) : QWidget(parent) {
             ShowPicture();
         });
         Main->simulationGeometry = [this] { return ApplySettings(); };
+        connect(Main, &TMain::windowLayoutReset, this, [this] {
+            if (sub_ && (sub_->isMinimized() || !sub_->isVisible())) toggleWindow();
+            placed_ = true;
+            PlaceWindow();
+        });
         Main->MdiArea->installEventFilter(this);
     }
     resize(640, 480);
@@ -743,7 +750,10 @@ void TSimulationForm::sbAdvancedClick() {
 
 bool TSimulationForm::eventFilter(QObject* watched, QEvent* event) {
     if (Main && watched == Main->MdiArea) {
-        if (event->type() == QEvent::Resize && placed_) PlaceWindow();
+        // The area's viewport takes its new size only after this event: place afterwards, or an
+        // enlarged area keeps a window sized for the smaller one.
+        if (event->type() == QEvent::Resize && placed_)
+            QMetaObject::invokeMethod(this, [this] { PlaceWindow(); }, Qt::QueuedConnection);
         return false;
     }
     if (event->type() == QEvent::KeyPress) {

@@ -26,11 +26,15 @@ UploadUrlPrompt& urlPrompt() {
 
 bool askUrl(QWidget* parent, QString& url) {
     if (urlPrompt()) return urlPrompt()(parent, url);
-    bool ok = false;
-    const QString typed = QInputDialog::getText(
-        parent, QStringLiteral("UPLOAD"), QStringLiteral("Set new upload url"), QLineEdit::Normal, url, &ok);
-    if (ok) url = typed;
-    return ok;
+    QInputDialog dialog(parent);
+    dialog.setWindowTitle(QStringLiteral("UPLOAD"));
+    dialog.setLabelText(QStringLiteral("Set new upload url"));
+    dialog.setTextValue(url);
+    // Wide enough to show a whole address.
+    dialog.resize(std::max(560, dialog.fontMetrics().horizontalAdvance(url) + 80), dialog.sizeHint().height());
+    if (dialog.exec() != QDialog::Accepted) return false;
+    url = dialog.textValue();
+    return true;
 }
 
 QString failureText(UploadResult r, const UploadPaths& paths) {
@@ -65,7 +69,12 @@ UploadUrlPrompt setUploadUrlPrompt(UploadUrlPrompt prompt) {
 }
 
 bool runUpload(QWidget* parent, const UploadSources& s, int timeoutMs) {
-    if (!s.doc || s.doc->mainData.fileName.empty()) return false;
+    if (!s.doc) return false;
+    // The upload is named after the design file: a design never saved has no name yet.
+    if (s.doc->mainData.fileName.empty()) {
+        showMessage(parent, messageText(91), QMessageBox::Information);
+        return false;
+    }
     const std::string name = uploadName(s.doc->mainData.fileName);
     const QString shownName = designText(name);
     const QMessageBox::StandardButton answer =

@@ -370,6 +370,13 @@ void TYarnListForm::selectRows(int topRow, int bottomRow, int column) {
 
 void TYarnListForm::refreshGrid() {
     model_->sync();
+    // A cost such as "12,000.00" is shown whole: the column grows to its widest entry.
+    const int cost = kYlCost - 1;
+    const QFontMetrics metrics(YarnListStringGrid->font());
+    int fit = 0;
+    for (int r = 0; r < model_->rowCount(); ++r)
+        fit = std::max(fit, metrics.horizontalAdvance(model_->index(r, cost).data().toString()) + 14);
+    if (fit > YarnListStringGrid->columnWidth(cost)) YarnListStringGrid->setColumnWidth(cost, fit);
     YarnListStringGrid->viewport()->update();
 }
 

@@ -105,8 +105,6 @@ TEST(TreatmentPass, ImagePassLeavesThePictureAloneWhenItHasNothingToDo) {
     } cases[] = {
         {"none", 0, false, true, 4, 2},
         {"back view", 1, true, true, 4, 2},
-        {"one wale", 2, false, true, 1, 2},
-        {"one course", 2, false, true, 4, 1},
         {"shearing, nothing flagged", 1, false, false, 4, 2},
     };
     for (const Case& c : cases) {
@@ -120,6 +118,18 @@ TEST(TreatmentPass, ImagePassLeavesThePictureAloneWhenItHasNothingToDo) {
         EXPECT_TRUE(treatmentImagePass(treatment(c.method, false, c.bar1), grid, c.back, p, 10 * c.wales,
                                        8 * c.courses, r, nullptr));
         EXPECT_TRUE(unchanged(p));
+    }
+    // A repeat one needle wide or one course high is raised like any other: the pass runs and its
+    // shade shows.
+    for (const auto& [wales, courses] : {std::pair{1, 2}, std::pair{4, 1}}) {
+        Document doc = design(2, {{{1, 0}, {1, 2}}, {{2, 3}, {1, 0}}});
+        Tricot grid(wales, courses, 10, 8);
+        InlayMemory memory;
+        ASSERT_TRUE(grid.buildLinks(*doc.velLayer, BarFlags{}, memory));
+        TCorvanBitmap p = picture();
+        SimRandom r;
+        EXPECT_TRUE(treatmentImagePass(treatment(2, false, true), grid, false, p, 10 * wales, 8 * courses, r, nullptr));
+        EXPECT_FALSE(unchanged(p)) << wales << " x " << courses;
     }
 }
 

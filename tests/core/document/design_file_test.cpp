@@ -610,3 +610,38 @@ TEST(DesignFile, PictureLargerThanItsBytesIsRefusedBeforeAllocation) {
         if (kentra::test::allocationWatchAvailable()) EXPECT_LT(watch.largest(), size_t(64) << 20);
     }
 }
+
+TEST(DesignFile, AFileCutBeforeItsMachineSettingsLeavesTheDocumentAlone) {
+    const std::vector<uint8_t> good = bytesOf(fixtures::richDocument());
+    // Where the machine settings end: every cut before it has nothing of a design.
+    BinWriter head;
+    head.i32(102);
+    head.padTo(kDesignBlocksOffset);
+    fixtures::richDocument().mainData.write(head);
+    const size_t settingsEnd = head.size();
+    for (size_t cut : {size_t(4), size_t(12000), kDesignBlocksOffset, settingsEnd - 1, settingsEnd, good.size() - 1}) {
+        Document d = fixtures::richDocument(3, 20);
+        const DesignFileResult r = openBytes(std::vector<uint8_t>(good.begin(), good.begin() + long(cut)), d);
+        EXPECT_EQ(r.status, DesignFileStatus::ReadError) << cut;
+        EXPECT_EQ(r.replaced, cut >= settingsEnd) << cut;
+        if (!r.replaced) EXPECT_EQ(d.mainData.courseCount, 20) << cut;
+    }
+    Document d = fixtures::richDocument(3, 20);
+    EXPECT_TRUE(openBytes(good, d).replaced);
+}
+
+TEST(DesignFile, FingerprintFollowsWhatASaveWouldWrite) {
+    Document d = fixtures::richDocument();
+    const uint64_t base = designFingerprint(d);
+    EXPECT_EQ(designFingerprint(d), base);
+    d.velLayer->bars[0].laps[0].first += 1;
+    EXPECT_NE(designFingerprint(d), base);
+    d.velLayer->bars[0].laps[0].first -= 1;
+    EXPECT_EQ(designFingerprint(d), base);
+    d.metaData.rpm += 1;
+    EXPECT_NE(designFingerprint(d), base);
+    d.metaData.rpm -= 1;
+    // A new simulation picture alone is nothing to lose.
+    d.simulationImage.Create(4, 4, nullptr, 24);
+    EXPECT_EQ(designFingerprint(d), base);
+}

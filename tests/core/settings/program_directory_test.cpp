@@ -29,42 +29,18 @@ struct Fixture {
         fs::permissions(exe + "/kentra", fs::perms::owner_exec, fs::perm_options::add);
         reg.openDefault(env);
     }
-    ProgramDirectory resolve(bool exeWritable) {
-        return resolveProgramDirectory(exe, reg, env,
-                                       [exeWritable](const std::string&) { return exeWritable; });
-    }
+    ProgramDirectory resolve() { return resolveProgramDirectory(exe, reg, env); }
 };
 
 } // namespace
 
-TEST(ProgramDirectory, WritableExecutableFolderWithDataIsUsedAsIs) {
+TEST(ProgramDirectory, ShippedDataIsSeededIntoTheUserFolderNeverUsedInPlace) {
+    // A writable build folder holding the data is still not where settings and designs go.
     Fixture f;
-    ProgramDirectory d = f.resolve(true);
-    EXPECT_EQ(d.path, f.exe);
-    EXPECT_EQ(d.source, ProgramDirectory::Source::Executable);
-    EXPECT_EQ(f.reg.readString(kRegCommon, kRegDefaultDir), ""); // nothing recorded
-    EXPECT_FALSE(fs::exists(f.user));
-}
-
-TEST(ProgramDirectory, RecordedFolderWinsOnlyWhenItHoldsTheData) {
-    Fixture f;
-    std::string other = f.root / "elsewhere";
-    fs::create_directories(other);
-    f.reg.writeString(kRegCommon, kRegDefaultDir, other);
-    EXPECT_EQ(f.resolve(true).source, ProgramDirectory::Source::Executable); // stale record passed over
-
-    writeFile(other + "/English.tdw", "");
-    ProgramDirectory d = f.resolve(true);
-    EXPECT_EQ(d.path, other);
-    EXPECT_EQ(d.source, ProgramDirectory::Source::Registry);
-}
-
-TEST(ProgramDirectory, ReadOnlyInstallIsSeededIntoTheUserFolder) {
-    Fixture f;
-    ProgramDirectory d = f.resolve(false);
+    ProgramDirectory d = f.resolve();
     EXPECT_EQ(d.path, f.user);
     EXPECT_EQ(d.source, ProgramDirectory::Source::UserFolder);
-    EXPECT_EQ(f.reg.readString(kRegCommon, kRegDefaultDir), f.user);
+    EXPECT_EQ(f.reg.readString(kRegCommon, kRegDefaultDir), ""); // the default needs no record
     EXPECT_EQ(readFile(f.user + "/color/Textile.fcr"), "palette");
     EXPECT_FALSE(fs::exists(f.user + "/kentra")); // programs are not data
 
@@ -72,23 +48,60 @@ TEST(ProgramDirectory, ReadOnlyInstallIsSeededIntoTheUserFolder) {
     writeFile(f.user + "/English.tdw", "[Common]\nLength=1\n0=Mine\n");
     fs::last_write_time(f.user + "/English.tdw",
                         fs::last_write_time(f.exe + "/English.tdw") + std::chrono::hours(1));
-    // A shipped file newer than the user's copy replaces it.
+    // A shipped file newer than the user's copy replaces it, at the next start.
     writeFile(f.exe + "/color/Textile.fcr", "new palette");
     fs::last_write_time(f.exe + "/color/Textile.fcr",
                         fs::last_write_time(f.user + "/color/Textile.fcr") + std::chrono::hours(1));
-    EXPECT_TRUE(seedDataFolder(f.exe, f.user));
+    EXPECT_EQ(f.resolve().path, f.user);
     EXPECT_EQ(readFile(f.user + "/English.tdw"), "[Common]\nLength=1\n0=Mine\n");
     EXPECT_EQ(readFile(f.user + "/color/Textile.fcr"), "new palette");
-
-    // Later starts find the recorded folder.
-    EXPECT_EQ(f.resolve(false).source, ProgramDirectory::Source::Registry);
 }
 
-TEST(ProgramDirectory, WithoutDataAnywhereTheExecutableFolderRemains) {
+TEST(ProgramDirectory, InstalledDataBesideTheProgramIsFound) {
     Fixture f;
-    fs::remove(f.exe + "/English.tdw");
-    ProgramDirectory d = f.resolve(true);
+    const std::string prefixBin = f.root / "usr/bin";
+    writeFile(f.root / "usr/share/kentra/English.tdw", "[Common]\nLength=0\n");
+    fs::create_directories(prefixBin);
+    EXPECT_EQ(shippedDataFolder(prefixBin), f.root / "usr/share/kentra");
+    EXPECT_EQ(resolveProgramDirectory(prefixBin, f.reg, f.env).path, f.user);
+    EXPECT_TRUE(fs::exists(f.user + "/English.tdw"));
+    EXPECT_EQ(shippedDataFolder(f.root / "nowhere"), "");
+}
+
+TEST(ProgramDirectory, RecordedFolderWinsOnlyWhenItHoldsTheData) {
+    Fixture f;
+    std::string other = f.root / "elsewhere";
+    fs::create_directories(other);
+    f.reg.writeString(kRegCommon, kRegDefaultDir, other);
+    EXPECT_EQ(f.resolve().source, ProgramDirectory::Source::UserFolder); // stale record passed over
+
+    writeFile(other + "/English.tdw", "");
+    ProgramDirectory d = f.resolve();
+    EXPECT_EQ(d.path, other);
+    EXPECT_EQ(d.source, ProgramDirectory::Source::Registry);
+
+    // A record of the per-user folder itself (earlier versions wrote one) still refreshes it.
+    f.reg.writeString(kRegCommon, kRegDefaultDir, f.user);
+    writeFile(f.exe + "/color/New.fcr", "added");
+    EXPECT_EQ(f.resolve().source, ProgramDirectory::Source::UserFolder);
+    EXPECT_EQ(readFile(f.user + "/color/New.fcr"), "added");
+}
+
+TEST(ProgramDirectory, WithoutAUserFolderTheShippedDataRemains) {
+    Fixture f;
+    EnvLookup none = [](const std::string&) -> std::optional<std::string> { return std::nullopt; };
+    Registry closed;
+    ProgramDirectory d = resolveProgramDirectory(f.exe, closed, none);
     EXPECT_EQ(d.path, f.exe);
     EXPECT_EQ(d.source, ProgramDirectory::Source::Fallback);
-    EXPECT_EQ(f.reg.readString(kRegCommon, kRegDefaultDir), "");
+}
+
+TEST(ProgramDirectory, PathsNameTheFoldersInTheProgramDirectory) {
+    Fixture f;
+    const ProgramPaths p = programPaths(f.user, f.reg);
+    EXPECT_EQ(p.programDirectory, f.user);
+    EXPECT_EQ(p.settingsFile, f.user + "/Environment.ini");
+    EXPECT_EQ(p.registryFile, f.root / "config/Kentra/registry.ini");
+    EXPECT_EQ(p.designFolder, f.user + "/tricot");
+    EXPECT_EQ(p.uploadFolder, f.user + "/Upload");
 }

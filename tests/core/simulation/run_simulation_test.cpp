@@ -46,6 +46,9 @@ TEST(RunSimulation, ExamplesGiveTiledReproduciblePictures) {
         EXPECT_FALSE(run.passFailed);
         ASSERT_EQ(pic.width(), run.repeatWidth * doc.simulationData.tilesAcross);
         ASSERT_EQ(pic.height(), run.repeatHeight * doc.simulationData.tilesDown);
+        // The picture covers its whole box, however narrow the repeat.
+        EXPECT_GE(pic.width(), opt.boxWidth);
+        EXPECT_GE(pic.height(), opt.boxHeight);
         // Every tile is a copy of the first.
         for (int y = 0; y < pic.height(); y += 7)
             for (int x = 0; x < pic.width(); x += 5)
@@ -151,4 +154,31 @@ TEST(RunSimulation, RepeatedRunsOfOneSizeKeepEveryPictureBuffer) {
     EXPECT_FALSE(ctx.yarnmap.meshRepeat.empty());
     for (int i = 0; i < 2; ++i) ASSERT_EQ(RunSimulation(doc, opt, pic, ctx).status, SimulationStatus::Ok);
     EXPECT_EQ(buffers(), before);
+}
+
+TEST(RunSimulation, TreatmentsChangeTheFabricOfOneNeedleRepeats) {
+    // Sharkskin repeats over one needle: the loop raising pass must still run on that grid.
+    Document base;
+    ASSERT_TRUE(loadExample("sharkskin", base));
+    SimulationOptions opt;
+    opt.seed = 11;
+    opt.boxWidth = 300;
+    opt.boxHeight = 200;
+    auto simulate = [&](int method) {
+        Document doc;
+        EXPECT_TRUE(loadExample("sharkskin", doc));
+        doc.treatment.method = method;
+        doc.treatment.fitToCourses(doc.mainData.courseCount);
+        for (auto& record : doc.treatment.records)
+            for (int b = 0; b < doc.mainData.barCount; ++b) record[size_t(b)] = 1;
+        SimulationContext ctx;
+        TCorvanBitmap pic;
+        const SimulationRun run = RunSimulation(doc, opt, pic, ctx);
+        EXPECT_EQ(run.status, SimulationStatus::Ok);
+        EXPECT_FALSE(run.passFailed);
+        return pic;
+    };
+    const TCorvanBitmap plain = simulate(TreatmentSettings::None);
+    EXPECT_FALSE(samePixels(plain, simulate(TreatmentSettings::LoopRaising)));
+    EXPECT_FALSE(samePixels(plain, simulate(TreatmentSettings::Shearing)));
 }

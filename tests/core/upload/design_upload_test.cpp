@@ -241,13 +241,17 @@ TEST(UploadPicture, BottomRightBlockAtTopLeft) {
     EXPECT_EQ(out.GetPixel(0, 0), 0x0000FFu);
     EXPECT_EQ(out.GetPixel(319, 239), 0x00FF00u);
 
-    // A smaller source fills only the top-left part.
+    // A smaller source is repeated over the whole picture: no black strip.
     TCorvanBitmap small;
     ASSERT_TRUE(small.Create(10, 5, nullptr, 24));
+    small.FillRect(0x404040, 0, 0, 10, 5);
     small.SetPixel(9, 4, 0xFFFFFF);
     ASSERT_TRUE(makeUploadPicture(small, out));
     EXPECT_EQ(out.GetPixel(9, 4), 0xFFFFFFu);
-    EXPECT_EQ(out.GetPixel(10, 4), 0u);
+    EXPECT_EQ(out.GetPixel(319, 239), 0xFFFFFFu);
+    EXPECT_EQ(out.GetPixel(10, 4), 0x404040u);
+    for (int y = 0; y < 240; y += 7)
+        for (int x = 0; x < 320; x += 7) ASSERT_NE(out.GetPixel(x, y), 0u) << x << "," << y;
 }
 
 TEST(UploadFiles, WritesSummaryAndPicturesAndReadsThemBack) {
