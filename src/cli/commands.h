@@ -20,5 +20,8 @@ int chartPicture(Args args);
 int lappingParse(Args args);
 int simulatePicture(Args args);
 int runInValues(Args args);
+int printSheet(Args args);
+int productionFigures(Args args);
+int costFigures(Args args);
 
 } // namespace kentra::cli

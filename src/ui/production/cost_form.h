@@ -39,6 +39,7 @@ public:
     QLineEdit* edTreatMargin = nullptr;
     QPushButton* btLoad = nullptr;
     QPushButton* btSave = nullptr;
+    QPushButton* btPrint = nullptr;
 
     // Record -> controls.
     void RefreshControls();
