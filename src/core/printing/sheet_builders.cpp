@@ -67,7 +67,7 @@ PrintSources documentPrintSources(const Document& doc, TCorvanBitmap tile) {
         if (number >= 1) {
             shown.fill(0);
             const int b = barIndexOfNumber(number, doc.layerMode, doc.mainData.barCount);
-            if (b < 0 || b >= 6) return false;
+            if (b < 0 || b >= doc.mainData.barCount || b >= 6) return false;
             shown[size_t(b)] = 1;
         }
         return renderPrintChart(doc, *sharedTile, shown, rows, out);

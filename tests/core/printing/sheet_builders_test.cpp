@@ -1,10 +1,13 @@
 #include "core/document/document.h"
+#include "core/lapping/chart_render.h"
 #include "core/printing/sheet_builders.h"
 #include "core/production/composition.h"
 
 #include "support/test_paths.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 using namespace kentra;
 
@@ -309,6 +312,7 @@ TEST(CanvasPrintouts, MmRackColumnsAndPages) {
 TEST(CostPrintout, TextsOfTheSheet) {
     Document d = design();
     d.velLayer->yarns[0].costPerKg = 3000;
+    for (YarnUse& u : d.velLayer->yarnUses) u.totalEnds = 100;
     prepareDocumentForPrint(d);
     const Printout p = buildCostSheetPrintout(d, english(), "2026.12.14");
     expectTidy(p);

@@ -75,7 +75,7 @@ TEST(SheetLabels, BothNamings) {
     EXPECT_EQ(barIndexOfNumber(2, 1, 2), 0);
 }
 
-TEST(LappingText, ElPageInPlaceOfChain) {
+TEST(SheetLappingText, ElPageInPlaceOfChain) {
     Document d = design(2, 4);
     d.layerMode = 1;
     d.chartSettings.el[0].text = "(10 12) * 1\r\n+ (23 21) * 1";
