@@ -26,15 +26,15 @@ namespace kentra::cli {
 
 namespace {
 
-// Fonts and the PDF writer need a GUI application; the command line never shows a window.
-void ensureGuiApplication() {
-    static std::unique_ptr<QGuiApplication> app;
-    if (QGuiApplication::instance()) return;
+// Fonts and the PDF writer need a GUI application; the command line never shows a window. It
+// lives until the command returns (a static one would outlive what Qt tears down at exit).
+std::unique_ptr<QGuiApplication> guiApplication() {
+    if (QGuiApplication::instance()) return nullptr;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     static int argc = 1;
     static char name[] = "kentra-cli";
     static char* argv[] = {name, nullptr};
-    app = std::make_unique<QGuiApplication>(argc, argv);
+    return std::make_unique<QGuiApplication>(argc, argv);
 }
 
 std::string todayText() {
@@ -166,7 +166,7 @@ int printSheet(Args args) {
         return usageError("the design has no bar " + *bar + " (" + tables.print.text(0) + ")");
     if (build.status == PrintStatus::NeedsElMode) return fileError(pos[0], kSetElModeNotice);
 
-    ensureGuiApplication();
+    const auto app = guiApplication();
     QString error;
     if (!savePrintoutPdf(build.printout, QString::fromStdString(*out), &error))
         return fileError(*out, "write error: " + error.toStdString());

@@ -536,7 +536,7 @@ Printout buildYarnSheet(const Document& doc, const PrintTables& t) {
                                        std::to_string(u.totalEnds),
                                        atMost(cost, 2)};
         for (int c = 0; c < 11; ++c)
-            cell(p, ul[c], f.y, ul[c + 1] - ul[c], kLineStep, cells[c], c == 2 ? kCell : kCellRight);
+            cell(p, ul[c], f.y, ul[c + 1] - ul[c], kLineStep, cells[c], c == 2 ? kCell : c < 2 ? kCellCenter : kCellRight);
         f.y += kLineStep;
     }
     f.need(kLineStep);
