@@ -15,17 +15,18 @@ namespace kentra {
 
 namespace {
 
-// Families with Hangul, first found wins; fontconfig falls back for anything missing.
+// Latin faces whose spaces survive text extraction from the PDF; Hangul comes from the fallback
+// fonts (fontconfig finds an installed Korean face).
 QString familyOf(FontFace face) {
     static const QString sans = [] {
         const QStringList have = QFontDatabase::families();
-        for (const char* f : {"NanumGothic", "Noto Sans CJK KR", "UnDotum", "DejaVu Sans"})
+        for (const char* f : {"DejaVu Sans", "NanumGothic", "Noto Sans CJK KR", "UnDotum"})
             if (have.contains(QString::fromLatin1(f))) return QString::fromLatin1(f);
         return QStringLiteral("Sans Serif");
     }();
     static const QString mono = [] {
         const QStringList have = QFontDatabase::families();
-        for (const char* f : {"NanumGothicCoding", "Noto Sans Mono CJK KR", "DejaVu Sans Mono"})
+        for (const char* f : {"DejaVu Sans Mono", "Liberation Mono", "NanumGothicCoding"})
             if (have.contains(QString::fromLatin1(f))) return QString::fromLatin1(f);
         return QStringLiteral("Monospace");
     }();
@@ -41,6 +42,11 @@ QFont sizedFont(FontFace face, bool bold, double pixels, const QPaintDevice* dev
     QFont f = printFont(face, bold);
     const double dpi = device ? device->logicalDpiY() : 96.0;
     f.setPointSizeF(std::max(0.5, pixels * 72.0 / dpi));
+    if (face == FontFace::Mono) {
+        // Core lays Mono text out at half the pixel size per character: set the face to that pitch.
+        const double advance = QFontMetricsF(f, device).horizontalAdvance(QLatin1Char('0'));
+        if (advance > 0) f.setPointSizeF(f.pointSizeF() * (pixels / 2) / advance);
+    }
     return f;
 }
 

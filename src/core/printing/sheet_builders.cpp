@@ -253,8 +253,8 @@ void lappingRows(Flow& f, const Document& doc, ChainSteps chain) {
 void threadingRows(Flow& f, const Document& doc) {
     const int bars = doc.mainData.barCount;
     for (int i = 0; i < bars; ++i) {
-        const std::string text = arrangementText(doc, i, false) + "  START=" +
-                                 std::to_string(doc.velLayer->bars[size_t(i)].threadingStart);
+        const std::string text = arrangementText(doc, i, false) +
+                                 "  START=" + std::to_string(doc.velLayer->bars[size_t(i)].threadingStart);
         labelledRows(f, sheetBarLabel(i, doc.layerMode, bars), wrapMono(text, kRowColumns), kLineStep / 2);
     }
 }
@@ -274,8 +274,8 @@ void textBlock(Flow& f, const std::string& text) {
     size_t from = 0;
     while (from < lines.size()) {
         f.need(kLineStep * double(lines.size() - from));
-        const size_t n = std::min(lines.size() - from,
-                                  size_t(std::max(1.0, std::floor((f.bottom() - f.y) / kLineStep))));
+        const size_t n =
+            std::min(lines.size() - from, size_t(std::max(1.0, std::floor((f.bottom() - f.y) / kLineStep))));
         std::vector<std::string> part(lines.begin() + long(from), lines.begin() + long(from + n));
         addText(f.p, kLeft + 3, f.y, kContent - 6, kLineStep * double(n), join(part), mono());
         f.y += kLineStep * double(n);
@@ -536,7 +536,10 @@ Printout buildYarnSheet(const Document& doc, const PrintTables& t) {
                                        std::to_string(u.totalEnds),
                                        atMost(cost, 2)};
         for (int c = 0; c < 11; ++c)
-            cell(p, ul[c], f.y, ul[c + 1] - ul[c], kLineStep, cells[c], c == 2 ? kCell : c < 2 ? kCellCenter : kCellRight);
+            cell(p, ul[c], f.y, ul[c + 1] - ul[c], kLineStep, cells[c],
+                 c == 2  ? kCell
+                 : c < 2 ? kCellCenter
+                         : kCellRight);
         f.y += kLineStep;
     }
     f.need(kLineStep);
@@ -941,7 +944,9 @@ Printout buildCourseData(const Document& doc, bool shadedGroups) {
                                      ? sheetText(doc.chartSettings.el[size_t(b)].text)
                                      : std::string();
         std::vector<std::string> lines;
-        if (!text.empty()) lines = wrapMono(text, 1 << 20); // split at line ends only
+        // A line wider than the page goes on over the next lines rather than off the paper.
+        const int columns = int((p.width - 2 * kCanvasLeft - 10) / kCanvasCharWidth);
+        if (!text.empty()) lines = wrapMono(text, columns);
         for (const std::string& l : lines) {
             const double ly = next();
             for (const CourseRun& r : courseLineRuns(l, shadedGroups, state)) {
