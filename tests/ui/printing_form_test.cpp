@@ -4,6 +4,7 @@
 #include "core/settings/environment_settings.h"
 #include "ui/app/main_form.h"
 #include "ui/app/startup.h"
+#include "ui/common/app_context.h"
 #include "ui/printing/hidden_print_data_form.h"
 #include "ui/printing/print_form.h"
 #include "ui/production/cost_form.h"
@@ -32,13 +33,18 @@ protected:
         ui::createWindows();
         Main->doc.setBarCount(3);
         Main->doc.mainData.fileName = "/designs/sample.trc";
+        // Never a modal preview in a test.
+        THiddenPrintDataForm::previewRunner = [](QWidget*) {};
     }
     void TearDown() override {
         THiddenPrintDataForm::pdfFileChooser = nullptr;
         THiddenPrintDataForm::previewRunner = nullptr;
         ui::destroyWindows();
     }
-    static void click(QAbstractButton* b) { QTest::mouseClick(b, Qt::LeftButton); }
+    // On the indicator: a radio button takes clicks only on its indicator and text.
+    static void click(QAbstractButton* b) {
+        QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(8, b->height() / 2));
+    }
     static QString shotsDir() {
         const char* f = std::getenv("KENTRA_SHOTS_DIR");
         return f && *f ? QString::fromLocal8Bit(f) : QString();
@@ -67,6 +73,7 @@ TEST_F(PrintWindowTest, EnablingRulesFollowStyleAndData) {
 TEST_F(PrintWindowTest, SettingsOutliveTheWindow) {
     {
         TPrintForm form(Main);
+        form.show();
         click(form.rbMode[2]);
         click(form.rbData[2]);
         click(form.rbChain[1]);
@@ -86,6 +93,7 @@ TEST_F(PrintWindowTest, SettingsOutliveTheWindow) {
     // With fewer bars than the remembered bar number, no option button is set.
     Main->doc.setBarCount(2);
     TPrintForm form(Main);
+    form.show();
     for (QRadioButton* b : form.rbOption) EXPECT_FALSE(b->isChecked());
     ScriptedAnswers answers;
     answers.push(QMessageBox::Ok);
@@ -96,6 +104,7 @@ TEST_F(PrintWindowTest, SettingsOutliveTheWindow) {
 
 TEST_F(PrintWindowTest, CourseDataAsksForElMode) {
     TPrintForm form(Main);
+    form.show();
     click(form.rbMode[2]);
     click(form.rbData[5]);
     ScriptedAnswers answers;
@@ -120,6 +129,7 @@ TEST_F(PrintWindowTest, OkWritesThePrintoutAndPreviewShowsIt) {
         if (!shots.isEmpty()) shoot(w, shots, "printing_preview.png");
     };
     TPrintForm form(Main);
+    form.show();
     click(form.rbMode[0]);
     EXPECT_TRUE(form.lbPrinter->text().endsWith(QStringLiteral("Save as PDF")));
     if (!shots.isEmpty()) shoot(&form, shots, "printing_window.png");
