@@ -336,6 +336,5 @@ int main(int argc, char** argv) {
     doc.cost.machineCount = 6;
     doc.cost.treatCost = 350;
     if (!saveDesign(six.file, doc, 2)) return 2;
-    std::printf("%s\n", six.file);
     return 0;
 }
