@@ -2,6 +2,7 @@
 #include "core/document/document.h"
 #include "core/printing/print_settings.h"
 #include "core/settings/environment_settings.h"
+#include "support/test_paths.h"
 #include "ui/app/main_form.h"
 #include "ui/app/startup.h"
 #include "ui/common/app_context.h"
@@ -116,17 +117,19 @@ TEST_F(PrintWindowTest, CourseDataAsksForElMode) {
 
 TEST_F(PrintWindowTest, OkWritesThePrintoutAndPreviewShowsIt) {
     if (THiddenPrintDataForm::printerInstalled()) GTEST_SKIP() << "a printer is installed: OK would print";
+    Main->openDesign(examplesDir() + "/six_bar.trc");
     const QString pdf = QString::fromStdString(scratchDir()) + QStringLiteral("/sheet.pdf");
     QFile::remove(pdf);
     THiddenPrintDataForm::pdfFileChooser = [&](QWidget*, const QString& suggested) {
-        EXPECT_TRUE(suggested.endsWith(QStringLiteral("SAMPLE.pdf")));
+        EXPECT_TRUE(suggested.endsWith(QStringLiteral("SIX_BAR.pdf")));
         return pdf;
     };
     const QString shots = shotsDir();
     int previews = 0;
     THiddenPrintDataForm::previewRunner = [&](QWidget* w) {
         ++previews;
-        if (!shots.isEmpty()) shoot(w, shots, "printing_preview.png");
+        if (!shots.isEmpty())
+            shoot(w, shots, previews == 1 ? "printing_preview.png" : "printing_cost_preview.png");
     };
     TPrintForm form(Main);
     form.show();

@@ -293,7 +293,7 @@ namespace {
 
 // Yarn-use table of the simple sheet.
 void simpleUseTable(Flow& f, const Document& doc, const PrintTables& t) {
-    static const double widths[] = {48, 36, 90, 160, 74, 62, 66, 62, 52, 66};
+    static const double widths[] = {48, 36, 110, 150, 74, 60, 62, 60, 50, 66};
     static const int heads[] = {27, 1, 21, 2, 22, 3, 5, 6, 7, 4};
     const VelLayer& layer = *doc.velLayer;
     f.need(kLineStep);
