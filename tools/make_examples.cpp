@@ -5,6 +5,8 @@
 // Bars are named as on the machine: GB 1 is the front bar, which is the last bar index.
 #include "core/document/design_file.h"
 #include "core/document/document.h"
+#include "core/io/codepage.h"
+#include "core/production/composition.h"
 #include "core/simulation/run_simulation.h"
 
 #include <cstdio>
@@ -284,5 +286,55 @@ int main(int argc, char** argv) {
     doc.chartSettings.el[frontIndex].total = std::to_string(elTotal);
     doc.chartSettings.elApplied[frontIndex] = 1;
     if (!saveDesign(el.file, doc, 2)) return 2;
+
+    // Six bars with production data filled in, so every printed sheet has figures to show.
+    DesignSpec six{"six_bar.trc",
+                   "SB-6028",
+                   "Six-bar fancy tricot: two ground bars, a pillar, two counter lay-ins, elastane",
+                   16,
+                   28,
+                   20.28,
+                   105,
+                   {nylonWhite, nylonNavy, polyBright, spandex},
+                   {{1, "1-0/1-2", {run(0, 1)}, 1320},
+                    {2, "2-3/1-0", {run(0, 1)}, 1720},
+                    {3, "1-0/0-1", {run(1, 2), run(1, 1, false)}, 900},
+                    {4, "0-0/3-3/0-0/3-3/1-1/2-2/1-1/2-2", {run(2, 1), run(2, 1, false)}, 950},
+                    {5, "3-3/0-0", {run(2, 1, false), run(2, 1)}, 950},
+                    {6, "1-1/0-0", {run(3, 1)}, 520}}};
+    doc.chartSettings.resetEl();
+    if (!build(six, doc)) return 2;
+    const auto korean = [](const char* utf8) { return utf8ToCodepage(utf8, "CP949"); };
+    // GB 2 slows its run-in over the second half of the repeat.
+    for (int c = 8; c < 16; ++c) doc.velLayer->bars[4].courseStates[size_t(c)].runIn = 1800;
+    doc.guideBarData.inOutDescription[3] = korean("2 in 1 out (파일러)");
+    MetaData& md = doc.metaData;
+    md.machineName = korean("KS-4 편직 2호기");
+    md.weavingDate = "2026.12.10";
+    md.department = korean("편직부");
+    md.remarks = {korean("샘플 원단: 가공 후 폭 105인치 확인.\r\nFinish: heat set 190 C, 30 s.")};
+    md.rpm = 1770;
+    md.testWeight = 2.945;
+    md.greigeCpc = doc.mainData.cpc;
+    md.updateDailyYards();
+    doc.simulationData.fabricCpc = 26;
+    doc.simulationData.fabricWidth = 105;
+    refreshYarnUses(doc);
+    for (YarnUse& u : doc.velLayer->yarnUses) {
+        const bool full = doc.velLayer->bars[size_t(u.barIndex)].threading.size() == 1;
+        u.endsPerBeam = full ? 588 : 392;
+        u.beamCount = 5;
+        u.totalEnds = u.endsPerBeam * u.beamCount;
+    }
+    refreshYarnUses(doc);
+    doc.cost.exchangeRate = 1300;
+    doc.cost.setCostName(0, korean("인건비"));
+    doc.cost.costValues[0] = 12500000;
+    doc.cost.setCostName(1, korean("전력비"));
+    doc.cost.costValues[1] = 3400000;
+    doc.cost.capa = 450;
+    doc.cost.machineCount = 6;
+    doc.cost.treatCost = 350;
+    if (!saveDesign(six.file, doc, 2)) return 2;
     return 0;
 }

@@ -21,5 +21,8 @@ int lappingParse(Args args);
 int simulatePicture(Args args);
 int runInValues(Args args);
 int programPathsCommand(Args args);
+int printSheet(Args args);
+int productionFigures(Args args);
+int costFigures(Args args);
 
 } // namespace kentra::cli

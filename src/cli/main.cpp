@@ -39,6 +39,13 @@ const std::map<std::string, Command>& commands() {
                        "                                      the computed run-in of every course of a bar"}},
         {"paths",
          {programPathsCommand, "paths [--json]                      the folders and files the program uses"}},
+        {"sheet",
+         {printSheet, "sheet FILE --style simple|landscape|design|yarn|simulation|image|cost|course|mmrack\n"
+                      "                  -o OUT.pdf [--chain 2|3] [--bar 0..6|all] [--shaded] [--lang NAME]\n"
+                      "                  [--naming layer|gb]   a printout as an A4 PDF"}},
+        {"production",
+         {productionFigures, "production FILE --json             yarn uses, greige weight and daily production"}},
+        {"cost", {costFigures, "cost FILE [--cost SHEET.cst] --json  every figure of the cost sheet"}},
         {"palette info",
          {paletteInfo, "palette info FILE --json            the 256 entries of a palette file"}},
         {"colour find",

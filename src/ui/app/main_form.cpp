@@ -24,6 +24,7 @@
 #include "ui/settings/environment.h"
 #include "ui/simulation/simulation_form.h"
 #include "ui/upload/upload_command.h"
+#include "ui/printing/hidden_print_data_form.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -195,8 +196,8 @@ void TMain::buildMenus() {
     // The upload and print windows come with their own modules.
     Upload1 = mnFile->addAction(QStringLiteral("Upload"), this, [this] { kentra::ui::Upload1Click(this); });
     mnFile->addSeparator();
-    Print1 = mnFile->addAction(QStringLiteral("Print"));
-    Print1->setEnabled(false);
+    // Enabled without a printer too: a PDF file is always a valid target.
+    Print1 = mnFile->addAction(QStringLiteral("Print"), this, [this] { kentra::ui::Print1Click(this); });
     mnFile->addSeparator();
     Exit1 = mnFile->addAction(QStringLiteral("Exit"), this, [this] { close(); });
 
@@ -279,8 +280,9 @@ void TMain::buildCommandPanel() {
     sbFileManager = commandButton("sbFileManager", CommandIcon::FileManager, 1, 1);
     sbPrint = commandButton("sbPrint", CommandIcon::Print, 2, 1);
     // Their windows come with their own modules; until then the buttons stay off.
-    for (QToolButton* b : {sbDesign, sbGuideBar, sbSimulation, sbTreatment, sbCapture, sbPrint})
+    for (QToolButton* b : {sbDesign, sbGuideBar, sbSimulation, sbTreatment, sbCapture})
         b->setEnabled(false);
+    connect(sbPrint, &QToolButton::clicked, this, [this] { kentra::ui::Print1Click(this); });
     connect(sbFileManager, &QToolButton::clicked, this, [this] { OpenSave1Click(); });
 
     gbBasic = new QGroupBox(QStringLiteral("기본 설정 메뉴"), pnCommand);

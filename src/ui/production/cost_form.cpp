@@ -11,6 +11,7 @@
 #include "ui/common/questions.h"
 #include "ui/common/tool_window.h"
 #include "ui/common/ui_text.h"
+#include "ui/printing/hidden_print_data_form.h"
 
 #include <QAction>
 #include <QDir>
@@ -128,6 +129,13 @@ TCost_F::TCost_F(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::WindowStays
     btSave->setAutoDefault(false);
     connect(btLoad, &QPushButton::clicked, this, [this] { btLoadClick(); });
     connect(btSave, &QPushButton::clicked, this, [this] { btSaveClick(); });
+    // The printed cost sheet, in the preview window (printing from there).
+    btPrint = new QPushButton(tableText(loadTable("Print"), 0), this);
+    btPrint->setObjectName(QStringLiteral("btPrint"));
+    btPrint->setAutoDefault(false);
+    connect(btPrint, &QPushButton::clicked, this, [this] {
+        if (storeAll()) kentra::ui::printCostSheet(this);
+    });
 
     // Results: the sheet's figures as the inputs stand.
     PrintCostTable = loadTable("Print_cost");
@@ -169,6 +177,7 @@ TCost_F::TCost_F(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::WindowStays
     buttons->addStretch(1);
     buttons->addWidget(btLoad);
     buttons->addWidget(btSave);
+    buttons->addWidget(btPrint);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(10, 10, 10, 10);
     layout->setSpacing(12);

@@ -47,6 +47,7 @@ public:
     std::array<QLabel*, 4> lbResultShare{};
     // Recomputes the figures from the record and the design as they are now.
     void RefreshResults();
+    QPushButton* btPrint = nullptr;
 
     // Record -> controls.
     void RefreshControls();

@@ -1,0 +1,141 @@
+// kentra-cli sheet / production / cost on the example designs.
+#include "core/production/cost.h"
+
+#include "support/test_paths.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Outcome {
+    int code = -1;
+    std::string out, err;
+};
+
+std::string slurp(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+class PrintCli : public ::testing::Test {
+protected:
+    fs::path dir;
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("kentra_print_cli_" + std::to_string(::getpid()));
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    Outcome run(std::vector<std::string> args) {
+        Outcome r;
+        const fs::path out = dir / "stdout", err = dir / "stderr";
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            if (!std::freopen(out.c_str(), "w", stdout) || !std::freopen(err.c_str(), "w", stderr))
+                ::_exit(126);
+            ::setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+            ::setenv("XDG_DATA_HOME", (dir / "share").c_str(), 1);
+            std::vector<char*> argv;
+            std::string exe = kentra::test::cliPath();
+            argv.push_back(exe.data());
+            for (auto& a : args) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            ::execv(exe.c_str(), argv.data());
+            ::_exit(127);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        r.out = slurp(out);
+        r.err = slurp(err);
+        return r;
+    }
+    static std::string example(const char* name) { return kentra::test::examplesDir() + "/" + name; }
+
+    // The text of a PDF, or nothing when pdftotext is not installed.
+    std::string pdfText(const fs::path& pdf) {
+        const fs::path txt = dir / "text.txt";
+        const std::string cmd = "pdftotext -layout '" + pdf.string() + "' '" + txt.string() + "' 2>/dev/null";
+        if (std::system(cmd.c_str()) != 0) return {};
+        return slurp(txt);
+    }
+};
+
+TEST_F(PrintCli, SheetsArePdfsWithTheirTexts) {
+    struct Case {
+        const char* style;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"simple", "TRICOT DESIGN SHEET"},
+        {"landscape", "TEST PIECE"},
+        {"design", "Design Data"},
+        {"yarn", "Composition Data"},
+        {"simulation", "SIMULATED"},
+        {"image", "FABRIC NAME"},
+        {"cost", "MARGIN"},
+        {"mmrack", "< Layer 1 >"},
+    };
+    for (const Case& c : cases) {
+        const fs::path pdf = dir / (std::string(c.style) + ".pdf");
+        const Outcome o = run({"sheet", example("locknit.trc"), "--style", c.style, "-o", pdf.string()});
+        ASSERT_EQ(o.code, 0) << c.style << ": " << o.err;
+        EXPECT_EQ(slurp(pdf).substr(0, 5), "%PDF-") << c.style;
+        const std::string text = pdfText(pdf);
+        if (!text.empty()) EXPECT_NE(text.find(c.expected), std::string::npos) << c.style << "\n" << text;
+    }
+}
+
+TEST_F(PrintCli, SheetRefusals) {
+    const fs::path pdf = dir / "x.pdf";
+    Outcome o = run({"sheet", example("locknit.trc"), "--style", "course", "-o", pdf.string()});
+    EXPECT_EQ(o.code, 2);
+    EXPECT_NE(o.err.find("Set EL mode to print."), std::string::npos);
+    o = run({"sheet", example("locknit.trc"), "--style", "image", "--bar", "6", "-o", pdf.string()});
+    EXPECT_EQ(o.code, 1);
+    o = run({"sheet", example("locknit.trc"), "--style", "poster", "-o", pdf.string()});
+    EXPECT_EQ(o.code, 1);
+    EXPECT_FALSE(fs::exists(pdf));
+}
+
+TEST_F(PrintCli, ProductionFigures) {
+    const Outcome o = run({"production", example("locknit.trc"), "--json"});
+    ASSERT_EQ(o.code, 0) << o.err;
+    for (const char* key : {"\"yarnUses\"", "\"runInPerRack\"", "\"greigeWeightPerYard\"", "\"dailyYards\"",
+                            "\"metaData\"", "\"cutYards\""})
+        EXPECT_NE(o.out.find(key), std::string::npos) << key;
+}
+
+TEST_F(PrintCli, CostFiguresWithAZeroCapacity) {
+    kentra::CostData cost;
+    cost.capa = 0;
+    cost.costValues[0] = 1000;
+    const fs::path cst = dir / "zero.cst";
+    ASSERT_EQ(kentra::saveCostFile(cst.string(), cost), kentra::FileResult::Ok);
+    const Outcome o = run({"cost", example("locknit.trc"), "--cost", cst.string(), "--json"});
+    ASSERT_EQ(o.code, 0) << o.err;
+    EXPECT_NE(o.out.find("\"K\": null"), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find("\"F\": null"), std::string::npos);
+    EXPECT_NE(o.out.find("\"shares\""), std::string::npos);
+    const Outcome plain = run({"cost", example("locknit.trc"), "--json"});
+    ASSERT_EQ(plain.code, 0);
+    EXPECT_NE(plain.out.find("\"K\": 0"), std::string::npos) << plain.out;
+    EXPECT_EQ(run({"cost", example("locknit.trc"), "--cost", (dir / "missing.cst").string(), "--json"}).code,
+              2);
+}
+
+} // namespace
