@@ -19,6 +19,7 @@
 #include "ui/files/file_manager_form.h"
 #include "ui/production/meta_data_form.h"
 #include "ui/production/yarn_composition_data_form.h"
+#include "ui/yarn/yarn_design_form.h"
 #include "ui/settings/environment.h"
 #include "ui/simulation/simulation_form.h"
 #include "ui/upload/upload_command.h"
@@ -194,6 +195,8 @@ void TMain::buildMenus() {
         a->setCheckable(true);
         a->setEnabled(false);
     }
+    YarnMaker1->setEnabled(true);
+    connect(YarnMaker1, &QAction::triggered, this, [this] { YarnMaker1->setChecked(toggleYarnMaker(this)); });
 
     mnProduction = bar->addMenu(QStringLiteral("Production"));
     mnProduction->setObjectName(QStringLiteral("mnProduction"));
