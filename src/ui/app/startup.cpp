@@ -29,6 +29,7 @@
 #include "ui/yarn/yarn_table_form.h"
 
 #include <QApplication>
+#include <QMdiSubWindow>
 
 namespace kentra::ui {
 
