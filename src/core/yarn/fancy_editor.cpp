@@ -12,7 +12,7 @@ namespace kentra {
 
 namespace {
 
-constexpr uint32_t kWhite = 0xFFFFFF;
+constexpr uint32_t kWhitePixel = 0xFFFFFF;
 
 inline uint32_t px(const TCorvanBitmap& p, int x, int y) {
     const uint8_t* q = p.scanLine(y) + 3 * x;
@@ -94,7 +94,7 @@ bool TSimpleUndo::Undo(TCorvanBitmap& picture) {
 
 std::array<uint32_t, 9> dyedSamples(const TCorvanBitmap& fancy, int x, int y) {
     std::array<uint32_t, 9> out{};
-    const uint32_t picked = (x >= 0 && y >= 0 && x < fancy.width() && y < fancy.height()) ? px(fancy, x, y) : kWhite;
+    const uint32_t picked = (x >= 0 && y >= 0 && x < fancy.width() && y < fancy.height()) ? px(fancy, x, y) : kWhitePixel;
     int i = 0;
     for (int dy = -1; dy <= 1; ++dy)
         for (int dx = -1; dx <= 1; ++dx) {
@@ -102,7 +102,7 @@ std::array<uint32_t, 9> dyedSamples(const TCorvanBitmap& fancy, int x, int y) {
             uint32_t c = picked;
             if (sx >= 0 && sy >= 0 && sx < fancy.width() && sy < fancy.height()) {
                 const uint32_t p = px(fancy, sx, sy);
-                if (p != kWhite) c = p;
+                if (p != kWhitePixel) c = p;
             }
             out[size_t(i++)] = c;
         }
@@ -133,7 +133,7 @@ void FancyEditor::Undo() {
 }
 
 void FancyEditor::ClearLayer() {
-    if (!fancy_.empty()) fancy_.FillRect(kWhite, 0, 0, fancy_.width(), fancy_.height());
+    if (!fancy_.empty()) fancy_.FillRect(kWhitePixel, 0, 0, fancy_.width(), fancy_.height());
     if (!mask_.empty()) std::memset(mask_.pixels(), 0xFF, mask_.pixelBytes());
 }
 
@@ -153,10 +153,10 @@ void FancyEditor::Dab(int x, int y) {
     for (int yy = y0; yy < y1; ++yy)
         for (int xx = x0; xx < x1; ++xx) {
             uint32_t c = penColour & 0xFFFFFF;
-            if (dyed && c != kWhite && random) c = samples[size_t(random->next() % 9)];
+            if (dyed && c != kWhitePixel && random) c = samples[size_t(random->next() % 9)];
             setPx(fancy_, xx, yy, c);
             // White paint erases: the pixel stops being a fancy pixel.
-            setBit(mask_, xx, yy, c == kWhite);
+            setBit(mask_, xx, yy, c == kWhitePixel);
         }
 }
 
@@ -237,7 +237,7 @@ void FancyEditor::DropFloat(int x, int y) {
     restoreBackups();
     BeginEdit();
     if (mode_ == FloatMode::Move && selection) {
-        fancy_.FillRect(kWhite, selection->left, selection->top, selection->right, selection->bottom);
+        fancy_.FillRect(kWhitePixel, selection->left, selection->top, selection->right, selection->bottom);
         for (int yy = selection->top; yy < selection->bottom; ++yy)
             for (int xx = selection->left; xx < selection->right; ++xx) setBit(mask_, xx, yy, true);
     }

@@ -11,11 +11,11 @@ namespace kentra {
 
 namespace {
 
-constexpr uint32_t kWhite = 0xFFFFFF;
+constexpr uint32_t kWhitePixel = 0xFFFFFF;
 
 bool makeWhite(TCorvanBitmap& p, int w) {
     if (!p.EnsureSize(w, kYarnPictureRows, nullptr, 24)) return false;
-    p.FillRect(kWhite, 0, 0, w, kYarnPictureRows);
+    p.FillRect(kWhitePixel, 0, 0, w, kYarnPictureRows);
     return true;
 }
 bool makeClearMask(TCorvanBitmap& m, int w) {
@@ -198,7 +198,7 @@ YarnDesignResult YarnMaker::Make(YarnMakeStages* stages) {
         setAsideFancy(fancyLayer, mask, designColours(design.components), kept);
     if (design.fancyThickness != 0) design.fancyThickness = design.measureTop = design.measureBottom = 0;
     design.fancyRepeat = 0;
-    editor.penColour = kWhite;
+    editor.penColour = kWhitePixel;
     editor.EndFloat();
     editor.selection.reset();
     // The size is checked before any picture is touched.
@@ -414,7 +414,7 @@ void YarnMaker::setDyed(bool on) {
     made = false;
     stretch.reset();
     superTiling = false;
-    editor.penColour = kWhite;
+    editor.penColour = kWhitePixel;
     editor.dyed = on;
     editor.random = &random;
     makeWhite(base, kDyedYarnWidth);

@@ -271,24 +271,25 @@ TEST(YarnRender, HairAndSeedsAreReproducible) {
 
 TEST(YarnShade, DarkerShadeStopsAtBlack) {
     EXPECT_EQ(darkerShade(0x030303), 0u);
-    EXPECT_EQ(darkerShade(0x000080) & 0xFF, 0x4Bu);
+    EXPECT_EQ(darkerShade(0x000080), 77u); // lightness 0.25 -> 0.15
 }
 
 TEST(YarnMakerFile, ReadAndSaveKeepTheLength) {
     const fs::path dir = scratch();
     YarnMaker m;
-    m.setLength(2.5); // 98 pixels; 2 decimals in cm would turn back into 97
+    m.setLength(2.5); // 157 pixels, shown as 2.49 cm, which would turn back into 156
     ASSERT_EQ(m.Make(), YarnDesignResult::Ok);
     const std::string a = (dir / "a.yan").string(), b = (dir / "b.yan").string();
     ASSERT_EQ(m.Save(a), YarnDesignResult::Ok);
     YarnMaker r;
     ASSERT_EQ(r.Read(a), YarnDesignResult::Ok);
-    EXPECT_EQ(r.lengthPixels(), 98);
-    EXPECT_DOUBLE_EQ(r.lengthValue(), 3.89);
+    EXPECT_EQ(r.lengthPixels(), 157);
+    EXPECT_DOUBLE_EQ(r.lengthValue(), 2.49);
+    EXPECT_EQ(yarnLengthPixels(2.49, YarnLengthUnit::Cm), 156);
     ASSERT_EQ(r.Save(b), YarnDesignResult::Ok);
     TYarnData d;
     ASSERT_EQ(readYarnDesign(d, b), YarnDesignResult::Ok);
-    EXPECT_EQ(d.length, 98);
+    EXPECT_EQ(d.length, 157);
     EXPECT_EQ(d.pictureSize, 30000);
     EXPECT_EQ(d.bandHeight, 10);
     // A typed length is taken as typed.
