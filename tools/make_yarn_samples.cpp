@@ -126,7 +126,7 @@ int main(int argc, char** argv) {
     {
         YarnMaker m(14);
         TInfor a = component(kYarnNormal, 0x00, 10, {0x1F3A93});
-        TInfor b = component(kYarnNormal, 0x00, 10, {0xF5F5F0});
+        TInfor b = component(kYarnNormal, 0x00, 10, {0xE8C547});
         TInfor c = component(kYarnNormal, 0x00, 10, {0xB03A2E});
         for (TInfor* t : {&a, &b, &c}) t->setTwistPerInch(10);
         setComponents(m, {a, b, c}, 0x00);
@@ -159,7 +159,7 @@ int main(int argc, char** argv) {
         YarnMaker m(17);
         m.setDyed(true);
         m.editor.penWidth = 4;
-        const uint32_t shades[3] = {0x203F9Au, 0x2E56C9u, 0x1A2F70u}; // 0x00BBGGRR
+        const uint32_t shades[3] = {0x9A3F20u, 0xC9562Eu, 0x702F1Au}; // 0x00BBGGRR: indigo shades
         const int top = 44;
         for (int band = 0; band < 8; ++band) {
             // Each band is painted from a sample table of three neighbouring shades.
@@ -184,7 +184,7 @@ int main(int argc, char** argv) {
     const fs::path examples = argv[2];
     Document doc;
     MachineDefaults defaults;
-    if (openDesign((examples / "tricot.trc").string(), doc, defaults) != DesignFileResult::Ok) {
+    if (!openDesign((examples / "tricot.trc").string(), doc, defaults).ok()) {
         std::fprintf(stderr, "make_yarn_samples: cannot read tricot.trc\n");
         return 2;
     }
