@@ -134,6 +134,7 @@ TYarnArrangeForm::TYarnArrangeForm(QWidget* parent, const std::vector<uint8_t>& 
 void TYarnArrangeForm::colourChanged(uint32_t colour) {
     change.Choose(colour);
     updating_ = true;
+    if (hls->Color() != (colour & 0xFFFFFF)) hls->SetColor(colour);
     seH->setValue(hls->Hue());
     seL->setValue(hls->Lig());
     seS->setValue(hls->Sat());

@@ -134,12 +134,17 @@ void TYarnDesignForm::registerWithTable() {
 }
 
 void TYarnDesignForm::buildControls() {
-    auto* root = new QHBoxLayout(this);
-    root->setContentsMargins(4, 4, 4, 4);
-    auto* left = new QVBoxLayout;
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(4, 4, 4, 4);
+    auto* root = new QHBoxLayout;
+    outer->addLayout(root, 1);
+    auto* leftPanel = new QWidget(this);
+    leftPanel->setFixedWidth(240);
+    auto* left = new QVBoxLayout(leftPanel);
+    left->setContentsMargins(0, 0, 0, 0);
     left->setSpacing(2);
     auto* right = new QVBoxLayout;
-    root->addLayout(left, 0);
+    root->addWidget(leftPanel, 0);
     root->addLayout(right, 1);
 
     auto* top = new QGridLayout;
@@ -285,20 +290,25 @@ void TYarnDesignForm::buildControls() {
     left->addWidget(sbFile);
     left->addStretch();
 
-    auto* fn = new QHBoxLayout;
+    auto* fn = new QGridLayout;
     fn->setSpacing(2);
+    int fnAt = 0;
+    auto place = [&](QWidget* w) {
+        fn->addWidget(w, fnAt / 6, fnAt % 6);
+        ++fnAt;
+    };
     auto tb = [&](const char* name, int index, const char* fallback, bool checkable = false) {
         auto* b = new QPushButton(text(index, fallback), this);
         b->setObjectName(QString::fromLatin1(name));
         b->setCheckable(checkable);
-        fn->addWidget(b);
+        place(b);
         return b;
     };
     sbGrid = tb("sbGrid", 21, "Grid", true);
     sbRepeat = tb("sbRepeat", 22, "Repeat");
     sbWindow = tb("sbWindow", 23, "Window", true);
     sbWindowOff = new QPushButton(QStringLiteral("Off"), this);
-    fn->addWidget(sbWindowOff);
+    place(sbWindowOff);
     sbUndo = tb("sbUndo", 24, "Undo");
     sbMove = tb("sbMove", 25, "Move", true);
     sbCopy = tb("sbCopy", 26, "Copy", true);
@@ -307,10 +317,11 @@ void TYarnDesignForm::buildControls() {
     cbSuper = new QCheckBox(text(29, "Super"), this);
     cbFancy = new QCheckBox(text(30, "Fancy"), this);
     cbLF = new QCheckBox(text(31, "LF"), this);
-    fn->addWidget(cbSuper);
-    fn->addWidget(cbFancy);
-    fn->addWidget(cbLF);
-    fn->addStretch();
+    auto* checks = new QHBoxLayout;
+    checks->addWidget(cbSuper);
+    checks->addWidget(cbFancy);
+    checks->addWidget(cbLF);
+    fn->addLayout(checks, fnAt / 6, fnAt % 6, 1, 6 - fnAt % 6);
     right->addLayout(fn);
 
     ruler = new TRuler(this);
@@ -321,7 +332,7 @@ void TYarnDesignForm::buildControls() {
     auto* view = new QGridLayout;
     image = new TYarnPictureView(this);
     image->setObjectName(QStringLiteral("imgYarn"));
-    image->setMinimumSize(700, 300);
+    image->setMinimumSize(560, 220);
     image->SetLayers(&maker.base, &maker.fancyLayer, &maker.mask);
     sbImageX = new QScrollBar(Qt::Horizontal, this);
     sbImageY = new QScrollBar(Qt::Vertical, this);
@@ -334,16 +345,16 @@ void TYarnDesignForm::buildControls() {
     FullImage->setFixedSize(800, 100);
     FullImage->SetColor(0xFFFFFF);
     FullImage->SetColorEnable(true);
-    right->addWidget(FullImage);
+    outer->addWidget(FullImage, 0, Qt::AlignHCenter);
     sbFull = new QScrollBar(Qt::Horizontal, this);
     sbFull->setFixedWidth(800);
-    right->addWidget(sbFull);
+    outer->addWidget(sbFull, 0, Qt::AlignHCenter);
     RepeatImage = new TYarnRepeatStrip(this);
     RepeatImage->setObjectName(QStringLiteral("RepeatImage"));
     RepeatImage->setFixedSize(800, 40);
     RepeatImage->scrollPosition = [this] { return sbFull->value(); };
     RepeatImage->OnClick = [this](int x) { repeatStripClick(x); };
-    right->addWidget(RepeatImage);
+    outer->addWidget(RepeatImage, 0, Qt::AlignHCenter);
 
     // --- connections ---
     connect(seLength, &QDoubleSpinBox::valueChanged, this, [this](double v) {
@@ -487,8 +498,7 @@ void TYarnDesignForm::refreshControls() {
     }
     seCount->setValue(maker.totalCount);
     lbUnit->setText(QString::fromLatin1(countUnitName(countUnitIndex(maker.totalUnit))));
-    stTwist->setText(maker.twistDirection == 1 ? QStringLiteral("Z ") + text(11, "Z Direction")
-                                               : QStringLiteral("S ") + text(10, "S Direction"));
+    stTwist->setText(maker.twistDirection == 1 ? text(11, "Z Direction") : text(10, "S Direction"));
     lbTPI->setText(maker.twistPerInch ? text(12, "TPI") : text(13, "TPM"));
     seTPI->setValue(maker.twistFieldValue());
     cbHair->setChecked(maker.hairEffect);
@@ -529,7 +539,8 @@ void TYarnDesignForm::refreshView() {
     sbImageX->setPageStep(std::max(1, shownW));
     sbImageY->setRange(0, std::max(0, kYarnPictureRows - shownH));
     sbImageY->setPageStep(std::max(1, shownH));
-    ruler->SetZoom(double(g.zoomIn) / g.zoomOut / std::max(1e-9, g.scale));
+    // The ruler counts lengths of yarn: 160 pixels per inch at the picture's scale and zoom.
+    ruler->SetZoom(g.scale * g.zoomIn / g.zoomOut);
     ruler->SetUnit(maker.lengthUnit == YarnLengthUnit::Cm ? uCm : uInch);
     ruler->SetStart(image->PositionX());
     TCorvanBitmap composed;

@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QTimer>
 #include <QVBoxLayout>
 
 using namespace kentra;
@@ -52,7 +53,7 @@ TYarnRepeatForm::TYarnRepeatForm(QWidget* parent) : QDialog(parent), table_(ui::
         b->setCheckable(checkable);
         return b;
     };
-    sbPen = button(menu, text(6, "Pen"), QString(), true);
+    sbPen = button(menu, QStringLiteral("Pen"), QString(), true);
     sbRect = button(menu, text(8, "Rectangle"), ui::commonText(49), true);
     sbOff = button(menu, text(9, "Off"), QString());
     sbMove = button(menu, QStringLiteral("Move"), ui::commonText(64), true);
@@ -263,8 +264,17 @@ void TYarnRepeatForm::setZoomLevel(int level) {
     const int zoom = 1 << (level_ - 1);
     image->SetZoom(zoom, 1, QPoint(0, 0));
     lbZoom->setText(QString::number(level_));
-    ruler->SetZoom(level_ * s_ > 0 ? zoom / s_ : 1);
+    ruler->SetZoom(zoom * s_);
     refreshView();
+}
+
+void TYarnRepeatForm::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    // The picture starts in the middle of its rows, once the view has its size.
+    QTimer::singleShot(0, this, [this] {
+        refreshView();
+        sbY->setValue(sbY->maximum() / 2);
+    });
 }
 
 void TYarnRepeatForm::refreshView() {

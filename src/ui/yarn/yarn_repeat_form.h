@@ -81,6 +81,9 @@ public:
     TCvShape* shDestination = nullptr;
     TYarnSwatches* swatches = nullptr;
 
+protected:
+    void showEvent(QShowEvent* e) override;
+
 private:
     void refreshView();
     void refreshTools();

@@ -74,6 +74,7 @@ TYarnTableForm::TYarnTableForm(QWidget* parent) : QWidget(parent, Qt::Tool) {
     grid_ = new TYarnTableGrid(this);
     scroll_->setWidget(grid_);
     scroll_->setWidgetResizable(false);
+    scroll_->viewport()->installEventFilter(this);
     middle->addWidget(scroll_, 1);
     root->addLayout(middle, 1);
     auto* statusRow = new QHBoxLayout;
@@ -158,6 +159,11 @@ void TYarnTableForm::layoutGrid() {
     grid_->columns = g.columns;
     grid_->rows = g.rows;
     grid_->resize(g.columns * kYarnTableCellWidth + 4, g.rows * kYarnTableCellHeight + 4);
+}
+
+bool TYarnTableForm::eventFilter(QObject* o, QEvent* e) {
+    if (o == scroll_->viewport() && e->type() == QEvent::Resize) layoutGrid();
+    return QWidget::eventFilter(o, e);
 }
 
 void TYarnTableForm::resizeEvent(QResizeEvent* e) {
