@@ -5,7 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <vector>
 
@@ -15,6 +15,13 @@
 using namespace kentra;
 
 namespace {
+
+// Thread CPU time: the machine is shared, and wall time would count the others' work.
+double cpuNs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e9 + double(ts.tv_nsec);
+}
 
 TInfor component(uint8_t type, std::vector<uint32_t> colours, std::vector<int16_t> values = {}) {
     TInfor c;
@@ -72,11 +79,9 @@ PerPixel measure(bool twisted4, int width, int runs) {
     const double px = double(m.geometry.width) * kYarnPictureRows;
     for (int r = 0; r < runs; ++r) {
         YarnMakeStages st;
-        const auto t0 = std::chrono::steady_clock::now();
+        const double t0 = cpuNs();
         m.Make(&st);
-        const double ns = double(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                     std::chrono::steady_clock::now() - t0)
-                                     .count());
+        const double ns = cpuNs() - t0;
         if (ns / px < best.whole) {
             best.whole = ns / px;
             best.strips = st.stripsNs / px;
@@ -93,16 +98,14 @@ double roundTripPerPixel(int pixels, int runs) {
     for (size_t i = 0; i < px.size(); ++i) px[i] = uint8_t(i * 37 + 11);
     double best = 1e30;
     for (int r = 0; r < runs; ++r) {
-        const auto t0 = std::chrono::steady_clock::now();
+        const double t0 = cpuNs();
         for (size_t i = 0; i < px.size(); i += 3) {
             double h, l, s;
             RGB2HLS(px[i + 2], px[i + 1], px[i], h, l, s);
             HLS2RGB(h, l, s, px[i + 2], px[i + 1], px[i]);
         }
         benchmark::DoNotOptimize(px.data());
-        const double ns = double(
-            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t0).count());
-        best = std::min(best, ns / pixels);
+        best = std::min(best, (cpuNs() - t0) / pixels);
     }
     return best;
 }

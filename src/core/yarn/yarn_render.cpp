@@ -1,7 +1,7 @@
 #include "core/yarn/yarn_render.h"
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cmath>
 #include <cstring>
 #include <numeric>
@@ -61,9 +61,17 @@ int posMod(int64_t a, int64_t n) {
     return int(r < 0 ? r + n : r);
 }
 
-using Clock = std::chrono::steady_clock;
+// Stage times are the thread's CPU time, so that a busy machine does not skew the comparison.
+struct Clock {
+    using time_point = int64_t;
+    static time_point now() {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+    }
+};
 int64_t nsSince(Clock::time_point t) {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - t).count();
+    return Clock::now() - t;
 }
 
 } // namespace
