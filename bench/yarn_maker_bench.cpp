@@ -5,8 +5,8 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <ctime>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 #include "core/colour/colour_convert.h"
@@ -115,9 +115,9 @@ void BM_MakeTwisted4(benchmark::State& state) {
     configure(m, true, int(state.range(0)));
     m.Make();
     for (auto _ : state) m.Make();
-    state.counters["ns_per_pixel"] = benchmark::Counter(double(m.geometry.width) * kYarnPictureRows,
-                                                        benchmark::Counter::kIsIterationInvariantRate |
-                                                            benchmark::Counter::kInvert);
+    state.counters["ns_per_pixel"] =
+        benchmark::Counter(double(m.geometry.width) * kYarnPictureRows,
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_MakeTwisted4)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
@@ -126,9 +126,9 @@ void BM_MakeMelangeHair(benchmark::State& state) {
     configure(m, false, int(state.range(0)));
     m.Make();
     for (auto _ : state) m.Make();
-    state.counters["ns_per_pixel"] = benchmark::Counter(double(m.geometry.width) * kYarnPictureRows,
-                                                        benchmark::Counter::kIsIterationInvariantRate |
-                                                            benchmark::Counter::kInvert);
+    state.counters["ns_per_pixel"] =
+        benchmark::Counter(double(m.geometry.width) * kYarnPictureRows,
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_MakeMelangeHair)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
@@ -144,15 +144,20 @@ int main(int argc, char** argv) {
     const double trip = roundTripPerPixel(2000 * 100, 7);
     auto ratio = [](double large, double small) { return small > 0 ? large / small : 0.0; };
     std::printf("\nns per picture pixel            W=%-6d W=%-6d large/small\n", s4.width, l4.width);
-    std::printf("4-ply twisted: strips          %7.2f  %7.2f  %5.2f\n", s4.strips, l4.strips, ratio(l4.strips, s4.strips));
+    std::printf("4-ply twisted: strips          %7.2f  %7.2f  %5.2f\n", s4.strips, l4.strips,
+                ratio(l4.strips, s4.strips));
     std::printf("4-ply twisted: combination     %7.2f  %7.2f  %5.2f\n", s4.combination, l4.combination,
                 ratio(l4.combination, s4.combination));
-    std::printf("4-ply twisted: whole Make      %7.2f  %7.2f  %5.2f\n", s4.whole, l4.whole, ratio(l4.whole, s4.whole));
-    std::printf("melange+hair:  strips          %7.2f  %7.2f  %5.2f\n", sm.strips, lm.strips, ratio(lm.strips, sm.strips));
+    std::printf("4-ply twisted: whole Make      %7.2f  %7.2f  %5.2f\n", s4.whole, l4.whole,
+                ratio(l4.whole, s4.whole));
+    std::printf("melange+hair:  strips          %7.2f  %7.2f  %5.2f\n", sm.strips, lm.strips,
+                ratio(lm.strips, sm.strips));
     std::printf("melange+hair:  shading         %7.2f  %7.2f  %5.2f\n", sm.shading, lm.shading,
                 ratio(lm.shading, sm.shading));
-    std::printf("melange+hair:  hair            %7.2f  %7.2f  %5.2f\n", sm.hair, lm.hair, ratio(lm.hair, sm.hair));
-    std::printf("melange+hair:  whole Make      %7.2f  %7.2f  %5.2f\n", sm.whole, lm.whole, ratio(lm.whole, sm.whole));
+    std::printf("melange+hair:  hair            %7.2f  %7.2f  %5.2f\n", sm.hair, lm.hair,
+                ratio(lm.hair, sm.hair));
+    std::printf("melange+hair:  whole Make      %7.2f  %7.2f  %5.2f\n", sm.whole, lm.whole,
+                ratio(lm.whole, sm.whole));
     std::printf("RGB->HLS->RGB round trip       %7.2f\n", trip);
     std::printf("whole Make / round trip: 4-ply %5.2f (W=%d), %5.2f (W=%d); melange+hair %5.2f, %5.2f\n",
                 s4.whole / trip, s4.width, l4.whole / trip, l4.width, sm.whole / trip, lm.whole / trip);

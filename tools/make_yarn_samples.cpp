@@ -97,15 +97,18 @@ int main(int argc, char** argv) {
     bool ok = true;
     {
         YarnMaker m(11);
-        setComponents(m, {component(kYarnMelange, 0x01, 150, {0x2F4F8F, 0xD8D8E8, 0x8FA8C8}, {50, 30, 20})}, 0x01);
+        setComponents(m, {component(kYarnMelange, 0x01, 150, {0x2F4F8F, 0xD8D8E8, 0x8FA8C8}, {50, 30, 20})},
+                      0x01);
         m.setLength(2);
         m.setTwist(6);
         ok = ok && made(m, "melange") && save(m, dir, "melange.yan");
     }
     {
         YarnMaker m(12);
-        setComponents(m, {component(kYarnRainbow, 0x01, 300, {0xC0392B, 0xF1C40F, 0x27AE60, 0x2E86C1}, {40, 25, 40, 25})},
-                      0x01);
+        setComponents(
+            m,
+            {component(kYarnRainbow, 0x01, 300, {0xC0392B, 0xF1C40F, 0x27AE60, 0x2E86C1}, {40, 25, 40, 25})},
+            0x01);
         m.setLength(3);
         m.setTwist(4);
         ok = ok && made(m, "rainbow") && save(m, dir, "rainbow_space_dyed.yan");
@@ -165,7 +168,8 @@ int main(int argc, char** argv) {
             // Each band is painted from a sample table of three neighbouring shades.
             for (int i = 0; i < 9; ++i) m.editor.samples[size_t(i)] = shades[(i + band) % 3];
             m.editor.penColour = shades[band % 3];
-            for (int y = top; y < top + 12; ++y) m.editor.PenLine(band * 100, y, band * 100 + 99, y, 1, 1, 0, 0);
+            for (int y = top; y < top + 12; ++y)
+                m.editor.PenLine(band * 100, y, band * 100 + 99, y, 1, 1, 0, 0);
         }
         m.measureThickness(top - 1, top + 13);
         m.made = true;

@@ -27,13 +27,27 @@ std::string resultText(YarnDesignResult r) {
     std::snprintf(code, sizeof code, "0x%08X", unsigned(r));
     const char* what = "cannot be read";
     switch (r) {
-    case YarnDesignResult::CannotOpen: what = "cannot be opened"; break;
-    case YarnDesignResult::NotFound: what = "does not exist"; break;
-    case YarnDesignResult::ReadError: what = "is damaged or truncated"; break;
-    case YarnDesignResult::VersionError: what = "was written by a newer program"; break;
-    case YarnDesignResult::OutOfMemory: what = "is too large"; break;
-    case YarnDesignResult::WriteError: what = "cannot be written"; break;
-    case YarnDesignResult::Ok: what = "ok"; break;
+    case YarnDesignResult::CannotOpen:
+        what = "cannot be opened";
+        break;
+    case YarnDesignResult::NotFound:
+        what = "does not exist";
+        break;
+    case YarnDesignResult::ReadError:
+        what = "is damaged or truncated";
+        break;
+    case YarnDesignResult::VersionError:
+        what = "was written by a newer program";
+        break;
+    case YarnDesignResult::OutOfMemory:
+        what = "is too large";
+        break;
+    case YarnDesignResult::WriteError:
+        what = "cannot be written";
+        break;
+    case YarnDesignResult::Ok:
+        what = "ok";
+        break;
     }
     return std::string("yarn design ") + what + " (" + code + ")";
 }
@@ -128,7 +142,8 @@ int yarnInfo(Args args) {
     JsonWriter j;
     if (endsWith(pos[0], ".yn")) {
         Yarn y = createDefaultYarn();
-        if (readYarnFile(pos[0], y) != YarnFileResult::Ok) return fileError(pos[0], "not a readable yarn file");
+        if (readYarnFile(pos[0], y) != YarnFileResult::Ok)
+            return fileError(pos[0], "not a readable yarn file");
         yarnToJson(y, j);
     } else {
         TYarnData d;
@@ -148,7 +163,8 @@ int yarnMake(Args args) {
     if (args.hasError()) return usageError(args.error());
     if (pos.size() != 1 || !out) return usageError("yarn make takes FILE.yan -o OUT.(png|bmp)");
     int format = 0, quality = 0;
-    if (!pictureFormatOf(*out, format, quality)) return usageError("the output must end in .png, .bmp or .jpg");
+    if (!pictureFormatOf(*out, format, quality))
+        return usageError("the output must end in .png, .bmp or .jpg");
     uint64_t seedValue = 0;
     if (seed) {
         char* end = nullptr;

@@ -42,7 +42,8 @@ protected:
         const fs::path out = dir / "stdout", err = dir / "stderr";
         const pid_t pid = ::fork();
         if (pid == 0) {
-            if (!std::freopen(out.c_str(), "w", stdout) || !std::freopen(err.c_str(), "w", stderr)) ::_exit(126);
+            if (!std::freopen(out.c_str(), "w", stdout) || !std::freopen(err.c_str(), "w", stderr))
+                ::_exit(126);
             ::setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
             ::setenv("XDG_DATA_HOME", (dir / "share").c_str(), 1);
             std::vector<char*> argv;

@@ -1,6 +1,7 @@
 // Pictures of the Yarn Maker with every sample design, its dialogs, the repeat window at each
 // zoom, the colour change window and the yarn table, for checking by eye: written only when
 // KENTRA_SHOTS_DIR names a folder.
+#include "support/test_paths.h"
 #include "ui/app/main_form.h"
 #include "ui/app/startup.h"
 #include "ui/yarn/base_yarn_design_form.h"
@@ -8,7 +9,6 @@
 #include "ui/yarn/yarn_design_form.h"
 #include "ui/yarn/yarn_repeat_form.h"
 #include "ui/yarn/yarn_table_form.h"
-#include "support/test_paths.h"
 #include "ui_test_env.h"
 
 #include <QApplication>

@@ -2,6 +2,7 @@
 // the yarn list's import, driven through their controls with the modal dialogs replaced.
 #include "core/yarn/yarn.h"
 #include "core/yarn/yarn_design.h"
+#include "support/test_paths.h"
 #include "ui/app/main_form.h"
 #include "ui/app/startup.h"
 #include "ui/yarn/base_yarn_design_form.h"
@@ -9,11 +10,12 @@
 #include "ui/yarn/yarn_design_form.h"
 #include "ui/yarn/yarn_list_form.h"
 #include "ui/yarn/yarn_picture_view.h"
+#include "ui/yarn/yarn_print_form.h"
 #include "ui/yarn/yarn_repeat_form.h"
 #include "ui/yarn/yarn_table_form.h"
-#include "support/test_paths.h"
 #include "ui_test_env.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -218,4 +220,60 @@ TEST_F(YarnMakerWindows, YarnListImportsAndRecolours) {
     EXPECT_EQ(after.image.size(), before.size());
     EXPECT_NE(after.image, before);
     EXPECT_EQ(after.color, int32_t(YarnArrangeForm->chosenColour()));
+}
+
+TEST_F(YarnMakerWindows, FancyDyedPrintAndTheMenuCommand) {
+    TYarnDesignForm form(Main, 1);
+    form.makeClick();
+    form.cbFancy->click();
+    EXPECT_TRUE(form.maker.fancy);
+    form.maker.editor.penColour = 0x123456;
+    form.maker.editor.Dab(5, 50);
+    ScriptedAnswers answers;
+    form.setFancy(false); // Cancel keeps the layer
+    EXPECT_TRUE(form.cbFancy->isChecked());
+    EXPECT_EQ(form.maker.fancyLayer.GetPixel(5, 50), 0x123456u);
+    answers.push(QMessageBox::Ok);
+    form.setFancy(false);
+    EXPECT_FALSE(form.cbFancy->isChecked());
+    EXPECT_EQ(form.maker.fancyLayer.GetPixel(5, 50), 0xFFFFFFu);
+
+    form.sbDyed->click();
+    EXPECT_TRUE(form.maker.dyed);
+    EXPECT_FALSE(form.sbMake->isEnabled());
+    EXPECT_FALSE(form.sbYarn[0]->isEnabled());
+    EXPECT_EQ(form.maker.base.width(), 800);
+    EXPECT_FALSE(form.made());
+    form.sbDyed->click();
+    EXPECT_TRUE(form.sbMake->isEnabled());
+    EXPECT_EQ(form.maker.components[0].count, 1);
+    EXPECT_FALSE(form.cbSameUnit->isChecked());
+
+    // Printing to a PDF file when the set-up dialog chooses one.
+    form.makeClick();
+    const std::string pdf = (folder / "yarn.pdf").string();
+    auto saved = TYarnPrintForm::setupPrinter;
+    TYarnPrintForm::setupPrinter = [&pdf](QWidget*, QPrinter& p) {
+        p.setOutputFormat(QPrinter::PdfFormat);
+        p.setOutputFileName(QString::fromStdString(pdf));
+        return true;
+    };
+    TCorvanBitmap pic;
+    ASSERT_TRUE(form.maker.composed(pic));
+    TYarnPrintForm print(&form, pic, 160 * form.maker.geometry.scale);
+    print.setupClick();
+    EXPECT_TRUE(print.printClick());
+    TYarnPrintForm::setupPrinter = saved;
+    EXPECT_GT(fs::file_size(pdf), 1000u);
+
+    // The main menu's command opens and closes the window.
+    ASSERT_TRUE(Main->YarnMaker1->isEnabled());
+    Main->YarnMaker1->trigger();
+    ASSERT_TRUE(YarnDesignForm);
+    EXPECT_TRUE(Main->YarnMaker1->isChecked());
+    Main->YarnMaker1->trigger();
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(YarnDesignForm, nullptr);
+    EXPECT_FALSE(Main->YarnMaker1->isChecked());
 }

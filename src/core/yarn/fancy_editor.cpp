@@ -94,7 +94,8 @@ bool TSimpleUndo::Undo(TCorvanBitmap& picture) {
 
 std::array<uint32_t, 9> dyedSamples(const TCorvanBitmap& fancy, int x, int y) {
     std::array<uint32_t, 9> out{};
-    const uint32_t picked = (x >= 0 && y >= 0 && x < fancy.width() && y < fancy.height()) ? px(fancy, x, y) : kWhitePixel;
+    const uint32_t picked =
+        (x >= 0 && y >= 0 && x < fancy.width() && y < fancy.height()) ? px(fancy, x, y) : kWhitePixel;
     int i = 0;
     for (int dy = -1; dy <= 1; ++dy)
         for (int dx = -1; dx <= 1; ++dx) {
@@ -177,7 +178,8 @@ void FancyEditor::PenLine(int x0, int y0, int x1, int y1, int zoomIn, int zoomOu
 
 void FancyEditor::SelectRect(int x1, int y1, int x2, int y2) {
     PixelRect r{std::max(0, std::min(x1, x2)), std::max(0, std::min(y1, y2)),
-                std::min(fancy_.width(), std::max(x1, x2) + 1), std::min(fancy_.height(), std::max(y1, y2) + 1)};
+                std::min(fancy_.width(), std::max(x1, x2) + 1),
+                std::min(fancy_.height(), std::max(y1, y2) + 1)};
     if (r.empty())
         selection.reset();
     else

@@ -48,7 +48,8 @@ class FancyEditor {
 public:
     // margin: how much further in from the right and bottom a dropped selection is kept (the Yarn
     // Maker keeps one pixel, the repeat window none).
-    FancyEditor(TCorvanBitmap& fancy, TCorvanBitmap& mask, int margin) : fancy_(fancy), mask_(mask), margin_(margin) {}
+    FancyEditor(TCorvanBitmap& fancy, TCorvanBitmap& mask, int margin)
+        : fancy_(fancy), mask_(mask), margin_(margin) {}
 
     TCorvanBitmap& fancy() { return fancy_; }
     TCorvanBitmap& mask() { return mask_; }

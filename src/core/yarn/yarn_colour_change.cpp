@@ -52,7 +52,8 @@ void YarnColourChange::Choose(uint32_t colour) {
 std::vector<uint8_t> YarnColourChange::Image() const {
     const size_t rowBytes = size_t(working_.width()) * 3;
     std::vector<uint8_t> out(rowBytes * size_t(working_.height()));
-    for (int y = 0; y < working_.height(); ++y) std::memcpy(out.data() + y * rowBytes, working_.scanLine(y), rowBytes);
+    for (int y = 0; y < working_.height(); ++y)
+        std::memcpy(out.data() + y * rowBytes, working_.scanLine(y), rowBytes);
     return out;
 }
 

@@ -38,8 +38,8 @@ inline void setBit(TCorvanBitmap& m, int x, int y, bool on) {
 } // namespace
 
 int yarnLengthPixels(double value, YarnLengthUnit unit) {
-    const double px = unit == YarnLengthUnit::Inch ? value * kYarnMakerResolution
-                                                   : value * kYarnMakerResolution * 0.3937;
+    const double px =
+        unit == YarnLengthUnit::Inch ? value * kYarnMakerResolution : value * kYarnMakerResolution * 0.3937;
     return int(std::clamp(px, 0.0, 1e9));
 }
 
@@ -175,7 +175,8 @@ bool YarnMaker::setupGeometry() {
     return setupYarnGeometry(totalCount, totalUnit, usedComponents(), tpi, lengthPixels(), geometry);
 }
 
-bool YarnMaker::makePictures(const std::vector<uint8_t>* storedFancy, int storedWidth, YarnMakeStages* stages) {
+bool YarnMaker::makePictures(const std::vector<uint8_t>* storedFancy, int storedWidth,
+                             YarnMakeStages* stages) {
     YarnRenderInput in;
     in.components = usedComponents();
     in.geometry = geometry;
@@ -186,7 +187,9 @@ bool YarnMaker::makePictures(const std::vector<uint8_t>* storedFancy, int stored
     in.hairDensity = hairDensity;
     in.hairLength = hairLength;
     const int W = geometry.width;
-    if (!renderYarn(in, random, base, scratch, stages) || !makeWhite(fancyLayer, W) || !makeClearMask(mask, W)) return false;
+    if (!renderYarn(in, random, base, scratch, stages) || !makeWhite(fancyLayer, W) ||
+        !makeClearMask(mask, W))
+        return false;
     editor.LayerResized();
     if (storedFancy) rebuildFancy(*storedFancy, storedWidth, colours(), fancyLayer, mask);
     return true;
@@ -251,7 +254,8 @@ YarnDesignResult YarnMaker::Load(TYarnData d) {
     hairLength = d.hairLength ? std::clamp(d.hairLength, 0, 100) : 50;
     if (!wasDyed && !d.components.empty()) {
         componentCount = std::clamp(int(d.components.size()), 1, kMaxYarnComponents);
-        for (int k = 0; k < componentCount; ++k) copyComponent(components[size_t(k)], d.components[size_t(k)]);
+        for (int k = 0; k < componentCount; ++k)
+            copyComponent(components[size_t(k)], d.components[size_t(k)]);
     }
     totalCount = d.totalCount;
     twistDirection = d.twistDirection;
@@ -300,7 +304,8 @@ YarnDesignResult YarnMaker::Load(TYarnData d) {
         const bool withFancy = d.fancy && !d.fancyPicture.empty();
         d.setComponents(usedComponents());
         design = d;
-        if (!makePictures(withFancy ? &d.fancyPicture : nullptr, d.pictureWidth, nullptr)) return YarnDesignResult::OutOfMemory;
+        if (!makePictures(withFancy ? &d.fancyPicture : nullptr, d.pictureWidth, nullptr))
+            return YarnDesignResult::OutOfMemory;
         design.thickness = int16_t(geometry.thickness);
         design.pictureWidth = geometry.width;
         design.pictureHeight = kYarnPictureRows;
@@ -355,7 +360,8 @@ bool YarnMaker::prepareDesign(TYarnData& out) {
         const int measured = int(design.fancyThickness);
         d.thickness = int16_t(measured > 0 ? std::min(measured, kYarnPictureRows) : kMinYarnBody);
         pic.resize(size_t(W) * 3 * kYarnPictureRows);
-        for (int y = 0; y < kYarnPictureRows; ++y) std::memcpy(pic.data() + size_t(y) * W * 3, c.scanLine(y), size_t(W) * 3);
+        for (int y = 0; y < kYarnPictureRows; ++y)
+            std::memcpy(pic.data() + size_t(y) * W * 3, c.scanLine(y), size_t(W) * 3);
     } else {
         d.length = int16_t(geometry.lengthPixels);
         d.thickness = int16_t(geometry.thickness);
@@ -374,7 +380,8 @@ bool YarnMaker::prepareDesign(TYarnData& out) {
             const int sy = std::min(kYarnPictureRows - 1, int(int64_t(ty) * kYarnPictureRows / h));
             for (int x = 0; x < std::min(kYarnDesignStoredColumns, sw); ++x) {
                 const int sx = std::min(W - 1, int(int64_t(x) * W / sw));
-                std::memcpy(pic.data() + (size_t(y) * kYarnDesignStoredColumns + x) * 3, c.scanLine(sy) + 3 * sx, 3);
+                std::memcpy(pic.data() + (size_t(y) * kYarnDesignStoredColumns + x) * 3,
+                            c.scanLine(sy) + 3 * sx, 3);
             }
         }
     }
@@ -447,7 +454,8 @@ void YarnMaker::clearFancy() {
 
 void YarnMaker::setKeepFancy(bool on) {
     keepFancy = on;
-    if (on && fancy && !fancyLayer.empty()) setAsideFancy(fancyLayer, mask, designColours(design.components), kept);
+    if (on && fancy && !fancyLayer.empty())
+        setAsideFancy(fancyLayer, mask, designColours(design.components), kept);
 }
 
 bool YarnMaker::repeatUnit(int start, int end, TCorvanBitmap& f, TCorvanBitmap& m, TCorvanBitmap& b) const {
@@ -459,7 +467,8 @@ bool YarnMaker::repeatUnit(int start, int end, TCorvanBitmap& f, TCorvanBitmap& 
     if (!f.Create(w, kYarnPictureRows, nullptr, 24) || !m.Create(w, kYarnPictureRows, nullptr, 1) ||
         !b.Create(w, kYarnPictureRows, nullptr, 24))
         return false;
-    return f.Blit(0, 0, w, kYarnPictureRows, fancyLayer, start, 0) && m.Blit(0, 0, w, kYarnPictureRows, mask, start, 0) &&
+    return f.Blit(0, 0, w, kYarnPictureRows, fancyLayer, start, 0) &&
+           m.Blit(0, 0, w, kYarnPictureRows, mask, start, 0) &&
            b.Blit(0, 0, w, kYarnPictureRows, base, start, 0);
 }
 

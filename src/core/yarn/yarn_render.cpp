@@ -1,9 +1,9 @@
 #include "core/yarn/yarn_render.h"
 
 #include <algorithm>
-#include <ctime>
 #include <cmath>
 #include <cstring>
+#include <ctime>
 #include <numeric>
 
 #include "core/colour/colour_convert.h"
@@ -99,7 +99,9 @@ uint32_t darkerShade(uint32_t colour) {
 }
 
 int32_t componentCountIn(const TInfor& c, uint8_t totalUnit) {
-    const int32_t n = c.countUnit == totalUnit ? c.count : convertCount(double(std::max(c.count, 1)), c.countUnit, totalUnit);
+    const int32_t n = c.countUnit == totalUnit
+                          ? c.count
+                          : convertCount(double(std::max(c.count, 1)), c.countUnit, totalUnit);
     return std::clamp<int32_t>(n, 1, INT16_MAX);
 }
 
@@ -123,8 +125,8 @@ bool setupYarnGeometry(int32_t totalCount, uint8_t totalUnit, const std::vector<
                        int32_t tpi, int lengthPixels, YarnGeometry& g) {
     YarnGeometry n;
     const double R = kYarnMakerResolution;
-    n.diameterPixels = yarnDiameter(kYarnMakerResolution, int16_t(std::clamp<int32_t>(totalCount, 1, INT16_MAX)),
-                                    totalUnit);
+    n.diameterPixels =
+        yarnDiameter(kYarnMakerResolution, int16_t(std::clamp<int32_t>(totalCount, 1, INT16_MAX)), totalUnit);
     n.diameterMm = 25.4 / R * n.diameterPixels;
     const double D = n.diameterPixels;
     if (D >= kMinYarnBody) {
@@ -138,7 +140,8 @@ bool setupYarnGeometry(int32_t totalCount, uint8_t totalUnit, const std::vector<
     if (tpi != 0) n.pitch = std::max(1, roundHalfUp(R * s / std::abs(double(tpi))));
     std::vector<int> pitches{n.pitch};
     for (const TInfor& c : components) {
-        const double Dk = yarnDiameter(kYarnMakerResolution, int16_t(componentCountIn(c, totalUnit)), totalUnit);
+        const double Dk =
+            yarnDiameter(kYarnMakerResolution, int16_t(componentCountIn(c, totalUnit)), totalUnit);
         n.componentDiameters.push_back(std::clamp(int(s * Dk), 1, kYarnPictureRows));
         const int pk = c.tpi != 0 ? std::max(1, roundHalfUp(R * s / std::abs(double(c.tpi)))) : 0;
         n.componentPitches.push_back(pk);
@@ -495,10 +498,12 @@ bool renderYarn(const YarnRenderInput& in, SimRandom& random, TCorvanBitmap& bas
                 YarnMakeStages* stages) {
     const YarnGeometry& g = in.geometry;
     const int W = g.width, T = g.thickness, n = int(in.components.size());
-    if (W <= 0 || W > kMaxYarnPictureWidth || T <= 0 || T > kYarnPictureRows || n < 1 || n > kMaxYarnComponents ||
-        g.componentDiameters.size() != size_t(n) || g.componentPitches.size() != size_t(n))
+    if (W <= 0 || W > kMaxYarnPictureWidth || T <= 0 || T > kYarnPictureRows || n < 1 ||
+        n > kMaxYarnComponents || g.componentDiameters.size() != size_t(n) ||
+        g.componentPitches.size() != size_t(n))
         return false;
-    if (!base.EnsureSize(W, kYarnPictureRows, nullptr, 24) || !sc.body.EnsureSize(W, T, nullptr, 24)) return false;
+    if (!base.EnsureSize(W, kYarnPictureRows, nullptr, 24) || !sc.body.EnsureSize(W, T, nullptr, 24))
+        return false;
     int colourTotal = 0;
     for (const TInfor& c : in.components) colourTotal += std::clamp(c.colorCount, 1, kMaxComponentColors);
     auto t = Clock::now();
@@ -553,7 +558,8 @@ bool renderYarn(const YarnRenderInput& in, SimRandom& random, TCorvanBitmap& bas
     return true;
 }
 
-void addHair(TCorvanBitmap& pic, int T, int density, int lengthPercent, uint8_t direction, SimRandom& random) {
+void addHair(TCorvanBitmap& pic, int T, int density, int lengthPercent, uint8_t direction,
+             SimRandom& random) {
     if (density <= 0 || lengthPercent <= 0 || pic.empty()) return;
     static constexpr int kDx[8] = {0, 1, 1, 1, 0, -1, -1, -1};
     static constexpr int kDy[8] = {-1, -1, 0, 1, 1, 1, 0, -1};
@@ -640,15 +646,16 @@ void rebuildFancy(const std::vector<uint8_t>& stored, int storedWidth, const std
     }
 }
 
-void setAsideFancy(const TCorvanBitmap& fancy, const TCorvanBitmap& mask, const std::vector<uint32_t>& colours,
-                   KeptFancy& kept) {
+void setAsideFancy(const TCorvanBitmap& fancy, const TCorvanBitmap& mask,
+                   const std::vector<uint32_t>& colours, KeptFancy& kept) {
     kept.fancy = fancy;
     kept.mask = mask;
     kept.colours = colours;
     kept.held = !fancy.empty() && !mask.empty();
 }
 
-void putBackFancy(KeptFancy& kept, const std::vector<uint32_t>& colours, TCorvanBitmap& fancy, TCorvanBitmap& mask) {
+void putBackFancy(KeptFancy& kept, const std::vector<uint32_t>& colours, TCorvanBitmap& fancy,
+                  TCorvanBitmap& mask) {
     if (kept.held && !colours.empty() && !fancy.empty() && !mask.empty()) {
         std::vector<uint32_t> dark(kept.colours.size());
         for (size_t i = 0; i < dark.size(); ++i) dark[i] = darkerShade(kept.colours[i]);

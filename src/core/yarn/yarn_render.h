@@ -30,16 +30,16 @@ enum class YarnLengthUnit : uint8_t { Inch = 1, Cm = 2 };
 struct YarnGeometry {
     double diameterPixels = 0.0; // D
     double diameterMm = 0.0;
-    int thickness = 0;          // T, rows of the yarn body
-    double pitchScale = 1.0;    // s before the zoom was rounded (the pitches use it)
-    double scale = 1.0;         // s
-    int pitch = 0;              // P, 0 without twist
+    int thickness = 0;       // T, rows of the yarn body
+    double pitchScale = 1.0; // s before the zoom was rounded (the pitches use it)
+    double scale = 1.0;      // s
+    int pitch = 0;           // P, 0 without twist
     std::vector<int> componentDiameters;
     std::vector<int> componentPitches; // 0 for an untwisted component
-    int64_t repeat = 0;         // 0 when it does not fit 63 bits
+    int64_t repeat = 0;                // 0 when it does not fit 63 bits
     int zoomIn = 16, zoomOut = 1;
-    int lengthPixels = 0;       // at 160 pixels per inch
-    int width = 0;              // W
+    int lengthPixels = 0; // at 160 pixels per inch
+    int width = 0;        // W
 };
 
 // Colours of a component as drawn: pure white and pure black are reserved for "empty" and
@@ -123,11 +123,12 @@ struct KeptFancy {
     std::vector<uint32_t> colours;
     bool held = false;
 };
-void setAsideFancy(const TCorvanBitmap& fancy, const TCorvanBitmap& mask, const std::vector<uint32_t>& colours,
-                   KeptFancy& kept);
+void setAsideFancy(const TCorvanBitmap& fancy, const TCorvanBitmap& mask,
+                   const std::vector<uint32_t>& colours, KeptFancy& kept);
 // Puts the kept layer back over the new pictures, recoloured to the current colours, and records
 // the current colours.
-void putBackFancy(KeptFancy& kept, const std::vector<uint32_t>& colours, TCorvanBitmap& fancy, TCorvanBitmap& mask);
+void putBackFancy(KeptFancy& kept, const std::vector<uint32_t>& colours, TCorvanBitmap& fancy,
+                  TCorvanBitmap& mask);
 
 // out := base with the fancy pixels over it wherever the mask is clear.
 bool composeFancy(const TCorvanBitmap& base, const TCorvanBitmap& fancy, const TCorvanBitmap& mask,

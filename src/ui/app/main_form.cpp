@@ -19,10 +19,10 @@
 #include "ui/files/file_manager_form.h"
 #include "ui/production/meta_data_form.h"
 #include "ui/production/yarn_composition_data_form.h"
-#include "ui/yarn/yarn_design_form.h"
 #include "ui/settings/environment.h"
 #include "ui/simulation/simulation_form.h"
 #include "ui/upload/upload_command.h"
+#include "ui/yarn/yarn_design_form.h"
 
 #include <QAction>
 #include <QCloseEvent>

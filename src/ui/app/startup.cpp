@@ -24,8 +24,8 @@
 #include "ui/simulation/simulation_adv_set_form.h"
 #include "ui/simulation/simulation_form.h"
 #include "ui/simulation/viewer_form.h"
-#include "ui/yarn/yarn_list_form.h"
 #include "ui/yarn/yarn_design_form.h"
+#include "ui/yarn/yarn_list_form.h"
 #include "ui/yarn/yarn_table_form.h"
 
 #include <QApplication>

@@ -50,7 +50,8 @@ TBaseYarnDesignForm::TBaseYarnDesignForm(QWidget* parent, const TInfor& componen
     setObjectName(QStringLiteral("BaseYarnDesignForm"));
     setWindowTitle(text(0, "BaseYarnDesignForm"));
     perInch_ = c_.tpm < 0 || c_.tpm == 0;
-    for (int i = 0; i < kMaxComponentColors; ++i) values_[size_t(i)] = defaultBaseDataValue(c_.type, c_.colorCount);
+    for (int i = 0; i < kMaxComponentColors; ++i)
+        values_[size_t(i)] = defaultBaseDataValue(c_.type, c_.colorCount);
     for (const TInforEntry& e : c_.entries)
         if (e.colorIndex >= 0 && e.colorIndex < kMaxComponentColors) values_[size_t(e.colorIndex)] = e.value;
 
@@ -188,7 +189,8 @@ void TBaseYarnDesignForm::typeChanged() {
     } else {
         pages->setTabText(valuePage, text(11, "Length"));
         lbValueCaption->setText(text(11, "Length"));
-        lbValueUnit->setText(lengthUnit_ == YarnLengthUnit::Inch ? QStringLiteral("Inch") : QStringLiteral("Cm"));
+        lbValueUnit->setText(lengthUnit_ == YarnLengthUnit::Inch ? QStringLiteral("Inch")
+                                                                 : QStringLiteral("Cm"));
     }
     edValue->setEnabled(type != kYarnNormal);
     if (type != c_.type) {

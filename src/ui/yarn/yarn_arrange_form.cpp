@@ -2,9 +2,9 @@
 
 #include "core/colour/colour_convert.h"
 #include "platform/picture_qimage.h"
+#include "ui/common/app_context.h"
 #include "ui/imaging/cv_cmy.h"
 #include "ui/imaging/cv_hls.h"
-#include "ui/common/app_context.h"
 
 #include <QDialogButtonBox>
 #include <QEvent>
@@ -26,7 +26,8 @@ QPixmap framed(const TCorvanBitmap& pic) {
     QPixmap pm(111, 102);
     pm.fill(Qt::white);
     QPainter p(&pm);
-    if (!pic.empty()) p.drawImage(QRect(1, 1, 109, 100), toQImage(pic), QRect(0, 0, std::min(109, pic.width()), 100));
+    if (!pic.empty())
+        p.drawImage(QRect(1, 1, 109, 100), toQImage(pic), QRect(0, 0, std::min(109, pic.width()), 100));
     p.setPen(Qt::black);
     p.drawRect(0, 0, 110, 101);
     return pm;
@@ -120,7 +121,8 @@ TYarnArrangeForm::TYarnArrangeForm(QWidget* parent, const std::vector<uint8_t>& 
     connect(seS, &QSpinBox::valueChanged, this, hlsTyped);
     auto cmyTyped = [this] {
         if (updating_) return;
-        hls->SetColor(RGB2TColor(uint8_t(255 - seC->value()), uint8_t(255 - seM->value()), uint8_t(255 - seY->value())));
+        hls->SetColor(RGB2TColor(uint8_t(255 - seC->value()), uint8_t(255 - seM->value()),
+                                 uint8_t(255 - seY->value())));
     };
     connect(seC, &QSpinBox::valueChanged, this, cmyTyped);
     connect(seM, &QSpinBox::valueChanged, this, cmyTyped);

@@ -45,7 +45,8 @@ using namespace kentra;
 TYarnDesignForm* YarnDesignForm = nullptr;
 
 std::function<bool(QWidget*, TInfor&)> TYarnDesignForm::editComponent = [](QWidget* parent, TInfor& c) {
-    TBaseYarnDesignForm dlg(parent, c, YarnDesignForm ? YarnDesignForm->maker.lengthUnit : YarnLengthUnit::Cm);
+    TBaseYarnDesignForm dlg(parent, c,
+                            YarnDesignForm ? YarnDesignForm->maker.lengthUnit : YarnLengthUnit::Cm);
     BaseYarnDesignForm = &dlg;
     const bool ok = dlg.exec() == QDialog::Accepted;
     BaseYarnDesignForm = nullptr;
@@ -84,8 +85,9 @@ TYarnDesignForm::TYarnDesignForm(QWidget* parent, uint64_t seed)
     buildControls();
     applyTexts();
     IniFile ini(ui::programFile(kIni));
-    const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
-                                                          : QRect(0, 0, 1024, 768);
+    const QRect screen = QGuiApplication::primaryScreen()
+                             ? QGuiApplication::primaryScreen()->availableGeometry()
+                             : QRect(0, 0, 1024, 768);
     resize(983, 760);
     move(ini.readInteger("Form", "Left", screen.center().x() - 983 / 2),
          ini.readInteger("Form", "Top", std::max(0, screen.center().y() - 380)));
@@ -118,7 +120,8 @@ TYarnDesignForm::~TYarnDesignForm() {
 }
 
 void TYarnDesignForm::closeEvent(QCloseEvent* e) {
-    if (YarnTableForm && YarnTableForm->isVisible() && YarnTableForm->modeButtonsShown()) YarnTableForm->hide();
+    if (YarnTableForm && YarnTableForm->isVisible() && YarnTableForm->modeButtonsShown())
+        YarnTableForm->hide();
     QDialog::closeEvent(e);
 }
 
@@ -362,7 +365,8 @@ void TYarnDesignForm::buildControls() {
         maker.setLength(v);
     });
     connect(sbLengthUnit, &QPushButton::clicked, this, [this] {
-        maker.setLengthUnit(maker.lengthUnit == YarnLengthUnit::Cm ? YarnLengthUnit::Inch : YarnLengthUnit::Cm);
+        maker.setLengthUnit(maker.lengthUnit == YarnLengthUnit::Cm ? YarnLengthUnit::Inch
+                                                                   : YarnLengthUnit::Cm);
         refreshControls();
     });
     connect(seYarnNumber, &QSpinBox::valueChanged, this, [this](int n) {
@@ -486,13 +490,13 @@ void TYarnDesignForm::refreshControls() {
     const char* types[3] = {kTypeNames[0], kTypeNames[1], kTypeNames[2]};
     for (int k = 0; k < 4; ++k) {
         const bool used = k < maker.componentCount;
-        lbYarn[size_t(k)]->setText(
-            QString::fromStdString(componentRowText(k + 1, used ? &maker.components[size_t(k)] : nullptr, types)));
-        lbYarnUnit[size_t(k)]->setText(
-            used && !maker.sameCount
-                ? QStringLiteral("(Unit : %1 )")
-                      .arg(QString::fromLatin1(countUnitName(countUnitIndex(maker.components[size_t(k)].countUnit))))
-                : QString());
+        lbYarn[size_t(k)]->setText(QString::fromStdString(
+            componentRowText(k + 1, used ? &maker.components[size_t(k)] : nullptr, types)));
+        lbYarnUnit[size_t(k)]->setText(used && !maker.sameCount
+                                           ? QStringLiteral("(Unit : %1 )")
+                                                 .arg(QString::fromLatin1(countUnitName(
+                                                     countUnitIndex(maker.components[size_t(k)].countUnit))))
+                                           : QString());
         lbYarn[size_t(k)]->setEnabled(used && !dyed);
         sbYarn[size_t(k)]->setEnabled(used && !dyed);
     }
@@ -505,8 +509,8 @@ void TYarnDesignForm::refreshControls() {
     seHairLength->setValue(maker.hairLength);
     seHairDensity->setValue(maker.hairDensity);
     for (QWidget* w : std::initializer_list<QWidget*>{seLength, seYarnNumber, cbSameUnit, sbSameUnit, seCount,
-                                                      stTwist, seTPI, lbTPI, cbHair, seHairLength, seHairDensity,
-                                                      sbMake, cbFancy, sbCountUnit})
+                                                      stTwist, seTPI, lbTPI, cbHair, seHairLength,
+                                                      seHairDensity, sbMake, cbFancy, sbCountUnit})
         w->setEnabled(!dyed);
     sbDyed->setChecked(dyed);
     cbFancy->setChecked(maker.fancy);
@@ -612,7 +616,8 @@ void TYarnDesignForm::unitButton(bool all) {
     if (all) {
         for (int i = 0; i < kCountUnitCount; ++i) offered.push_back(countUnitCode(i));
     } else {
-        for (int k = 0; k < maker.componentCount; ++k) offered.push_back(maker.components[size_t(k)].countUnit);
+        for (int k = 0; k < maker.componentCount; ++k)
+            offered.push_back(maker.components[size_t(k)].countUnit);
     }
     uint8_t code = maker.totalUnit;
     if (!chooseUnit || !chooseUnit(this, offered, code)) return;
@@ -737,14 +742,15 @@ void TYarnDesignForm::saveDesignAs() {
 void TYarnDesignForm::renameDesign(const std::string& fileName) {
     const QString typed = askName(this, ui::commonText(23), ui::commonText(75), ui::pathText(fileName));
     if (typed.isEmpty() || !ui::typedNameAccepted(this, ui::pathBytes(typed))) return;
-    const std::string target =
-        yarnRenameTarget(ui::pathBytes(typed), YarnTableForm ? YarnTableForm->fileNames() : std::vector<std::string>{});
+    const std::string target = yarnRenameTarget(
+        ui::pathBytes(typed), YarnTableForm ? YarnTableForm->fileNames() : std::vector<std::string>{});
     if (target.empty()) {
         ui::showMessage(this, ui::messageText(4), QMessageBox::Warning);
         return;
     }
     std::error_code ec;
-    std::filesystem::rename(std::filesystem::path(folder()) / fileName, std::filesystem::path(folder()) / target, ec);
+    std::filesystem::rename(std::filesystem::path(folder()) / fileName,
+                            std::filesystem::path(folder()) / target, ec);
     if (YarnTableForm) YarnTableForm->refreshFolder();
 }
 
@@ -810,7 +816,8 @@ void TYarnDesignForm::setTool(Tool t) {
     windowCorner_.reset();
     image->SetRubberBand(std::nullopt);
     if (t == Tool::Move || t == Tool::Copy) {
-        if (!maker.editor.StartFloat(t == Tool::Move ? FancyEditor::FloatMode::Move : FancyEditor::FloatMode::Copy))
+        if (!maker.editor.StartFloat(t == Tool::Move ? FancyEditor::FloatMode::Move
+                                                     : FancyEditor::FloatMode::Copy))
             tool_ = Tool::Pen;
     }
     refreshControls();
@@ -879,8 +886,9 @@ void TYarnDesignForm::imageMove(Qt::MouseButtons b, int x, int y) {
         last_ = QPoint(x, y);
         image->update();
     } else if (tool_ == Tool::Window && windowCorner_) {
-        image->SetRubberBand(PixelRect{std::min(windowCorner_->x(), p.x()), std::min(windowCorner_->y(), p.y()),
-                                       std::max(windowCorner_->x(), p.x()) + 1, std::max(windowCorner_->y(), p.y()) + 1});
+        image->SetRubberBand(
+            PixelRect{std::min(windowCorner_->x(), p.x()), std::min(windowCorner_->y(), p.y()),
+                      std::max(windowCorner_->x(), p.x()) + 1, std::max(windowCorner_->y(), p.y()) + 1});
     } else if (tool_ == Tool::Move || tool_ == Tool::Copy) {
         maker.editor.FloatTo(p.x(), p.y());
         image->update();

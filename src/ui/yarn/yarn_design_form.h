@@ -40,7 +40,8 @@ public:
     // the unit dialog (true with the chosen code), names asked by Save As and Rename.
     static std::function<bool(QWidget*, kentra::TInfor&)> editComponent;
     static std::function<bool(QWidget*, const std::vector<uint8_t>& offered, uint8_t& code)> chooseUnit;
-    static std::function<QString(QWidget*, const QString& caption, const QString& prompt, const QString& text)>
+    static std::function<QString(QWidget*, const QString& caption, const QString& prompt,
+                                 const QString& text)>
         askName;
     // Moves a folder to the desktop trash (tests replace it).
     static std::function<bool(const QString&)> moveToTrash;

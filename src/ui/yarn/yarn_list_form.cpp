@@ -2,8 +2,10 @@
 
 #include "core/document/document.h"
 #include "core/production/composition.h"
+#include "core/yarn/yarn_design.h"
 #include "core/yarn/yarn_file.h"
 #include "core/yarn/yarn_list.h"
+#include "core/yarn/yarn_maker.h"
 #include "ui/app/main_form.h"
 #include "ui/bar_setup/guide_bar_form.h"
 #include "ui/colour/palette_form.h"
@@ -13,8 +15,6 @@
 #include "ui/common/ui_text.h"
 #include "ui/design_entry/design_form.h"
 #include "ui/production/yarn_composition_data_form.h"
-#include "core/yarn/yarn_design.h"
-#include "core/yarn/yarn_maker.h"
 #include "ui/yarn/yarn_arrange_form.h"
 #include "ui/yarn/yarn_design_form.h"
 #include "ui/yarn/yarn_table_form.h"
@@ -489,7 +489,8 @@ void TYarnListForm::recolourImage(int row) {
     // A window left from an earlier showing goes first.
     delete YarnArrangeForm;
     YarnArrangeForm = new TYarnArrangeForm(this, y->image);
-    const bool ok = arrangeDialog ? arrangeDialog(YarnArrangeForm) : YarnArrangeForm->exec() == QDialog::Accepted;
+    const bool ok =
+        arrangeDialog ? arrangeDialog(YarnArrangeForm) : YarnArrangeForm->exec() == QDialog::Accepted;
     if (!ok) return;
     yarns = tableYarns();
     Yarn* target = yarns ? yarnAtRow(*yarns, row) : nullptr;
@@ -514,7 +515,8 @@ bool TYarnListForm::importDesign(const std::string& fileName) {
     kentra::YarnMaker maker(uint64_t(std::rand()));
     const kentra::YarnDesignResult r = maker.Read(path);
     kentra::TYarnData d;
-    if (r != kentra::YarnDesignResult::Ok || kentra::readYarnDesign(d, path) != kentra::YarnDesignResult::Ok) {
+    if (r != kentra::YarnDesignResult::Ok ||
+        kentra::readYarnDesign(d, path) != kentra::YarnDesignResult::Ok) {
         ui::showMessage(this, ui::messageText(71), QMessageBox::Warning);
         return false;
     }

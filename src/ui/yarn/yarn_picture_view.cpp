@@ -11,7 +11,8 @@ TYarnPictureView::TYarnPictureView(QWidget* parent) : TCvImage(parent) {
     SetColor(0xE0E0E0);
 }
 
-void TYarnPictureView::SetLayers(const TCorvanBitmap* base, const TCorvanBitmap* fancy, const TCorvanBitmap* mask) {
+void TYarnPictureView::SetLayers(const TCorvanBitmap* base, const TCorvanBitmap* fancy,
+                                 const TCorvanBitmap* mask) {
     base_ = base;
     fancy_ = fancy;
     mask_ = mask;
@@ -44,7 +45,8 @@ void TYarnPictureView::renderShown(const ViewGeometry& g, TCorvanBitmap& surface
     }
     const PixelRect& s = a.source;
     composed_.EnsureSize(s.width(), s.height(), nullptr, 24);
-    const bool layered = fancy_ && mask_ && fancy_->width() == base_->width() && mask_->width() == base_->width();
+    const bool layered =
+        fancy_ && mask_ && fancy_->width() == base_->width() && mask_->width() == base_->width();
     for (int y = 0; y < s.height(); ++y) {
         uint8_t* out = composed_.scanLine(y);
         std::memcpy(out, base_->scanLine(s.top + y) + 3 * s.left, size_t(s.width()) * 3);
@@ -61,9 +63,10 @@ void TYarnPictureView::renderShown(const ViewGeometry& g, TCorvanBitmap& surface
 
 void TYarnPictureView::renderOverlay(const ViewGeometry& g, TCorvanBitmap& surface) {
     if (selection_)
-        drawRegionOutline(surface, g,
-                          PixelRegion::rect(selection_->left, selection_->top, selection_->right, selection_->bottom),
-                          phase_);
+        drawRegionOutline(
+            surface, g,
+            PixelRegion::rect(selection_->left, selection_->top, selection_->right, selection_->bottom),
+            phase_);
     if (rubber_) {
         const PixelRect c = pictureRectOnControl(g, *rubber_);
         if (!c.empty())

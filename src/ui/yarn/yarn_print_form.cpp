@@ -14,7 +14,8 @@ using namespace kentra;
 
 TYarnPrintForm* YarnPrintForm = nullptr;
 
-std::function<bool(QWidget*, QPrinter&)> TYarnPrintForm::setupPrinter = [](QWidget* parent, QPrinter& printer) {
+std::function<bool(QWidget*, QPrinter&)> TYarnPrintForm::setupPrinter = [](QWidget* parent,
+                                                                           QPrinter& printer) {
     QPrintDialog dlg(&printer, parent);
     return dlg.exec() == QDialog::Accepted;
 };

@@ -213,8 +213,12 @@ TYarnRepeatForm::TYarnRepeatForm(QWidget* parent) : QDialog(parent), table_(ui::
         outline(shSource, 1);
     };
     swatches->OnClick = [this](int i) { swatchClicked(i); };
-    image->OnMouseDown = [this](TCvImage*, Qt::MouseButton b, Qt::KeyboardModifiers m, int x, int y) { press(b, m, x, y); };
-    image->OnMouseMove = [this](TCvImage*, Qt::MouseButtons b, Qt::KeyboardModifiers, int x, int y) { moveTo(b, x, y); };
+    image->OnMouseDown = [this](TCvImage*, Qt::MouseButton b, Qt::KeyboardModifiers m, int x, int y) {
+        press(b, m, x, y);
+    };
+    image->OnMouseMove = [this](TCvImage*, Qt::MouseButtons b, Qt::KeyboardModifiers, int x, int y) {
+        moveTo(b, x, y);
+    };
     image->OnMouseUp = [this](TCvImage*, Qt::MouseButton, Qt::KeyboardModifiers, int, int) { release(); };
     image->setMouseTracking(true);
     setShapeColour(shOriginal, 0xFFFFFF);
@@ -313,7 +317,8 @@ void TYarnRepeatForm::setTool(Tool t) {
     image->SetRubberBand(std::nullopt);
     tool_ = t;
     if (t == Tool::Move || t == Tool::Copy) {
-        if (!editor_.StartFloat(t == Tool::Move ? FancyEditor::FloatMode::Move : FancyEditor::FloatMode::Copy))
+        if (!editor_.StartFloat(t == Tool::Move ? FancyEditor::FloatMode::Move
+                                                : FancyEditor::FloatMode::Copy))
             tool_ = Tool::Pen;
     }
     if (t == Tool::ChangeColour) pickSource_ = true;
@@ -407,7 +412,8 @@ void TYarnRepeatForm::press(Qt::MouseButton b, Qt::KeyboardModifiers m, int x, i
 void TYarnRepeatForm::moveTo(Qt::MouseButtons b, int x, int y) {
     const QPoint p(image->CanvasToBitmapX(x), image->CanvasToBitmapY(y));
     if (tool_ == Tool::Pen && drawing_ && (b & Qt::LeftButton)) {
-        editor_.PenLine(last_.x(), last_.y(), x, y, 1 << (level_ - 1), 1, image->PositionX(), image->PositionY());
+        editor_.PenLine(last_.x(), last_.y(), x, y, 1 << (level_ - 1), 1, image->PositionX(),
+                        image->PositionY());
         last_ = QPoint(x, y);
         image->update();
     } else if (tool_ == Tool::Window && corner_) {

@@ -136,7 +136,8 @@ void TYarnTableForm::fillFolderList() {
     folders_->clear();
     folders_->addItem(QStringLiteral(".."));
     QDir dir(ui::pathText(folder_));
-    for (const QString& name : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) folders_->addItem(name);
+    for (const QString& name : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name))
+        folders_->addItem(name);
 }
 
 void TYarnTableForm::refreshFolder() {

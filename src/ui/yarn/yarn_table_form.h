@@ -30,7 +30,8 @@ public:
     std::function<void(const std::string& fileName)> onChosenFile;
     std::function<void(const std::string& folder)> onChosenFolder;
     // Asks for a folder name (tests replace it); empty when cancelled.
-    static std::function<QString(QWidget*, const QString& caption, const QString& prompt, const QString& text)>
+    static std::function<QString(QWidget*, const QString& caption, const QString& prompt,
+                                 const QString& text)>
         askText;
 
     const std::string& currentFolder() const { return folder_; }

@@ -214,8 +214,8 @@ TEST(YarnRender, PliedYarnsInEveryCombination) {
         YarnMaker m(7);
         m.setComponentCount(cs.components);
         for (int k = 0; k < cs.components; ++k) {
-            m.components[size_t(k)] = component(k == 1 ? kYarnMelange : kYarnNormal, {0x2040C0u + 0x300000u * k, 0x20A020},
-                                                {60, 40});
+            m.components[size_t(k)] = component(k == 1 ? kYarnMelange : kYarnNormal,
+                                                {0x2040C0u + 0x300000u * k, 0x20A020}, {60, 40});
             if (k != 1) m.components[size_t(k)].colorCount = 1;
             m.components[size_t(k)].setTwistPerInch(3 + k);
         }
@@ -253,8 +253,9 @@ TEST(YarnRender, HairAndSeedsAreReproducible) {
         m.components[0] = component(kYarnMelange, {0x2030C0, 0xC03020}, {70, 30});
         m.hairEffect = true;
         EXPECT_EQ(m.Make(), YarnDesignResult::Ok);
-        return m.base.pixelBytes() ? std::vector<uint8_t>(m.base.pixels(), m.base.pixels() + m.base.pixelBytes())
-                                   : std::vector<uint8_t>{};
+        return m.base.pixelBytes()
+                   ? std::vector<uint8_t>(m.base.pixels(), m.base.pixels() + m.base.pixelBytes())
+                   : std::vector<uint8_t>{};
     };
     const auto a = make(3), b = make(3), c = make(4);
     EXPECT_EQ(a, b);
@@ -265,7 +266,8 @@ TEST(YarnRender, HairAndSeedsAreReproducible) {
     ASSERT_EQ(m.Make(), YarnDesignResult::Ok);
     int outside = 0;
     for (int x = 0; x < m.geometry.width; ++x)
-        for (int y : {m.bodyTop() - 3, m.bodyTop() + m.geometry.thickness + 2}) outside += pixel(m.base, x, y) != 0xFFFFFFu;
+        for (int y : {m.bodyTop() - 3, m.bodyTop() + m.geometry.thickness + 2})
+            outside += pixel(m.base, x, y) != 0xFFFFFFu;
     EXPECT_GT(outside, 0);
 }
 
