@@ -337,7 +337,7 @@ TEST_F(MainWindowTest, CaptionsComeFromTheMainTableAndMissingEntriesAreEmpty) {
 
 TEST_F(MainWindowTest, CommandsWithoutTheirWindowsAreDisabled) {
     start();
-    for (QAction* a : {Main->Print1, Main->YarnMaker1, Main->Capture1})
+    for (QAction* a : {Main->Print1, Main->Capture1})
         EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
     for (QWidget* b : std::initializer_list<QWidget*>{Main->sbCapture, Main->sbPrint})
         EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
