@@ -337,8 +337,7 @@ TEST_F(MainWindowTest, CaptionsComeFromTheMainTableAndMissingEntriesAreEmpty) {
 
 TEST_F(MainWindowTest, CommandsWithoutTheirWindowsAreDisabled) {
     start();
-    for (QAction* a : {Main->Print1, Main->Capture1})
-        EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+    for (QAction* a : {Main->Print1, Main->Capture1}) EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
     for (QWidget* b : std::initializer_list<QWidget*>{Main->sbCapture, Main->sbPrint})
         EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
     for (QAction* a : {Main->New1, Main->OpenSave1, Main->Exit1, Main->Environment1, Main->About1,

@@ -575,9 +575,9 @@ void TYarnDesignForm::makeClick() {
     tool_ = Tool::Pen;
     const YarnDesignResult r = maker.Make();
     report(r);
-    image->SetPositionX(0);
     sbImageX->setValue(0);
     sbFull->setValue(0);
+    setPositionFromScroll();
     refreshControls();
     refreshView();
 }
@@ -591,8 +591,11 @@ YarnDesignResult TYarnDesignForm::readDesign(const std::string& path) {
     tool_ = Tool::Pen;
     refreshControls();
     refreshView();
+    // The picture and the overview start again at the beginning of the yarn.
     sbImageX->setValue(0);
+    sbImageY->setValue(0);
     sbFull->setValue(0);
+    setPositionFromScroll();
     return r;
 }
 

@@ -270,6 +270,8 @@ void TYarnRepeatForm::setZoomLevel(int level) {
     lbZoom->setText(QString::number(level_));
     ruler->SetZoom(zoom * s_);
     refreshView();
+    // The vertical placement follows the zoom: the middle rows stay in view.
+    sbY->setValue(sbY->maximum() / 2);
 }
 
 void TYarnRepeatForm::showEvent(QShowEvent* e) {
