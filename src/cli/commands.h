@@ -24,5 +24,7 @@ int programPathsCommand(Args args);
 int printSheet(Args args);
 int productionFigures(Args args);
 int costFigures(Args args);
+int yarnInfo(Args args);
+int yarnMake(Args args);
 
 } // namespace kentra::cli

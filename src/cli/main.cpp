@@ -48,6 +48,11 @@ const std::map<std::string, Command>& commands() {
         {"cost", {costFigures, "cost FILE [--cost SHEET.cst] --json  every figure of the cost sheet"}},
         {"palette info",
          {paletteInfo, "palette info FILE --json            the 256 entries of a palette file"}},
+        {"yarn info",
+         {yarnInfo, "yarn info FILE.(yn|yan) --json      the yarn or yarn design records as read"}},
+        {"yarn make",
+         {yarnMake, "yarn make FILE.yan -o OUT.(png|bmp) [--seed N] [--geometry]\n"
+                    "                                      the yarn picture as the Yarn Maker makes it"}},
         {"colour find",
          {colourFind, "colour find LIBRARY CODE            the colour of a code (printer, cvstandard,\n"
                       "                                      cvtextile, pt1000, pttextile)"}},

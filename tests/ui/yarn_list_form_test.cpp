@@ -77,8 +77,9 @@ TEST_F(YarnListFormTest, CommandsToggleTheWindowAndANewDesignShowsYarnA) {
     EXPECT_FALSE(form->isVisible());
     GuideBar_F->btYarnList->click();
     EXPECT_TRUE(form->isVisible());
-    EXPECT_FALSE(form->pmLoadyan->isEnabled());
-    EXPECT_FALSE(form->sbYarnTable->isEnabled());
+    // The yarn table comes with the Yarn Maker.
+    EXPECT_TRUE(form->pmLoadyan->isEnabled());
+    EXPECT_TRUE(form->sbYarnTable->isEnabled());
 
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Yarn List"));
     EXPECT_EQ(grid()->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Name"));

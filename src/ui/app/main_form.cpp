@@ -25,6 +25,7 @@
 #include "ui/simulation/simulation_form.h"
 #include "ui/upload/upload_command.h"
 #include "ui/printing/hidden_print_data_form.h"
+#include "ui/yarn/yarn_design_form.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -217,6 +218,8 @@ void TMain::buildMenus() {
     mnWindow->addSeparator();
     ResetLayout1 = mnWindow->addAction(QStringLiteral("Reset Window Layout"), this, [this] { ResetLayout1Click(); });
     ResetLayout1->setObjectName(QStringLiteral("ResetLayout1"));
+    YarnMaker1->setEnabled(true);
+    connect(YarnMaker1, &QAction::triggered, this, [this] { YarnMaker1->setChecked(toggleYarnMaker(this)); });
 
     mnProduction = bar->addMenu(QStringLiteral("Production"));
     mnProduction->setObjectName(QStringLiteral("mnProduction"));

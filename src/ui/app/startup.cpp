@@ -24,7 +24,9 @@
 #include "ui/simulation/simulation_adv_set_form.h"
 #include "ui/simulation/simulation_form.h"
 #include "ui/simulation/viewer_form.h"
+#include "ui/yarn/yarn_design_form.h"
 #include "ui/yarn/yarn_list_form.h"
+#include "ui/yarn/yarn_table_form.h"
 
 #include <QApplication>
 #include <QMdiSubWindow>
@@ -61,12 +63,15 @@ void createWindows() {
     new TEditorForm(Main);
     new TMetaDataForm(Main);
     new TYarnListForm(Main);
+    YarnTableForm = new TYarnTableForm(Main);
     new TSimulationAdvSetForm(Main);
     new TCost_F(Main);
 }
 
 void destroyWindows() {
     delete Cost_F;
+    delete YarnDesignForm;
+    delete YarnTableForm;
     delete YarnListForm;
     delete MetaDataForm;
     delete YarnCompositionData_F;

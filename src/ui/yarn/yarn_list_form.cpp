@@ -2,8 +2,10 @@
 
 #include "core/document/document.h"
 #include "core/production/composition.h"
+#include "core/yarn/yarn_design.h"
 #include "core/yarn/yarn_file.h"
 #include "core/yarn/yarn_list.h"
+#include "core/yarn/yarn_maker.h"
 #include "ui/app/main_form.h"
 #include "ui/bar_setup/guide_bar_form.h"
 #include "ui/colour/palette_form.h"
@@ -13,6 +15,11 @@
 #include "ui/common/ui_text.h"
 #include "ui/design_entry/design_form.h"
 #include "ui/production/yarn_composition_data_form.h"
+#include "ui/yarn/yarn_arrange_form.h"
+#include "ui/yarn/yarn_design_form.h"
+#include "ui/yarn/yarn_table_form.h"
+#include <cstdlib>
+#include <filesystem>
 
 #include <QAbstractTableModel>
 #include <QAction>
@@ -35,6 +42,7 @@
 TYarnListForm* YarnListForm = nullptr;
 std::function<QString(bool)> TYarnListForm::yarnFileChooser;
 std::function<bool(QWidget*, uint32_t&)> TYarnListForm::colourPicker;
+std::function<bool(QDialog*)> TYarnListForm::arrangeDialog;
 
 using namespace kentra;
 using namespace kentra::ui;
@@ -188,8 +196,7 @@ TYarnListForm::TYarnListForm(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::W
     edInput->installEventFilter(this);
     sbYarnTable = new QPushButton(QStringLiteral("Yarn Table"), this);
     sbYarnTable->setObjectName(QStringLiteral("sbYarnTable"));
-    // The yarn table window comes with the Yarn Maker.
-    sbYarnTable->setEnabled(false);
+    connect(sbYarnTable, &QPushButton::clicked, this, [this] { yarnTableClick(); });
     lbSpec = new QLabel(this);
     lbSpec->setObjectName(QStringLiteral("lbSpec"));
     lbSpec->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -298,9 +305,9 @@ void TYarnListForm::buildMenus() {
     pmAdd = PopupMenuStringGrid->addAction(text(6), this, [this] { pmAddClick(); });
     pmDelete = PopupMenuStringGrid->addAction(text(7), this, [this] { pmDeleteClick(); });
     pmLoad = PopupMenuStringGrid->addAction(text(18), this, [this] { pmLoadClick(); });
-    pmLoadyan = PopupMenuStringGrid->addAction(text(21));
-    // Importing yarn designs comes with the Yarn Maker and its yarn table.
-    pmLoadyan->setEnabled(false);
+    pmLoadyan = PopupMenuStringGrid->addAction(text(21), this, [this] {
+        if (!YarnTableForm || !YarnTableForm->isVisible()) yarnTableClick();
+    });
     pmSave = PopupMenuStringGrid->addAction(text(17), this, [this] { pmSaveClick(); });
     pmAdd->setObjectName(QStringLiteral("pmAdd"));
     pmDelete->setObjectName(QStringLiteral("pmDelete"));
@@ -466,8 +473,10 @@ void TYarnListForm::colourClick(int row) {
     if (!yarns) return;
     const Yarn* y = yarnAtRow(*yarns, row);
     if (!y && size_t(row) != yarns->size() + 1) return;
-    // Recolouring a yarn picture needs the colour change window of the Yarn Maker.
-    if (y && y->hasImage == 1) return;
+    if (y && y->hasImage == 1) {
+        recolourImage(row);
+        return;
+    }
     uint32_t colour = y ? uint32_t(y->color) : 0xFFFFFFu;
     bool picked = false;
     if (colourPicker)
@@ -478,6 +487,51 @@ void TYarnListForm::colourClick(int row) {
     // The table is looked up again: it may have changed while the picker was open.
     yarns = tableYarns();
     if (yarns && setYarnColour(*yarns, row, int32_t(colour & 0xFFFFFF))) afterChange();
+}
+
+void TYarnListForm::recolourImage(int row) {
+    std::vector<Yarn>* yarns = tableYarns();
+    const Yarn* y = yarns ? yarnAtRow(*yarns, row) : nullptr;
+    if (!y || y->image.empty()) return;
+    // A window left from an earlier showing goes first.
+    delete YarnArrangeForm;
+    YarnArrangeForm = new TYarnArrangeForm(this, y->image);
+    const bool ok =
+        arrangeDialog ? arrangeDialog(YarnArrangeForm) : YarnArrangeForm->exec() == QDialog::Accepted;
+    if (!ok) return;
+    yarns = tableYarns();
+    Yarn* target = yarns ? yarnAtRow(*yarns, row) : nullptr;
+    if (!target) return;
+    std::vector<uint8_t> image = YarnArrangeForm->image();
+    if (image.size() == target->image.size()) target->setImage(std::move(image));
+    target->color = int32_t(YarnArrangeForm->chosenColour() & 0xFFFFFF);
+    afterChange();
+}
+
+void TYarnListForm::yarnTableClick() {
+    if (!YarnTableForm) return;
+    YarnTableForm->onChosenFile = [this](const std::string& name) { importDesign(name); };
+    YarnTableForm->toggleForYarnList();
+}
+
+bool TYarnListForm::importDesign(const std::string& fileName) {
+    if (!YarnTableForm) return false;
+    const std::string path = (std::filesystem::path(YarnTableForm->currentFolder()) / fileName).string();
+    YarnTableForm->hide();
+    // The same maker as the Yarn Maker window renders the design, without a window of its own.
+    kentra::YarnMaker maker(uint64_t(std::rand()));
+    const kentra::YarnDesignResult r = maker.Read(path);
+    kentra::TYarnData d;
+    if (r != kentra::YarnDesignResult::Ok ||
+        kentra::readYarnDesign(d, path) != kentra::YarnDesignResult::Ok) {
+        ui::showMessage(this, ui::messageText(71), QMessageBox::Warning);
+        return false;
+    }
+    std::vector<Yarn>* yarns = tableYarns();
+    if (!yarns) return false;
+    if (kentra::importYarnDesignIntoRow(*yarns, clickedRow, d, maker.importImage()) < 0) return false;
+    afterChange();
+    return true;
 }
 
 void TYarnListForm::gridContextMenu(const QPoint& pos) {

@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <cstdint>
 #include <functional>
+#include <string>
 
 class QAction;
 class QLabel;
@@ -72,6 +73,12 @@ public:
     void pmLoadClick();
     // Material (column 10) and optical property (column 11) menu items.
     void codeMenuClick(int column, uint8_t code);
+    // The colour change window on a yarn with a picture (tests replace its modal showing).
+    static std::function<bool(QDialog*)> arrangeDialog;
+    void recolourImage(int row);
+    // "Yarn Table" and "Load (yan)": the yarn table hands its chosen design to importDesign.
+    void yarnTableClick();
+    bool importDesign(const std::string& fileName);
     // The open dialog's preview of the selected file.
     void showFilePreview(const QString& path);
 

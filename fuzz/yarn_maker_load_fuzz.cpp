@@ -1,0 +1,24 @@
+// Reads arbitrary bytes as a yarn design and makes it as the Yarn Maker does when it reads a
+// design: geometry, strips, combination, hair and the rebuilt fancy layer, then the picture the
+// yarn list imports and the design saved again.
+#include <cstddef>
+#include <cstdint>
+
+#include "core/yarn/yarn_design.h"
+#include "core/yarn/yarn_maker.h"
+
+using namespace kentra;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    TYarnData d;
+    if (decodeYarnDesign(data, size, d) != YarnDesignResult::Ok) return 0;
+    // Keep a run short: long yarns are valid but slow to render.
+    if (d.length > 400) d.length = 400;
+    YarnMaker m(1);
+    if (m.Load(d) != YarnDesignResult::Ok) return 0;
+    const std::vector<uint8_t> image = m.importImage();
+    if (image.size() != size_t(m.base.width()) * 300) __builtin_trap();
+    TYarnData out;
+    if (m.prepareDesign(out) && !yarnDesignValuesUsable(out)) __builtin_trap();
+    return 0;
+}
