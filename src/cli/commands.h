@@ -20,5 +20,6 @@ int chartPicture(Args args);
 int lappingParse(Args args);
 int simulatePicture(Args args);
 int runInValues(Args args);
+int measureDensity(Args args);
 
 } // namespace kentra::cli

@@ -37,6 +37,9 @@ const std::map<std::string, Command>& commands() {
         {"runin",
          {runInValues, "runin FILE --bar N --formula|--optimize [--json]\n"
                        "                                      the computed run-in of every course of a bar"}},
+        {"measure density",
+         {measureDensity, "measure density PICTURE [--um-per-dot U] [--json]\n"
+                          "                                      wales and courses per cm of a fabric picture"}},
         {"palette info",
          {paletteInfo, "palette info FILE --json            the 256 entries of a palette file"}},
         {"colour find",
