@@ -25,6 +25,13 @@ constexpr double kMinRepeats = 3.0;
 // the valley between it and the origin by at least this much.
 constexpr double kMinPeak = 0.15;
 constexpr double kMinProminence = 0.12;
+// Peaks of the repeat reach this share of the highest peak, and at least kMinRepeatPeak; a loop
+// lattice finer than the repeat needs peaks of kSplitShare of the repeat's at all its points, and
+// splits a repeat into at most kMaxSplit loops each way.
+constexpr double kRepeatShare = 0.6;
+constexpr double kMinRepeatPeak = 0.3;
+constexpr double kSplitShare = 0.2;
+constexpr int kMaxSplit = 4;
 // The two periods must differ in direction by at least this angle.
 constexpr double kMinBasisAngle = 25.0 * kPi / 180.0;
 
@@ -216,11 +223,48 @@ void reduceBasis(LoopVector& a, LoopVector& b) {
     }
 }
 
+// The highest autocorrelation at the four whole pixels around a place: the peak of a period
+// that is no whole number of pixels.
+double peakNear(const Autocorrelation& ac, LoopVector v) {
+    const int x = int(std::floor(v.x)), y = int(std::floor(v.y));
+    if (std::abs(x) + 2 >= ac.w() || std::abs(y) + 2 >= ac.h()) return -2;
+    double best = -2;
+    for (int ey = 0; ey <= 1; ++ey)
+        for (int ex = 0; ex <= 1; ++ex) best = std::max(best, ac(x + ex, y + ey));
+    return best;
+}
+
+// A split point of the repeat: its peak height, or -2 when it does not stand out of the valley
+// towards the origin (a point on the slope of the origin's own peak is no loop).
+double splitPeak(const Autocorrelation& ac, LoopVector v) {
+    const double rho = peakNear(ac, v);
+    const double len = std::hypot(v.x, v.y);
+    const int steps = std::max(8, int(std::ceil(len * 2)));
+    double low = rho;
+    for (int k = 1; k < steps; ++k) low = std::min(low, ac.bilinear(v.x * k / steps, v.y * k / steps));
+    return rho - low >= kMinProminence ? rho : -2;
+}
+
+// The shortest vector equal to v up to whole repeats A and B.
+LoopVector reduceInto(LoopVector v, LoopVector A, LoopVector B) {
+    const double det = cross(A, B);
+    const double t1 = cross(v, B) / det, t2 = cross(A, v) / det;
+    LoopVector best = v;
+    for (int e1 = -1; e1 <= 1; ++e1)
+        for (int e2 = -1; e2 <= 1; ++e2) {
+            const double f1 = std::round(t1) + e1, f2 = std::round(t2) + e2;
+            const LoopVector r{v.x - f1 * A.x - f2 * B.x, v.y - f1 * A.y - f2 * B.y};
+            if (length(r) < length(best)) best = r;
+        }
+    return best;
+}
+
 // Where the loops are: the picture folded onto one lattice cell, the brightest place of the
 // averaged cell.
 LoopVector loopOrigin(const GreyField& g, LoopVector a, LoopVector b) {
     constexpr int kBins = 24;
     const double det = cross(a, b);
+    if (!(std::fabs(det) > 0)) return {double(g.x0), double(g.y0)};
     std::vector<double> sum(kBins * kBins, 0.0);
     std::vector<int> count(kBins * kBins, 0);
     for (int y = 0; y < g.h; ++y)
@@ -288,10 +332,13 @@ LoopDensity measureLoopDensity(const TCorvanBitmap& picture, int maxSide) {
         }
     std::sort(peaks.begin(), peaks.end(), [](const Peak& a, const Peak& b) { return a.len() < b.len(); });
 
+    // The repeat of the picture: the two shortest independent peaks nearly as high as the highest.
+    double top = 0;
+    for (const Peak& p : peaks) top = std::max(top, p.rho);
     const Peak* first = nullptr;
     const Peak* second = nullptr;
     for (const Peak& p : peaks) {
-        if (prominence(ac, p) < kMinProminence) continue;
+        if (p.rho < kRepeatShare * top || prominence(ac, p) < kMinProminence) continue;
         if (!first) {
             first = &p;
             continue;
@@ -306,22 +353,60 @@ LoopDensity measureLoopDensity(const TCorvanBitmap& picture, int maxSide) {
     if (!first || !second) return d;
 
     const double limitX = g.w * 0.45, limitY = g.h * 0.45;
-    LoopVector a = refine(ac, {double(first->dx), double(first->dy)}, limitX, limitY);
-    LoopVector b = refine(ac, {double(second->dx), double(second->dy)}, limitX, limitY);
-    reduceBasis(a, b);
-    // The wale step is the one nearer the picture's rows; it points right, the course step down.
-    if (std::fabs(a.y) * std::fabs(b.x) > std::fabs(b.y) * std::fabs(a.x)) std::swap(a, b);
-    if (a.x < 0) a = {-a.x, -a.y};
+    LoopVector A = refine(ac, {double(first->dx), double(first->dy)}, limitX, limitY);
+    LoopVector B = refine(ac, {double(second->dx), double(second->dy)}, limitX, limitY);
+    reduceBasis(A, B);
+    // The wale direction is the one nearer the picture's rows; it points right, the course step down.
+    if (std::fabs(A.y) * std::fabs(B.x) > std::fabs(B.y) * std::fabs(A.x)) std::swap(A, B);
+    if (A.x < 0) A = {-A.x, -A.y};
+    if (B.y < 0) B = {-B.x, -B.y};
+    const double repeatRho = std::min(peakNear(ac, A), peakNear(ac, B));
+    if (repeatRho < kMinRepeatPeak) return d;
+    // Loops stand apart in every direction; stripes or a ridge do not.
+    const double around = 0.35 * std::min(length(A), length(B));
+    for (const LoopVector v : {A, B})
+        for (int k = 0; k < 8; ++k) {
+            const double t = k * kPi / 4;
+            if (peakNear(ac, v) - ac.bilinear(v.x + around * std::cos(t), v.y + around * std::sin(t)) <
+                kMinProminence)
+                return d;
+        }
+
+    // A repeat often spans several wales or courses whose loops differ (lapping, threading): the
+    // loops are the finest even split of the repeat whose every point is still a clear peak.
+    LoopVector a = A, b = B;
+    int bestIndex = 1;
+    double bestLow = repeatRho;
+    for (int pw = 1; pw <= kMaxSplit; ++pw)
+        for (int qc = 1; qc <= kMaxSplit; ++qc)
+            for (int k = 0; k < qc; ++k) {
+                if (pw * qc < bestIndex) continue;
+                const LoopVector ca{A.x / pw, A.y / pw};
+                const LoopVector cb{(B.x + k * ca.x) / qc, (B.y + k * ca.y) / qc};
+                if (length(ca) < kMinPitch || std::fabs(cross(ca, cb)) / length(ca) < kMinPitch) continue;
+                double low = repeatRho;
+                for (int m = 0; m < pw && low >= kSplitShare * repeatRho; ++m)
+                    for (int n = 0; n < qc && low >= kSplitShare * repeatRho; ++n)
+                        if (m || n)
+                            low = std::min(
+                                low,
+                                splitPeak(ac, reduceInto({m * ca.x + n * cb.x, m * ca.y + n * cb.y}, A, B)));
+                if (low < kSplitShare * repeatRho) continue;
+                if (pw * qc > bestIndex || low > bestLow) bestIndex = pw * qc, bestLow = low, a = ca, b = cb;
+            }
+    // The course step nearest to straight across the rows.
+    const double shift = std::round(dot(a, b) / dot(a, a));
+    b = {b.x - shift * a.x, b.y - shift * a.y};
     if (b.y < 0) b = {-b.x, -b.y};
     const double area = std::fabs(cross(a, b));
-    if (!(area > 0) || length(a) < kMinPitch || length(b) < kMinPitch) return d;
 
     d.wale = a;
     d.course = b;
-    d.walePitch = area / length(b);
+    // Wales are counted along the rows of loops, courses as the distance between the rows.
+    d.walePitch = length(a);
     d.coursePitch = area / length(a);
     d.angleDegrees = std::atan2(a.y, a.x) * 180.0 / kPi;
-    d.strength = std::min(ac.bilinear(a.x, a.y), ac.bilinear(b.x, b.y));
+    d.strength = bestLow;
     d.origin = loopOrigin(g, a, b);
     d.status = LoopDensityStatus::Ok;
     return d;

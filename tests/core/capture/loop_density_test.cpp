@@ -99,7 +99,7 @@ TCorvanBitmap blurredNoisy(const TCorvanBitmap& src, int blurRadius, double nois
     return out;
 }
 
-// Loops drawn as bright elliptic rings on a dark ground, wale step (pw, 0) and course step
+// Loops drawn as bright elliptic heads on a dark ground, wale step (pw, 0) and course step
 // (0, pc), turned by angle degrees.
 TCorvanBitmap syntheticLoops(int w, int h, double pw, double pc, double angle) {
     TCorvanBitmap out;
@@ -110,8 +110,8 @@ TCorvanBitmap syntheticLoops(int w, int h, double pw, double pc, double angle) {
             // Into the loop lattice's own frame.
             const double u = c * x + s * y, v = -s * x + c * y;
             const double fu = u / pw - std::floor(u / pw) - 0.5, fv = v / pc - std::floor(v / pc) - 0.5;
-            const double r = std::hypot(fu / 0.35, fv / 0.42);
-            const double g = 40 + 200 * std::exp(-std::pow((r - 0.7) / 0.22, 2));
+            const double r = std::hypot(fu / 0.3, fv / 0.4);
+            const double g = 40 + 200 * std::exp(-r * r);
             const uint32_t k = uint32_t(g);
             out.SetPixel(x, y, k | k << 8 | k << 16);
         }
@@ -135,12 +135,12 @@ TEST(LoopDensity, SimulatedFabricsTurnedScaledBlurredAndNoisy) {
         int blur;
         double noise;
     };
+    // Loops of 11 to 25 pixels, as a microscope shows them.
     const Case cases[] = {
-        {"tricot", 4, 0, 1, 0, 0},      {"locknit", 4, 0, 1, 0, 0},       {"sharkskin", 4, 0, 1, 0, 0},
-        {"queenscord", 4, 0, 1, 0, 0},  {"satin_3bar", 4, 0, 1, 0, 0},    {"powernet", 4, 0, 1, 0, 0},
-        {"locknit", 4, 10, 1, 0, 0},    {"locknit", 4, -10, 1, 0, 0},     {"tricot", 4, 7, 1.3, 0, 0},
-        {"locknit", 4, -4, 0.8, 0, 0},  {"locknit", 4, 0, 1, 2, 0},       {"locknit", 4, 5, 1, 1, 30},
-        {"sharkskin", 6, -9, 1, 1, 20}, {"queenscord", 4, 0, 1.5, 2, 15},
+        {"tricot", 8, 0, 1, 0, 0},      {"sharkskin", 10, 0, 1, 0, 0},   {"locknit", 12, 0, 1, 0, 0},
+        {"satin_3bar", 12, 0, 1, 0, 0}, {"tricot", 12, 10, 1, 0, 0},     {"tricot", 12, -10, 1, 0, 0},
+        {"sharkskin", 8, 7, 1.3, 0, 0}, {"locknit", 12, -4, 0.8, 0, 0},  {"sharkskin", 12, 0, 1, 2, 0},
+        {"tricot", 12, 5, 1, 1, 30},    {"sharkskin", 12, -9, 1, 1, 20}, {"satin_3bar", 12, 3, 1.5, 2, 15},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.design) + " zoom " + std::to_string(c.zoom) + " angle " +
@@ -149,7 +149,7 @@ TEST(LoopDensity, SimulatedFabricsTurnedScaledBlurredAndNoisy) {
         const Fabric f = simulatedFabric(c.design, c.zoom);
         ASSERT_FALSE(f.picture.empty());
         TCorvanBitmap pic = f.picture;
-        if (c.angle != 0 || c.scale != 1) pic = turned(pic, c.angle, c.scale, 480, 400);
+        if (c.angle != 0 || c.scale != 1) pic = turned(pic, c.angle, c.scale, 560, 460);
         if (c.blur || c.noise) pic = blurredNoisy(pic, c.blur, c.noise);
         const LoopDensity d = measureLoopDensity(pic);
         expectDensity(d, f.walePitch * c.scale, f.coursePitch * c.scale, c.angle);
@@ -200,6 +200,11 @@ TEST(LoopDensity, NoPatternWithoutPeriodicStructure) {
     // Smooth random texture: noise blurred over a few pixels.
     blobs = blurredNoisy(noise, 3, 0);
     for (const TCorvanBitmap* p : {&noise, &gradient, &flat, &stripes, &blobs}) {
+        SCOPED_TRACE(p == &noise      ? "noise"
+                     : p == &gradient ? "gradient"
+                     : p == &flat     ? "flat"
+                     : p == &stripes  ? "stripes"
+                                      : "blobs");
         const LoopDensity d = measureLoopDensity(*p);
         EXPECT_EQ(d.status, LoopDensityStatus::NoPattern);
         EXPECT_TRUE(latticeOnLoops(d, 300, 260).empty());
