@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "core/capture/capture_shapes.h"
+#include "core/imaging/corvan_bitmap.h"
 
 namespace kentra {
 

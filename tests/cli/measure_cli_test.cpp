@@ -21,17 +21,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Run {
+struct CliRun {
     int code = -1;
     std::string out;
 };
 
 // Runs the program with a private settings folder; stdout is captured, stderr goes to a file.
-Run cli(const std::string& args, const fs::path& dir) {
+CliRun cli(const std::string& args, const fs::path& dir) {
     const std::string cmd = "XDG_CONFIG_HOME='" + (dir / "config").string() + "' XDG_DATA_HOME='" +
                             (dir / "share").string() + "' '" + kentra::test::cliPath() + "' " + args +
                             " 2>'" + (dir / "stderr").string() + "'";
-    Run r;
+    CliRun r;
     FILE* p = ::popen(cmd.c_str(), "r");
     if (!p) return r;
     char buf[4096];
@@ -59,13 +59,12 @@ protected:
 };
 
 TEST_F(MeasureCli, DensityOfASimulatedFabric) {
-    // A fabric of the simulator at zoom 4; its loop pitches follow from the design and the zoom.
+    // A fabric of the simulator at zoom 8; its loop pitches follow from the design and the zoom.
     kentra::Document doc;
     doc.startUp(kentra::MachineDefaults{});
     ASSERT_TRUE(
-        kentra::openDesign(kentra::test::examplesDir() + "/locknit.trc", doc, kentra::MachineDefaults{})
-            .ok());
-    doc.simulationData.zoomWhole = 4;
+        kentra::openDesign(kentra::test::examplesDir() + "/tricot.trc", doc, kentra::MachineDefaults{}).ok());
+    doc.simulationData.zoomWhole = 8;
     kentra::SimulationContext ctx;
     kentra::SimulationOptions opt;
     opt.boxWidth = 600;
@@ -73,11 +72,11 @@ TEST_F(MeasureCli, DensityOfASimulatedFabric) {
     kentra::TCorvanBitmap fabric;
     const kentra::SimulationRun run = kentra::RunSimulation(doc, opt, fabric, ctx);
     ASSERT_EQ(run.status, kentra::SimulationStatus::Ok);
-    const std::string pic = (dir / "locknit.png").string();
+    const std::string pic = (dir / "tricot.png").string();
     ASSERT_TRUE(fabric.SaveToFile(pic, 75));
     const double wale = double(run.repeatWidth) / run.wales, course = double(run.repeatHeight) / run.courses;
 
-    const Run r = cli("measure density '" + pic + "' --json", dir);
+    const CliRun r = cli("measure density '" + pic + "' --json", dir);
     ASSERT_EQ(r.code, 0) << r.out;
     const double wp = field(r.out, "walePitch"), cp = field(r.out, "coursePitch");
     EXPECT_NEAR(wp, wale, 0.02 * wale);
@@ -92,10 +91,10 @@ TEST_F(MeasureCli, DensityOfASimulatedFabric) {
     EXPECT_GT(courses, 10);
     // One [x,y] pair per lattice point.
     size_t pairs = 0;
-    for (size_t at = r.out.find("\"points\":"); (at = r.out.find("[", at + 1)) != std::string::npos;) ++pairs;
+    for (size_t at = r.out.find("\"points\":[") + 9; (at = r.out.find("[", at + 1)) != std::string::npos;) ++pairs;
     EXPECT_EQ(pairs, size_t(wales) * size_t(courses));
 
-    const Run scaled = cli("measure density '" + pic + "' --um-per-dot 4.6875 --json", dir);
+    const CliRun scaled = cli("measure density '" + pic + "' --um-per-dot 4.6875 --json", dir);
     EXPECT_NEAR(field(scaled.out, "walesPerCm"), 2 * field(r.out, "walesPerCm"), 0.01);
 }
 
@@ -106,7 +105,7 @@ TEST_F(MeasureCli, RefusesWhatItCannotMeasure) {
     ASSERT_TRUE(gray.Create(64, 64, nullptr, 24));
     gray.FillRect(0x808080, 0, 0, 64, 64);
     ASSERT_TRUE(gray.SaveToFile(flat.string(), 6));
-    const Run none = cli("measure density '" + flat.string() + "' --json", dir);
+    const CliRun none = cli("measure density '" + flat.string() + "' --json", dir);
     EXPECT_EQ(none.code, 2);
     EXPECT_TRUE(none.out.empty());
     EXPECT_EQ(cli("measure density '" + (dir / "missing.png").string() + "'", dir).code, 2);
