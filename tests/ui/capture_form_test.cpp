@@ -272,7 +272,7 @@ TEST_F(CaptureWindowTest, MeasuringWithTheMouseAndTheCalibration) {
 }
 
 TEST_F(CaptureWindowTest, LatticeFieldsAutoFitDraggingAndTracing) {
-    const FabricFile f = fabricFile("locknit", 4);
+    const FabricFile f = fabricFile("tricot", 8);
     ASSERT_FALSE(f.path.empty());
     load(f.path);
     form().sbGrid->click();

@@ -57,8 +57,8 @@ TEST(CaptureScreenshots, WrittenWhenAsked) {
     // A simulated fabric as the picture.
     Document doc;
     doc.startUp(MachineDefaults{});
-    ASSERT_TRUE(openDesign(kentra::test::examplesDir() + "/locknit.trc", doc, MachineDefaults{}).ok());
-    doc.simulationData.zoomWhole = 5;
+    ASSERT_TRUE(openDesign(kentra::test::examplesDir() + "/tricot.trc", doc, MachineDefaults{}).ok());
+    doc.simulationData.zoomWhole = 12;
     SimulationContext ctx;
     SimulationOptions opt;
     opt.boxWidth = 700;

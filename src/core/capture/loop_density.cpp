@@ -406,6 +406,7 @@ LoopDensity measureLoopDensity(const TCorvanBitmap& picture, int maxSide) {
     d.walePitch = length(a);
     d.coursePitch = area / length(a);
     d.angleDegrees = std::atan2(a.y, a.x) * 180.0 / kPi;
+    if (d.angleDegrees == 0) d.angleDegrees = 0; // never "-0"
     d.strength = bestLow;
     d.origin = loopOrigin(g, a, b);
     d.status = LoopDensityStatus::Ok;
