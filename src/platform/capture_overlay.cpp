@@ -3,6 +3,7 @@
 #include "platform/picture_qimage.h"
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QPen>
 #include <QPolygon>
 
@@ -31,9 +32,19 @@ void paintCaptureDrawing(QPainter& p, const CaptureDrawing& d, uint32_t colour) 
     QFont f = p.font();
     f.setPointSize(10);
     p.setFont(f);
-    p.setPen(Qt::black);
-    for (const CaptureDrawing::Label& l : d.labels)
-        if (!l.text.empty()) p.drawText(QPoint(l.at.x + 4, l.at.y - 4), QString::fromStdString(l.text));
+    const QFontMetrics fm(f);
+    for (const CaptureDrawing::Label& l : d.labels) {
+        if (l.text.empty()) continue;
+        const QString text = QString::fromStdString(l.text);
+        const QPoint at(l.at.x + 4, l.at.y - 4);
+        // A light box keeps the black text readable on a busy fabric.
+        QRect box = fm.boundingRect(text).translated(at).adjusted(-2, -1, 2, 1);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(255, 255, 255, 190));
+        p.drawRect(box);
+        p.setPen(Qt::black);
+        p.drawText(at, text);
+    }
     p.restore();
 }
 

@@ -108,7 +108,11 @@ TEST(CaptureScreenshots, WrittenWhenAsked) {
     f.ImageMouseUp({c.x + 25, c.y + 15}, Qt::LeftButton);
     ASSERT_TRUE(shoot(f.subWindow(), out, "capture_autofit_dragged.png", false));
 
-    // A path traced over a smaller lattice, beside the chart it changed.
+    // A path traced over a smaller lattice, beside the chart it changed (eight courses).
+    Main->edCourse->setText(QStringLiteral("8"));
+    QTest::keyClick(Main->edCourse, Qt::Key_Return);
+    if (QWidget* sim = Main->MdiArea->findChild<QMdiSubWindow*>(QStringLiteral("SimulationFormWindow")))
+        sim->showMinimized();
     f.edWale->setText(QStringLiteral("8"));
     f.edCourse->setText(QStringLiteral("8"));
     f.BuildLattice(true);
@@ -120,7 +124,7 @@ TEST(CaptureScreenshots, WrittenWhenAsked) {
     }
     (void)W;
     DesignForm->showChart();
-    DesignForm->subWindow()->setGeometry(770, 0, 560, 800);
+    DesignForm->subWindow()->setGeometry(770, 0, 400, 800);
     ASSERT_TRUE(shoot(Main, out, "capture_path_and_chart.png", false));
 
     ui::destroyWindows();

@@ -416,7 +416,11 @@ LoopDensity measureLoopDensity(const TCorvanBitmap& picture, int maxSide) {
 CaptureLattice latticeOnLoops(const LoopDensity& d, int width, int height, int margin) {
     CaptureLattice l;
     if (!d.ok() || width <= 2 * margin || height <= 2 * margin) return l;
-    const LoopVector a = d.wale, b = d.course;
+    // Columns follow the wale lines straight across the rows: the lattice stands for needle
+    // positions and courses, and a loop that leans or zigzags stays near its column.
+    const LoopVector a = d.wale;
+    const double along = dot(d.course, a) / dot(a, a);
+    const LoopVector b{d.course.x - along * a.x, d.course.y - along * a.y};
     const double det = cross(a, b);
     auto point = [&](int i, int j) -> LoopVector {
         return {d.origin.x + i * a.x + j * b.x, d.origin.y + i * a.y + j * b.y};

@@ -610,6 +610,8 @@ void TCaptureForm::RefreshCameras() {
     const bool none = devices.empty();
     if (!capturing_) sbCapture->setEnabled(!none);
     sbCapture->setToolTip(tableText(CaptureTable, none ? ctNoCamera : ctCaptureHint));
+    // Without a picture and without a camera, say so where the figures go.
+    if (!imagePresent && !capturing_) lbInfo->setText(none ? tableText(CaptureTable, ctNoCamera) : QString());
 }
 
 void TCaptureForm::grayPicture() {
