@@ -91,7 +91,8 @@ TEST_F(MeasureCli, DensityOfASimulatedFabric) {
     EXPECT_GT(courses, 10);
     // One [x,y] pair per lattice point.
     size_t pairs = 0;
-    for (size_t at = r.out.find("\"points\":[") + 9; (at = r.out.find("[", at + 1)) != std::string::npos;) ++pairs;
+    for (size_t at = r.out.find("\"points\":[") + 9; (at = r.out.find("[", at + 1)) != std::string::npos;)
+        ++pairs;
     EXPECT_EQ(pairs, size_t(wales) * size_t(courses));
 
     const CliRun scaled = cli("measure density '" + pic + "' --um-per-dot 4.6875 --json", dir);
