@@ -26,5 +26,6 @@ int productionFigures(Args args);
 int costFigures(Args args);
 int yarnInfo(Args args);
 int yarnMake(Args args);
+int measureDensity(Args args);
 
 } // namespace kentra::cli

@@ -46,6 +46,9 @@ const std::map<std::string, Command>& commands() {
         {"production",
          {productionFigures, "production FILE --json             yarn uses, greige weight and daily production"}},
         {"cost", {costFigures, "cost FILE [--cost SHEET.cst] --json  every figure of the cost sheet"}},
+        {"measure density",
+         {measureDensity, "measure density PICTURE [--um-per-dot U] [--json]\n"
+                          "                                      wales and courses per cm of a fabric picture"}},
         {"palette info",
          {paletteInfo, "palette info FILE --json            the 256 entries of a palette file"}},
         {"yarn info",

@@ -503,21 +503,20 @@ TEST_F(MainWindowTest, CaptionsComeFromTheMainTableAndMissingEntriesAreEmpty) {
     EXPECT_EQ(Main->windowTitle(), QStringLiteral("Kentra CAD System 3.2.1[*]"));
 }
 
-TEST_F(MainWindowTest, CommandsWithoutTheirWindowsAreDisabled) {
+TEST_F(MainWindowTest, EveryCommandHasItsWindow) {
     start();
-    for (QAction* a : {Main->Capture1}) EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
-    for (QWidget* b : std::initializer_list<QWidget*>{Main->sbCapture})
-        EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
     for (QAction* a : {Main->New1, Main->OpenSave1, Main->Exit1, Main->Environment1, Main->About1,
                        Main->Design1, Main->Simulation1, Main->Treatment1, Main->InOut1, Main->Property1,
                        Main->Composition1, Main->TotalCost1, Main->Yarn1, Main->Upload1, Main->Print1,
-                       Main->YarnMaker1})
+                       Main->YarnMaker1, Main->Capture1})
         EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
     EXPECT_TRUE(Main->sbFileManager->isEnabled());
     EXPECT_TRUE(Main->sbDesign->isEnabled());
     EXPECT_TRUE(Main->sbSimulation->isEnabled());
     EXPECT_TRUE(Main->sbTreatment->isEnabled());
     EXPECT_TRUE(Main->sbGuideBar->isEnabled());
+    EXPECT_TRUE(Main->sbCapture->isEnabled());
+    EXPECT_TRUE(Main->sbPrint->isEnabled());
     EXPECT_FALSE(Main->mnTools->menuAction()->isVisible());
 }
 

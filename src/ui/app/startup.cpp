@@ -7,6 +7,7 @@
 #include "ui/app/progress_form.h"
 #include "ui/bar_setup/guide_bar_form.h"
 #include "ui/bar_setup/treatment_form.h"
+#include "ui/capture/capture_form.h"
 #include "ui/colour/color_chart_form.h"
 #include "ui/colour/color_library_form.h"
 #include "ui/colour/palette_form.h"
@@ -58,6 +59,7 @@ void createWindows() {
     Progress_F = new TProgress_F(Main);
     FloatingWindow = new TFloatingWindow(Main);
     new TDesignView_F(Main);
+    new TCaptureForm;
     new TSimulationForm;
     new TDesignForm;
     new TEditorForm(Main);
@@ -90,6 +92,13 @@ void destroyWindows() {
             delete frame;
         else
             delete SimulationForm;
+    }
+    if (CaptureForm) {
+        QWidget* frame = CaptureForm->subWindow();
+        if (frame)
+            delete frame;
+        else
+            delete CaptureForm;
     }
     delete DesignView_F;
     delete FloatingWindow;
