@@ -20,5 +20,8 @@ int chartPicture(Args args);
 int lappingParse(Args args);
 int simulatePicture(Args args);
 int runInValues(Args args);
+int designExport(Args args);
+int designImport(Args args);
+int designCheck(Args args);
 
 } // namespace kentra::cli

@@ -343,14 +343,19 @@ TEST_F(MainWindowTest, CommandsWithoutTheirWindowsAreDisabled) {
         EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
     for (QAction* a : {Main->New1, Main->OpenSave1, Main->Exit1, Main->Environment1, Main->About1,
                        Main->Design1, Main->Simulation1, Main->Treatment1, Main->InOut1, Main->Property1,
-                       Main->Composition1, Main->TotalCost1, Main->Yarn1, Main->Upload1})
+                       Main->Composition1, Main->TotalCost1, Main->Yarn1, Main->Upload1, Main->ExportText1,
+                       Main->ImportText1})
         EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
     EXPECT_TRUE(Main->sbFileManager->isEnabled());
     EXPECT_TRUE(Main->sbDesign->isEnabled());
     EXPECT_TRUE(Main->sbSimulation->isEnabled());
     EXPECT_TRUE(Main->sbTreatment->isEnabled());
     EXPECT_TRUE(Main->sbGuideBar->isEnabled());
-    EXPECT_FALSE(Main->mnTools->menuAction()->isVisible());
+    // Tools holds the design check; its two older entries have no window and stay out of sight.
+    EXPECT_TRUE(Main->mnTools->menuAction()->isVisible());
+    EXPECT_TRUE(Main->DesignCheck1->isEnabled());
+    EXPECT_FALSE(Main->Testing1->isVisible());
+    EXPECT_FALSE(Main->Transfering1->isVisible());
 }
 
 TEST_F(MainWindowTest, CommandPanelStaysAtTheRightEdge) {
