@@ -77,7 +77,12 @@ TEST(DesignCheckTest, EachRuleFiresOnADesignMadeForIt) {
         {"yarn outside the table",
          [](Document& d) { d.velLayer->bars[1].threading = {{0, 3, 1, 0}, {4, 1, 1, 0}}; },
          CheckRule::YarnOutsideTable, CheckSeverity::Error, 1, -1, 3},
-        {"yarn too coarse for the gauge", [](Document& d) { d.velLayer->yarns[0].count = 2000; },
+        {"yarn too coarse for the gauge",
+         [](Document& d) {
+             d.velLayer->yarns.push_back(createDefaultYarn());
+             d.velLayer->yarns[1].count = 2000;
+             d.velLayer->bars[0].threading = {{1, 1, 1, 0}};
+         },
          CheckRule::YarnTooCoarse, CheckSeverity::Error, 0, -1, 0},
         {"EL total differs", [](Document& d) { d.chartSettings.el[1].text = "(10 12) * 3"; }, CheckRule::ElTotal,
          CheckSeverity::Warning, 1, -1, -1},

@@ -47,7 +47,9 @@ TEST(DesignTextExamplesTest, EverySampleHasItsTextInStepAndReadsBackTheSame) {
         ASSERT_TRUE(opened.ok());
         ASSERT_EQ(opened.fileVersion, kDesignFileVersion) << "import writes the current version";
         const fs::path textPath = fs::path(e.path()).replace_extension(".ktd");
-        if (update) ASSERT_TRUE(saveDesignText(textPath.string(), doc, 0));
+        if (update) {
+            ASSERT_TRUE(saveDesignText(textPath.string(), doc, 0));
+        }
         const DesignTextExport expected = exportDesignText(doc, 0, textPath.stem().string());
         EXPECT_EQ(fileText(textPath), expected.text) << "refresh with KENTRA_UPDATE_REFERENCES=1";
         for (const DesignTextAttachment& a : expected.attachments)

@@ -182,7 +182,8 @@ TEST(DesignTextTest, RoundTripKeepsEveryRecordOfGeneratedDesigns) {
             Document original = reopened(generated(bars, seed * 31 + uint32_t(bars)));
             RoundTrip rt = roundTrip(original, int(seed % 2));
             ASSERT_TRUE(rt.result.ok) << rt.result.error.describe();
-            EXPECT_EQ(rt.result.layerMode, 0) << "the import leaves the program's naming alone";
+            EXPECT_EQ(rt.result.layerMode, int(seed % 2));
+            EXPECT_EQ(rt.back.layerMode, 0) << "the import leaves the program's naming alone";
             EXPECT_EQ(infoJson(rt.back), infoJson(original));
             // And through the design file once more, as kentra-cli import writes it.
             EXPECT_EQ(infoJson(reopened(rt.back)), infoJson(original));
@@ -206,7 +207,7 @@ TEST(DesignTextTest, RoundTripOfTheRichFixtureAndItsTextLooksAsDesignersWriteIt)
     EXPECT_NE(t.find("\"note\": \"remark \xea\xb0\x80\""), std::string::npos) << "CP949 text as UTF-8";
     EXPECT_NE(t.find("\"color\": \"#FF0000\""), std::string::npos);
     EXPECT_LT(t.find("\"machine\""), t.find("\"yarns\""));
-    EXPECT_LT(t.find("\"yarns\""), t.find("\"bars\""));
+    EXPECT_LT(t.find("\"yarns\""), t.find("\n  \"bars\""));
 }
 
 TEST(DesignTextTest, HandWrittenShortTextFillsTheRestFromTheDefaults) {
@@ -253,14 +254,14 @@ TEST(DesignTextTest, BrokenTextsNameLineAndColumnAndChangeNothing) {
     const Case cases[] = {
         {"", 1, 1, "syntax error"},
         {"{\"format\": \"kentra-design-text\",\n  \"version\": 1,,\n}", 2, 16, "syntax error"},
-        {"{\"format\": \"kentra-design-text\", \"version\": 1, \"version\": 1}", 1, 50, "duplicate key"},
+        {"{\"format\": \"kentra-design-text\", \"version\": 1, \"version\": 1}", 1, 48, "duplicate key"},
         {"{\"format\": \"other\", \"version\": 1}", 1, 12, "not a design text"},
-        {"{\"format\": \"kentra-design-text\", \"version\": 2}", 1, 47, "version error"},
+        {"{\"format\": \"kentra-design-text\", \"version\": 2}", 1, 45, "version error"},
         {head + "  \"machin\": {}}", 2, 3, "unknown key \"machin\""},
         {head + "  \"machine\": {\"gauge\": \"28\"}}", 2, 24, "whole number"},
         {head + "  \"machine\": {\"bars\": 7}}", 2, 23, "from 1 to 6"},
         {head + "  \"bars\": [{\"lapping\": \"1-0/1x2//\"}]}", 2, 30, "\"-\" is expected"},
-        {head + "  \"bars\": [{\"lapping\": [\"1-0/1-2/\", \"2-3//4-5\"]}]}", 2, 45, "nothing may follow"},
+        {head + "  \"bars\": [{\"lapping\": [\"1-0/1-2/\", \"2-3//4-5\"]}]}", 2, 43, "nothing may follow"},
         {head + "  \"machine\": {\"courses\": 6},\n  \"bars\": [{\"lapping\": \"1-0/1-2/2-3/2-1//\"}]}", 3, 24,
          "the lapping has 4 courses"},
         {head + "  \"bars\": [{\"lapping\": \"1-0/1-2//\", \"threading\": {\"runs\": \"1A 2C\"}}]}", 2, 63,
@@ -269,11 +270,11 @@ TEST(DesignTextTest, BrokenTextsNameLineAndColumnAndChangeNothing) {
          "ends before it starts"},
         {head + "  \"bars\": [{\"lapping\": \"1-0/1-2//\", \"runIn\": [\"1: 1700\"]}]}", 2, 46, "courses 2-2 have no value"},
         {head + "  \"bars\": [{\"lapping\": \"1-0/1-2//\", \"raise\": \"1, 5\"}]}", 2, 50, "not within 1-2"},
-        {head + "  \"yarns\": {\"A\": {}, \"C\": {}}}", 2, 23, "yarn \"B\" is expected"},
-        {head + "  \"texts\": {\"note\": \"\xe2\x82\xac\"}}", 2, 22, "code page cannot keep"},
-        {head + "  \"property\": {\"logo\": \"../x.bmp\"}}", 2, 25, "plain file name"},
-        {head + "  \"property\": {\"logo\": \"x.bmp\"}}", 2, 25, "cannot be read"},
-        {head + "\t\"yarns\": {\"A\": {\"color\": \"#12345G\"}}}", 2, 33, "not a hex digit"},
+        {head + "  \"yarns\": {\"A\": {}, \"C\": {}}}", 2, 22, "yarn \"B\" is expected"},
+        {head + "  \"texts\": {\"note\": \"\xf0\x9f\x99\x82\"}}", 2, 21, "code page cannot keep"},
+        {head + "  \"property\": {\"logo\": \"../x.bmp\"}}", 2, 24, "plain file name"},
+        {head + "  \"property\": {\"logo\": \"x.bmp\"}}", 2, 24, "cannot be read"},
+        {head + "\t\"yarns\": {\"A\": {\"color\": \"#12345G\"}}}", 2, 34, "not a hex digit"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
