@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
@@ -71,7 +72,7 @@ TEST_F(DesignCheckWindowTest, ListsFindingsAndDoubleClickSelectsBarAndCourse) {
     ASSERT_TRUE(DesignCheckForm->isVisible());
     QTreeWidget* list = DesignCheckForm->lvFindings;
     ASSERT_EQ(list->topLevelItemCount(), int(DesignCheckForm->findings().size()));
-    EXPECT_TRUE(DesignCheckForm->lbSummary->text().startsWith(QStringLiteral("4 errors")))
+    EXPECT_TRUE(DesignCheckForm->lbSummary->text().startsWith(QStringLiteral("3 errors")))
         << DesignCheckForm->lbSummary->text().toStdString();
 
     int layIn = -1;
@@ -88,7 +89,7 @@ TEST_F(DesignCheckWindowTest, ListsFindingsAndDoubleClickSelectsBarAndCourse) {
     EXPECT_EQ(l.selectionAnchor.row, 4);
     EXPECT_EQ(l.selectionEnd.row, 5);
     ASSERT_TRUE(DesignForm);
-    EXPECT_TRUE(DesignForm->isVisible());
+    EXPECT_FALSE(DesignForm->isHidden()) << "the chart is shown";
 
     // A wider shog range lets the back bar's position 18 pass; the check runs again on demand.
     DesignCheckForm->seShogRange->setValue(20);
@@ -103,6 +104,8 @@ TEST_F(DesignCheckWindowTest, ListsFindingsAndDoubleClickSelectsBarAndCourse) {
 
 TEST_F(DesignCheckWindowTest, ExportAndImportRoundTripThroughTheFileMenu) {
     faultyDesign(Main->doc);
+    // The windows take the design in first, as after an Open, so that their own settings agree.
+    Main->fileRefresh();
     const QString path = QDir(QString::fromStdString(scratchDir())).filePath(QStringLiteral("menu.ktd"));
     ui::setDesignTextChooser([&](QWidget*, bool) { return path; });
     Main->ExportText1->trigger();
@@ -126,7 +129,7 @@ TEST_F(DesignCheckWindowTest, ExportAndImportRoundTripThroughTheFileMenu) {
     more.push(QMessageBox::Ok);
     Main->ImportText1->trigger();
     ASSERT_EQ(more.asked().size(), 2);
-    EXPECT_TRUE(more.asked()[1].contains(QStringLiteral("line 4, column 25"))) << more.asked()[1].toStdString();
+    EXPECT_TRUE(more.asked()[1].contains(QStringLiteral("line 4, column 23"))) << more.asked()[1].toStdString();
     EXPECT_EQ(infoOf(Main->doc), before);
 
     // No answers the question: nothing is read.

@@ -54,7 +54,7 @@ const char* const kDefaults[design_check_text::Count] = {
     "The threading of %1 names yarn %2 at needle %3, which is not in the yarn table.",
     "Yarn %2 on %1 is %3 mm thick, too coarse for gauge %4 (needle spacing %5 mm).",
     "The EL text of %1 gives %2 courses; the design has %3.",
-    "%1: run-in %2 mm/rack in courses %3 differs from the formula's %4 mm/rack by %5 %.",
+    "%1: run-in %2 mm/rack at course %3 differs from the formula's %4 mm/rack by %5 %.",
     "The use of yarn %2 on %1 has no ends entered.",
     "",
 };
