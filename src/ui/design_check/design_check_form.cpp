@@ -57,7 +57,8 @@ TDesignCheckForm::TDesignCheckForm(TMain* main) : QWidget(main, Qt::Tool), main_
     lvFindings->setAlternatingRowColors(true);
     lvFindings->setHeaderLabels({text(dt::ColumnSeverity), text(dt::ColumnRule), text(dt::ColumnBar),
                                  text(dt::ColumnCourse), text(dt::ColumnNeedle), text(dt::ColumnMessage)});
-    lvFindings->header()->setStretchLastSection(true);
+    // Messages are read whole: the list scrolls sideways rather than cutting them off.
+    lvFindings->header()->setStretchLastSection(false);
 
     auto* bottom = new QHBoxLayout;
     lbSummary = new QLabel;
@@ -74,7 +75,7 @@ TDesignCheckForm::TDesignCheckForm(TMain* main) : QWidget(main, Qt::Tool), main_
 
     setWindowTitle(text(dt::Caption));
     applyInterfaceFont(this, app().interfaceFontName);
-    resize(860, 360);
+    resize(1100, 380);
 
     connect(btCheck, &QPushButton::clicked, this, [this] { btCheckClick(); });
     connect(btClose, &QPushButton::clicked, this, [this] { hide(); });
@@ -129,7 +130,7 @@ void TDesignCheckForm::btCheckClick() {
         item->setToolTip(5, item->text(5));
         lvFindings->addTopLevelItem(item);
     }
-    for (int c = 0; c < 5; ++c) lvFindings->resizeColumnToContents(c);
+    for (int c = 0; c < 6; ++c) lvFindings->resizeColumnToContents(c);
     const int errors = countFindings(findings_, CheckSeverity::Error);
     const int warnings = countFindings(findings_, CheckSeverity::Warning);
     lbSummary->setText(findings_.empty()
