@@ -101,7 +101,8 @@ TEST_F(DesignTextCli, ImportOfABrokenTextNamesItsPlaceAndWritesNothing) {
                                          "  \"bars\": [{\"lapping\": \"1-0/1-2/x\"}]\n}\n";
     const Outcome r = run({"import", path("broken.ktd"), "-o", path("out.trc")});
     EXPECT_EQ(r.code, 2);
-    EXPECT_NE(r.err.find("broken.ktd: line 4, column 33: a number is expected here"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("broken.ktd: line 4, column 33: a number is expected here"), std::string::npos)
+        << r.err;
     EXPECT_FALSE(fs::exists(path("out.trc")));
     EXPECT_EQ(run({"import", path("missing.ktd"), "-o", path("out.trc")}).code, 2);
     EXPECT_EQ(run({"export", path("missing.trc"), "-o", path("out.ktd")}).code, 2);

@@ -129,7 +129,8 @@ TEST_F(DesignCheckWindowTest, ExportAndImportRoundTripThroughTheFileMenu) {
     more.push(QMessageBox::Ok);
     Main->ImportText1->trigger();
     ASSERT_EQ(more.asked().size(), 2);
-    EXPECT_TRUE(more.asked()[1].contains(QStringLiteral("line 4, column 23"))) << more.asked()[1].toStdString();
+    EXPECT_TRUE(more.asked()[1].contains(QStringLiteral("line 4, column 23")))
+        << more.asked()[1].toStdString();
     EXPECT_EQ(infoOf(Main->doc), before);
 
     // No answers the question: nothing is read.

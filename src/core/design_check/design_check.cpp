@@ -33,10 +33,6 @@ const char* const kDefaults[design_check_text::Count] = {
     "Shog range (needles)",
     "Run-in tolerance (%)",
     "Coarse yarn (% of needle spacing)",
-    "",
-    "",
-    "",
-    "",
     "Shog range",
     "Front bar lay-in",
     "Threaded bar without lapping",
@@ -46,7 +42,6 @@ const char* const kDefaults[design_check_text::Count] = {
     "EL total",
     "Run-in",
     "Yarn use without ends",
-    "",
     "%1: guide position %2 in course %3 is beyond the shog range 0-%4.",
     "%1 is the front bar and makes no loop in course %2 (%3): no bar in front of it can hold a laid-in yarn.",
     "%1 is threaded but its guides never move, so its yarn is neither knitted nor laid in.",
@@ -56,7 +51,6 @@ const char* const kDefaults[design_check_text::Count] = {
     "The EL text of %1 gives %2 courses; the design has %3.",
     "%1: run-in %2 mm/rack at course %3 differs from the formula's %4 mm/rack by %5 %.",
     "The use of yarn %2 on %1 has no ends entered.",
-    "",
 };
 
 std::string barName(const Document& doc, int bar) {
@@ -72,7 +66,8 @@ std::string number(double v, int decimals) {
 }
 
 std::string courseRange(int first, int last) {
-    return first == last ? std::to_string(first + 1) : std::to_string(first + 1) + "-" + std::to_string(last + 1);
+    return first == last ? std::to_string(first + 1)
+                         : std::to_string(first + 1) + "-" + std::to_string(last + 1);
 }
 
 bool isThreaded(const Vel& bar) {
@@ -144,7 +139,8 @@ private:
             for (int32_t p : {bar.laps[c].first, bar.laps[c].second}) {
                 if (p >= 0 && p <= s_.shogRange) continue;
                 CheckFinding f = make(CheckRule::ShogRange, CheckSeverity::Error, b, int(c));
-                f.args = {barName(doc_, b), std::to_string(p), std::to_string(c + 1), std::to_string(s_.shogRange)};
+                f.args = {barName(doc_, b), std::to_string(p), std::to_string(c + 1),
+                          std::to_string(s_.shogRange)};
                 out_.push_back(f);
                 break;
             }
@@ -196,18 +192,20 @@ private:
             if (w.yarnIndex < 0 || w.yarnIndex >= int(table.size())) {
                 CheckFinding f = make(CheckRule::YarnOutsideTable, CheckSeverity::Error, b);
                 f.needle = at;
-                f.args = {barName(doc_, b), w.yarnIndex < 0 ? std::to_string(w.yarnIndex) : yarnLetters(w.yarnIndex),
+                f.args = {barName(doc_, b),
+                          w.yarnIndex < 0 ? std::to_string(w.yarnIndex) : yarnLetters(w.yarnIndex),
                           std::to_string(at + 1)};
                 out_.push_back(f);
                 continue;
             }
-            if (!w.threaded || w.needleCount <= 0 || spacing <= 0 || !seen.insert(w.yarnIndex).second) continue;
+            if (!w.threaded || w.needleCount <= 0 || spacing <= 0 || !seen.insert(w.yarnIndex).second)
+                continue;
             const double d = yarnDiameterMm(table[size_t(w.yarnIndex)]);
             if (d <= s_.coarseYarnRatio * spacing) continue;
             CheckFinding f = make(CheckRule::YarnTooCoarse, CheckSeverity::Error, b);
             f.needle = at;
-            f.args = {barName(doc_, b), yarnLetters(w.yarnIndex), number(d, 3), std::to_string(doc_.mainData.gauge),
-                      number(spacing, 3)};
+            f.args = {barName(doc_, b), yarnLetters(w.yarnIndex), number(d, 3),
+                      std::to_string(doc_.mainData.gauge), number(spacing, 3)};
             out_.push_back(f);
         }
     }
@@ -243,11 +241,10 @@ private:
             while (e + 1 < n && off(e + 1) && formula[e + 1] == formula[c] &&
                    bar.courseStates[e + 1].runIn == bar.courseStates[c].runIn)
                 ++e;
-            const double pct =
-                std::fabs(double(bar.courseStates[c].runIn) - formula[c]) * 100.0 / formula[c];
+            const double pct = std::fabs(double(bar.courseStates[c].runIn) - formula[c]) * 100.0 / formula[c];
             CheckFinding f = make(CheckRule::RunInDeviation, CheckSeverity::Warning, b, int(c), int(e));
-            f.args = {barName(doc_, b), std::to_string(bar.courseStates[c].runIn), courseRange(int(c), int(e)),
-                      std::to_string(formula[c]), number(pct, 0)};
+            f.args = {barName(doc_, b), std::to_string(bar.courseStates[c].runIn),
+                      courseRange(int(c), int(e)), std::to_string(formula[c]), number(pct, 0)};
             out_.push_back(f);
             c = e + 1;
         }

@@ -72,9 +72,9 @@ constexpr int Summary = 12;
 constexpr int ShogRange = 13;
 constexpr int RunInTolerance = 14;
 constexpr int CoarseYarnRatio = 15;
-constexpr int FirstRuleTitle = 20; // + rule
-constexpr int FirstRuleMessage = 30; // + rule
-constexpr int Count = 40;
+constexpr int FirstRuleTitle = 16;   // + rule
+constexpr int FirstRuleMessage = 25; // + rule
+constexpr int Count = 34;
 } // namespace design_check_text
 
 // The English texts of the section, used when a language file lacks an entry.

@@ -228,7 +228,9 @@ public:
         for (auto it = v_->begin(); it != v_->end(); ++it) {
             bool known = false;
             for (const char* k : allowed) known = known || it.key() == k;
-            if (!known) Node(*pj_, it.value(), childPointer(ptr_, it.key())).failAtKey("unknown key \"" + it.key() + "\"");
+            if (!known)
+                Node(*pj_, it.value(), childPointer(ptr_, it.key()))
+                    .failAtKey("unknown key \"" + it.key() + "\"");
         }
     }
     bool has(const char* key) const { return v_->is_object() && v_->contains(key); }
@@ -348,7 +350,8 @@ private:
         return -1;
     }
     static std::string rangeText(int64_t lo, int64_t hi) {
-        return "a whole number from " + std::to_string(lo) + " to " + std::to_string(hi) + " is expected here";
+        return "a whole number from " + std::to_string(lo) + " to " + std::to_string(hi) +
+               " is expected here";
     }
 
     const PositionedJson* pj_;
@@ -405,11 +408,12 @@ public:
 
     void run(Document& d) {
         Node root(pj_, pj_.root(), "");
-        root.expectObject({"format", "version", "machine", "texts", "yarns", "bars", "unusedBarSlots", "yarnUses",
-                           "treatment", "simulation", "chart", "guideBar", "property", "cost"});
+        root.expectObject({"format", "version", "machine", "texts", "yarns", "bars", "unusedBarSlots",
+                           "yarnUses", "treatment", "simulation", "chart", "guideBar", "property", "cost"});
         if (!root.has("format") || root["format"].string() != kDesignTextFormat)
             (root.has("format") ? root["format"] : root)
-                .fail(std::string("this is not a design text (\"format\": \"") + kDesignTextFormat + "\" is missing)");
+                .fail(std::string("this is not a design text (\"format\": \"") + kDesignTextFormat +
+                      "\" is missing)");
         if (!root.has("version")) root.fail("\"version\" is missing");
         if (root["version"].integer(1, INT32_MAX) > kDesignTextVersion)
             root["version"].fail("version error: the text was written by a newer program");
@@ -482,16 +486,36 @@ private:
         for (auto it = n.json().begin(); it != n.json().end(); ++it, ++index) {
             Node y(pj_, it.value(), childPointer(n.pointer(), it.key()));
             if (it.key() != yarnLetters(index))
-                y.failAtKey("yarn \"" + yarnLetters(index) + "\" is expected here (yarns are named A, B, C, ... in order)");
+                y.failAtKey("yarn \"" + yarnLetters(index) +
+                            "\" is expected here (yarns are named A, B, C, ... in order)");
             layer.yarns.push_back(readYarn(y));
         }
     }
 
     Yarn readYarn(const Node& n) {
-        n.expectObject({"name", "code", "maker", "date", "reservedText", "reservedInt", "costPerKg", "count",
-                        "filaments", "material", "customMaterial", "opticalProperty", "customOpticalProperty",
-                        "contraction", "reflectance", "transmittance", "color", "plainYarn", "hasImage",
-                        "thickness", "resolution", "countUnit", "image"});
+        n.expectObject({"name",
+                        "code",
+                        "maker",
+                        "date",
+                        "reservedText",
+                        "reservedInt",
+                        "costPerKg",
+                        "count",
+                        "filaments",
+                        "material",
+                        "customMaterial",
+                        "opticalProperty",
+                        "customOpticalProperty",
+                        "contraction",
+                        "reflectance",
+                        "transmittance",
+                        "color",
+                        "plainYarn",
+                        "hasImage",
+                        "thickness",
+                        "resolution",
+                        "countUnit",
+                        "image"});
         Yarn y = createDefaultYarn();
         if (n.has("name")) y.name = n["name"].text(kYarnTextMax);
         if (n.has("code")) y.code = n["code"].text(kYarnTextMax);
@@ -504,8 +528,10 @@ private:
         if (n.has("filaments")) y.filaments = n["filaments"].int32();
         if (n.has("material")) y.material = uint8_t(n["material"].named(kMaterialNames, 0, 255));
         if (n.has("customMaterial")) y.customMaterial = n["customMaterial"].text(kLongTextMax);
-        if (n.has("opticalProperty")) y.opticalProperty = uint8_t(n["opticalProperty"].named(kOpticalNames, 0, 255));
-        if (n.has("customOpticalProperty")) y.customOpticalProperty = n["customOpticalProperty"].text(kLongTextMax);
+        if (n.has("opticalProperty"))
+            y.opticalProperty = uint8_t(n["opticalProperty"].named(kOpticalNames, 0, 255));
+        if (n.has("customOpticalProperty"))
+            y.customOpticalProperty = n["customOpticalProperty"].text(kLongTextMax);
         if (n.has("contraction")) y.contraction = n["contraction"].number();
         if (n.has("reflectance")) y.reflectance = n["reflectance"].number();
         if (n.has("transmittance")) y.transmittance = n["transmittance"].number();
@@ -520,7 +546,9 @@ private:
                 bool found = false;
                 for (int k = 0; k < kCountUnitCount && !found; ++k)
                     if (u.string() == countUnitName(k)) y.countUnit = countUnitCode(k), found = true;
-                if (!found) u.fail("one of \"Tex\", \"Denier\", \"Cotton\", \"Worsted\", \"Y.S.W\", \"Linen\" is expected here");
+                if (!found)
+                    u.fail("one of \"Tex\", \"Denier\", \"Cotton\", \"Worsted\", \"Y.S.W\", \"Linen\" is "
+                           "expected here");
             } else {
                 y.countUnit = uint8_t(u.integer(0, 255));
             }
@@ -528,7 +556,8 @@ private:
         if (n.has("image") && !n["image"].json().is_null()) {
             Node im = n["image"];
             im.expectObject({"bytes", "base64"});
-            if (!im.has("bytes") || !im.has("base64")) im.fail("a yarn picture needs \"bytes\" and \"base64\"");
+            if (!im.has("bytes") || !im.has("base64"))
+                im.fail("a yarn picture needs \"bytes\" and \"base64\"");
             size_t bytes = size_t(im["bytes"].integer(1, int64_t(kMaxDesignTextAttachment)));
             y.setImage(base64Decode(im["base64"], bytes));
         }
@@ -546,8 +575,8 @@ private:
         if (!bars.json().is_array()) bars.fail("an array of bars [...] is expected here");
         if (bars.size() < 1 || bars.size() > size_t(kMaxBars)) bars.fail("a design has 1 to 6 bars");
         if (barsGiven_ && bars.size() != size_t(m.barCount))
-            bars.fail("\"bars\" says " + std::to_string(m.barCount) + " bars, but " + std::to_string(bars.size()) +
-                      " are given");
+            bars.fail("\"bars\" says " + std::to_string(m.barCount) + " bars, but " +
+                      std::to_string(bars.size()) + " are given");
         m.barCount = int32_t(bars.size());
         VelLayer& layer = *d.velLayer;
         layer.bars.clear();
@@ -558,9 +587,9 @@ private:
     }
 
     void readBar(const Node& n, int index, Document& d) {
-        n.expectObject({"name", "lapping", "turns", "threading", "runIn", "defaultRunIn", "runInRatio", "raise",
-                        "force", "formula", "description", "noTension", "brightnessByRunIn", "treated",
-                        "chartOverlap", "chartRepeat", "el", "showLapping", "reservedWord"});
+        n.expectObject({"name", "lapping", "turns", "threading", "runIn", "defaultRunIn", "runInRatio",
+                        "raise", "force", "formula", "description", "noTension", "brightnessByRunIn",
+                        "treated", "chartOverlap", "chartRepeat", "el", "showLapping", "reservedWord"});
         MainData& m = d.mainData;
         Vel& bar = d.velLayer->bars[size_t(index)];
         if (n.has("name")) n["name"].string();
@@ -584,13 +613,15 @@ private:
         bar.UpdateTurnPoints();
         if (n.has("turns")) {
             Node turns = n["turns"];
-            if (!turns.json().is_object()) turns.fail("an object of turns by course {\"5\": 2} is expected here");
+            if (!turns.json().is_object())
+                turns.fail("an object of turns by course {\"5\": 2} is expected here");
             for (auto it = turns.json().begin(); it != turns.json().end(); ++it) {
                 Node t(pj_, it.value(), childPointer(turns.pointer(), it.key()));
                 char* end = nullptr;
                 long c = std::strtol(it.key().c_str(), &end, 10);
                 if (it.key().empty() || *end || c < 1 || size_t(c) > courses)
-                    t.failAtKey("a course number from 1 to " + std::to_string(courses) + " is expected as the key");
+                    t.failAtKey("a course number from 1 to " + std::to_string(courses) +
+                                " is expected as the key");
                 bar.laps[size_t(c - 1)].turn = t.int32();
             }
         }
@@ -630,7 +661,8 @@ private:
         if (n.has("reservedWord")) bar.reservedWord = n["reservedWord"].int32();
     }
 
-    void readCourseRuns(const Node& bar, const char* key, size_t courses, Vel& v, int32_t CourseState2::*field) {
+    void readCourseRuns(const Node& bar, const char* key, size_t courses, Vel& v,
+                        int32_t CourseState2::*field) {
         if (!bar.has(key)) return;
         Node n = bar[key];
         std::vector<Node> parts;
@@ -648,8 +680,8 @@ private:
             if (!parseCourseRun(p.string(), first, last, value, err)) p.failInString(err.offset, err.message);
             if (size_t(first) != next)
                 p.fail(size_t(first) < next ? "this run overlaps the one before"
-                                            : "courses " + std::to_string(next) + "-" + std::to_string(first - 1) +
-                                                  " have no value");
+                                            : "courses " + std::to_string(next) + "-" +
+                                                  std::to_string(first - 1) + " have no value");
             if (size_t(last) > courses)
                 p.fail("the design has " + std::to_string(courses) + " courses; this run ends at " +
                        std::to_string(last));
@@ -705,7 +737,8 @@ private:
             if (!s.has("slot")) s.fail("\"slot\" (a bar number without a bar) is missing");
             int slot = int(s["slot"].integer(1, kMaxBars));
             if (slot <= d.mainData.barCount)
-                s["slot"].fail("slot " + std::to_string(slot) + " has a bar; its settings belong in \"bars\"");
+                s["slot"].fail("slot " + std::to_string(slot) +
+                               " has a bar; its settings belong in \"bars\"");
             readSlot(s, slot - 1, d);
         }
     }
@@ -714,8 +747,8 @@ private:
         if (!n.json().is_array()) n.fail("an array of yarn uses is expected here");
         for (size_t k = 0; k < n.size(); ++k) {
             Node u = n.at(k);
-            u.expectObject({"yarn", "bar", "endsPerBeam", "beamCount", "totalEnds", "lengthPerYard", "weightPerYard",
-                            "percent", "runInPerRack"});
+            u.expectObject({"yarn", "bar", "endsPerBeam", "beamCount", "totalEnds", "lengthPerYard",
+                            "weightPerYard", "percent", "runInPerRack"});
             YarnUse use;
             if (u.has("yarn")) {
                 Node y = u["yarn"];
@@ -740,8 +773,8 @@ private:
 
     void readSimulation(const Node& n, SimulationData& s) {
         n.expectObject({"fabricCpc", "fabricWpi", "fabricWidth", "walePixels", "coursePixels", "tilesDown",
-                        "tilesAcross", "backView", "colorOnColor", "fuzz", "background", "zoomWhole", "zoomTenths",
-                        "effect", "intensity", "invertShade", "optimize", "randomness"});
+                        "tilesAcross", "backView", "colorOnColor", "fuzz", "background", "zoomWhole",
+                        "zoomTenths", "effect", "intensity", "invertShade", "optimize", "randomness"});
         if (n.has("fabricCpc")) s.fabricCpc = n["fabricCpc"].number();
         if (n.has("fabricWpi")) s.fabricWpi = n["fabricWpi"].number();
         if (n.has("fabricWidth")) s.fabricWidth = n["fabricWidth"].number();
@@ -801,7 +834,8 @@ private:
             if (name.empty() || name == "." || name == ".." || name.find_first_of("/\\") != std::string::npos)
                 logo.fail("the logo is named by a plain file name beside the design text");
             std::vector<uint8_t> bytes;
-            if (!attachments_ || !attachments_(name, bytes)) logo.fail("the logo file \"" + name + "\" cannot be read");
+            if (!attachments_ || !attachments_(name, bytes))
+                logo.fail("the logo file \"" + name + "\" cannot be read");
             BmpHeaderInfo info;
             if (!parseBmpHeader(bytes.data(), bytes.size(), info) || info.fileSize != bytes.size())
                 logo.fail("the logo file \"" + name + "\" is not a complete BMP picture");
@@ -810,9 +844,10 @@ private:
     }
 
     void readCost(const Node& n, CostData& c) {
-        n.expectObject({"exchangeRate", "workDays", "items", "eighthName", "reservedCost", "polyLoss", "spanLoss",
-                        "nylonLoss", "polyTreatLoss", "spanTreatLoss", "nylonTreatLoss", "capa", "machineCount",
-                        "cmtPerMachine", "rawLoss", "rawMargin", "treatCost", "treatLoss", "treatMargin"});
+        n.expectObject({"exchangeRate", "workDays", "items", "eighthName", "reservedCost", "polyLoss",
+                        "spanLoss", "nylonLoss", "polyTreatLoss", "spanTreatLoss", "nylonTreatLoss", "capa",
+                        "machineCount", "cmtPerMachine", "rawLoss", "rawMargin", "treatCost", "treatLoss",
+                        "treatMargin"});
         auto num = [&](const char* key, double& field) {
             if (n.has(key)) field = n[key].number();
         };
@@ -893,7 +928,8 @@ DesignTextExport exportDesignText(const Document& doc, int layerMode, const std:
     for (size_t i = 0; i < layer.yarns.size(); ++i) yarns[yarnLetters(int(i))] = yarnToJson(layer.yarns[i]);
     root["yarns"] = yarns;
     J bars = J::array();
-    for (int i = 0; i < int(layer.bars.size()) && i < kMaxBars; ++i) bars.push_back(barToJson(doc, i, layerMode));
+    for (int i = 0; i < int(layer.bars.size()) && i < kMaxBars; ++i)
+        bars.push_back(barToJson(doc, i, layerMode));
     root["bars"] = bars;
     J unused = J::array();
     for (int i = int(layer.bars.size()); i < kMaxBars; ++i) {
@@ -1042,8 +1078,8 @@ DesignTextImport loadDesignText(const std::string& path, Document& doc, const Ma
     FileResult r = readWholeFile(path, bytes, PositionedJson::kMaxBytes);
     if (r != FileResult::Ok) {
         DesignTextImport result;
-        result.error.message = r == FileResult::TooLarge ? "the file is too large for a design text"
-                                                         : "the file cannot be read";
+        result.error.message =
+            r == FileResult::TooLarge ? "the file is too large for a design text" : "the file cannot be read";
         return result;
     }
     const std::string folder = folderOf(path);

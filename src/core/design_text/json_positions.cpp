@@ -122,7 +122,8 @@ public:
         return true;
     }
 
-    bool parse_error(std::size_t position, const std::string& lastToken, const nlohmann::detail::exception& ex) {
+    bool parse_error(std::size_t position, const std::string& lastToken,
+                     const nlohmann::detail::exception& ex) {
         if (out_.errorMessage_.empty()) {
             // The parser counts the character it stopped at.
             out_.errorOffset_ = position > 0 ? position - 1 : 0;
@@ -294,7 +295,8 @@ size_t PositionedJson::stringOffsetOf(const std::string& pointer, size_t k) cons
             if (t[i + 1] == 'u') {
                 unsigned cp = readHex4(t, i + 2);
                 size_t raw = 6;
-                if (cp >= 0xD800 && cp <= 0xDBFF && i + 11 < t.size() && t[i + 6] == '\\' && t[i + 7] == 'u') {
+                if (cp >= 0xD800 && cp <= 0xDBFF && i + 11 < t.size() && t[i + 6] == '\\' &&
+                    t[i + 7] == 'u') {
                     cp = 0x10000;
                     raw = 12;
                 }

@@ -43,8 +43,10 @@ TDesignCheckForm::TDesignCheckForm(TMain* main) : QWidget(main, Qt::Tool), main_
     };
     const DesignCheckSettings defaults;
     seShogRange = spin(dt::ShogRange, 1, 999, defaults.shogRange, "seShogRange");
-    seRunInTolerance = spin(dt::RunInTolerance, 1, 999, int(defaults.runInTolerancePercent), "seRunInTolerance");
-    seCoarseYarn = spin(dt::CoarseYarnRatio, 1, 100, int(defaults.coarseYarnRatio * 100 + 0.5), "seCoarseYarn");
+    seRunInTolerance =
+        spin(dt::RunInTolerance, 1, 999, int(defaults.runInTolerancePercent), "seRunInTolerance");
+    seCoarseYarn =
+        spin(dt::CoarseYarnRatio, 1, 100, int(defaults.coarseYarnRatio * 100 + 0.5), "seCoarseYarn");
     limits->addStretch(1);
     btCheck = new QPushButton(text(dt::Run));
     btCheck->setObjectName(QStringLiteral("btCheck"));
@@ -121,11 +123,11 @@ void TDesignCheckForm::btCheckClick() {
         if (f.bar >= 0 && f.bar < d.mainData.barCount)
             bar = d.layerMode ? QStringLiteral("GB %1").arg(d.mainData.barCount - f.bar)
                               : QStringLiteral("Layer %1").arg(f.bar + 1);
-        auto* item = new QTreeWidgetItem(
-            {text(error ? dt::Error : dt::Warning),
-             languageText(ruleTitle(f.rule, CheckTable), app().language), bar,
-             QString::fromStdString(findingCourseText(f)), f.needle >= 0 ? QString::number(f.needle + 1) : QString(),
-             languageText(findingMessage(f, CheckTable), app().language)});
+        auto* item = new QTreeWidgetItem({text(error ? dt::Error : dt::Warning),
+                                          languageText(ruleTitle(f.rule, CheckTable), app().language), bar,
+                                          QString::fromStdString(findingCourseText(f)),
+                                          f.needle >= 0 ? QString::number(f.needle + 1) : QString(),
+                                          languageText(findingMessage(f, CheckTable), app().language)});
         item->setForeground(0, error ? errorColour : warningColour);
         item->setToolTip(5, item->text(5));
         lvFindings->addTopLevelItem(item);

@@ -27,7 +27,8 @@ QString choose(QWidget* parent, bool save) {
     if (chooserHook()) return chooserHook()(parent, save);
     if (save) {
         QString path = QFileDialog::getSaveFileName(parent, QString(), QString(), kFilter);
-        if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty()) path += QLatin1String(kDesignTextExtension);
+        if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty())
+            path += QLatin1String(kDesignTextExtension);
         return path;
     }
     return QFileDialog::getOpenFileName(parent, QString(), QString(), kFilter);
@@ -66,8 +67,8 @@ bool ImportText1Click(TMain* main) {
     const DesignTextImport r = loadDesignText(pathBytes(path), main->doc, main->machineDefaults());
     if (!r.ok) {
         showMessage(main,
-                    messageText(130) + QStringLiteral("\n\n") + QFileInfo(path).fileName() + QStringLiteral(": ") +
-                        QString::fromStdString(r.error.describe()),
+                    messageText(130) + QStringLiteral("\n\n") + QFileInfo(path).fileName() +
+                        QStringLiteral(": ") + QString::fromStdString(r.error.describe()),
                     QMessageBox::Warning);
         return false;
     }

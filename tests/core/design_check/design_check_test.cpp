@@ -65,17 +65,27 @@ TEST(DesignCheckTest, EachRuleFiresOnADesignMadeForIt) {
     const Case cases[] = {
         {"position beyond the shog range", [](Document& d) { d.velLayer->bars[0].laps[1].second = 17; },
          CheckRule::ShogRange, CheckSeverity::Error, 0, 1, -1},
-        {"negative position", [](Document& d) { d.velLayer->bars[1].laps[0].first = -1; }, CheckRule::ShogRange,
-         CheckSeverity::Error, 1, 0, -1},
-        {"front bar without overlap", [](Document& d) { d.velLayer->bars[1].laps[0] = {2, 2, 2}; },
+        {"negative position", [](Document& d) { d.velLayer->bars[1].laps[0].first = -1; },
+         CheckRule::ShogRange, CheckSeverity::Error, 1, 0, -1},
+        {"front bar without overlap",
+         [](Document& d) {
+             d.velLayer->bars[1].laps[0] = {2, 2, 2};
+         },
          CheckRule::FrontBarLayIn, CheckSeverity::Error, 1, 0, -1},
         {"threaded bar that never moves",
-         [](Document& d) { d.velLayer->bars[0].laps = {{1, 1, 1}, {1, 1, 1}}; }, CheckRule::ThreadedWithoutLapping,
-         CheckSeverity::Warning, 0, -1, -1},
-        {"moving bar without yarn", [](Document& d) { d.velLayer->bars[0].threading = {{0, 1, 0, 0}}; },
+         [](Document& d) {
+             d.velLayer->bars[0].laps = {{1, 1, 1}, {1, 1, 1}};
+         },
+         CheckRule::ThreadedWithoutLapping, CheckSeverity::Warning, 0, -1, -1},
+        {"moving bar without yarn",
+         [](Document& d) {
+             d.velLayer->bars[0].threading = {{0, 1, 0, 0}};
+         },
          CheckRule::LappingWithoutThreading, CheckSeverity::Warning, 0, -1, -1},
         {"yarn outside the table",
-         [](Document& d) { d.velLayer->bars[1].threading = {{0, 3, 1, 0}, {4, 1, 1, 0}}; },
+         [](Document& d) {
+             d.velLayer->bars[1].threading = {{0, 3, 1, 0}, {4, 1, 1, 0}};
+         },
          CheckRule::YarnOutsideTable, CheckSeverity::Error, 1, -1, 3},
         {"yarn too coarse for the gauge",
          [](Document& d) {
@@ -84,8 +94,8 @@ TEST(DesignCheckTest, EachRuleFiresOnADesignMadeForIt) {
              d.velLayer->bars[0].threading = {{1, 1, 1, 0}};
          },
          CheckRule::YarnTooCoarse, CheckSeverity::Error, 0, -1, 0},
-        {"EL total differs", [](Document& d) { d.chartSettings.el[1].text = "(10 12) * 3"; }, CheckRule::ElTotal,
-         CheckSeverity::Warning, 1, -1, -1},
+        {"EL total differs", [](Document& d) { d.chartSettings.el[1].text = "(10 12) * 3"; },
+         CheckRule::ElTotal, CheckSeverity::Warning, 1, -1, -1},
         {"run-in far from the formula", [](Document& d) { d.velLayer->bars[0].courseStates[1].runIn *= 2; },
          CheckRule::RunInDeviation, CheckSeverity::Warning, 0, 1, -1, false},
         {"yarn use without ends", [](Document& d) { d.velLayer->yarnUses[1].totalEnds = 0; },
@@ -107,10 +117,12 @@ TEST(DesignCheckTest, EachRuleFiresOnADesignMadeForIt) {
 
 TEST(DesignCheckTest, RulesStayQuietOnTheirCorrectCounterparts) {
     const std::function<void(Document&)> quiet[] = {
-        [](Document& d) { d.velLayer->bars[0].laps[1].second = 16; },  // at the edge of the range
-        [](Document& d) { d.velLayer->bars[0].laps[0] = {2, 2, 2}; },  // a back bar may lay in
+        [](Document& d) { d.velLayer->bars[0].laps[1].second = 16; }, // at the edge of the range
+        [](Document& d) {
+            d.velLayer->bars[0].laps[0] = {2, 2, 2};
+        },                                                               // a back bar may lay in
         [](Document& d) { d.chartSettings.el[1].text = "(10 23) * 1"; }, // total 2 = courses
-        [](Document& d) { d.velLayer->yarns[0].count = 400; },          // 0.25 mm at gauge 28
+        [](Document& d) { d.velLayer->yarns[0].count = 400; },           // 0.25 mm at gauge 28
         [](Document& d) {                                                // an empty bar that stays put
             d.velLayer->bars[0].threading = {{0, 1, 0, 0}};
             d.velLayer->bars[0].laps = {{0, 0, 0}, {0, 0, 0}};
@@ -144,8 +156,9 @@ TEST(DesignCheckTest, NeighbouringCoursesMakeOneFindingAndMessagesNameTheBar) {
     EXPECT_EQ(f[0].lastCourse, 2);
     EXPECT_EQ(findingCourseText(f[0]), "2-3");
     TStringTable none;
-    EXPECT_EQ(findingMessage(f[0], none), "GB 1 is the front bar and makes no loop in course 2-3 (1-1): no bar in "
-                                          "front of it can hold a laid-in yarn.");
+    EXPECT_EQ(findingMessage(f[0], none),
+              "GB 1 is the front bar and makes no loop in course 2-3 (1-1): no bar in "
+              "front of it can hold a laid-in yarn.");
     EXPECT_EQ(findingCourseText(f[1]), "5");
 }
 
@@ -160,7 +173,8 @@ TEST(DesignCheckTest, EverySampleDesignPassesWithoutErrors) {
         std::vector<CheckFinding> f = checkDesign(d);
         TStringTable none;
         for (const CheckFinding& x : f)
-            EXPECT_NE(x.severity, CheckSeverity::Error) << e.path().filename() << ": " << findingMessage(x, none);
+            EXPECT_NE(x.severity, CheckSeverity::Error)
+                << e.path().filename() << ": " << findingMessage(x, none);
     }
     EXPECT_GE(samples, 9);
 }

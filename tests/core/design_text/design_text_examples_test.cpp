@@ -53,7 +53,8 @@ TEST(DesignTextExamplesTest, EverySampleHasItsTextInStepAndReadsBackTheSame) {
         const DesignTextExport expected = exportDesignText(doc, 0, textPath.stem().string());
         EXPECT_EQ(fileText(textPath), expected.text) << "refresh with KENTRA_UPDATE_REFERENCES=1";
         for (const DesignTextAttachment& a : expected.attachments)
-            EXPECT_EQ(fileText(textPath.parent_path() / a.fileName), std::string(a.bytes.begin(), a.bytes.end()));
+            EXPECT_EQ(fileText(textPath.parent_path() / a.fileName),
+                      std::string(a.bytes.begin(), a.bytes.end()));
 
         Document back;
         back.startUp(MachineDefaults{});

@@ -10,8 +10,8 @@
 #include "core/design_text/design_notation.h"
 #include "core/design_text/json_positions.h"
 #include "core/document/design_file.h"
-#include "core/document/document_json.h"
 #include "core/document/design_fixtures.h"
+#include "core/document/document_json.h"
 #include "core/io/json_writer.h"
 
 using namespace kentra;
@@ -40,7 +40,8 @@ Document reopened(const Document& d) {
     EXPECT_TRUE(writeDesign(d, 0, w));
     Document out;
     out.startUp(MachineDefaults{});
-    EXPECT_TRUE(openDesignFromMemory(w.buffer().data(), w.buffer().size(), out, MachineDefaults{}, "/x.trc").ok());
+    EXPECT_TRUE(
+        openDesignFromMemory(w.buffer().data(), w.buffer().size(), out, MachineDefaults{}, "/x.trc").ok());
     return out;
 }
 
@@ -129,8 +130,8 @@ Document generated(int bars, uint32_t seed) {
     }
     const int yarns = int(l.yarns.size());
     for (int u = pick(0, 4); u > 0; --u)
-        l.yarnUses.push_back({pick(0, yarns - 1), pick(0, bars), pick(0, 50), pick(0, 4), pick(0, 200), 1.25, 2.5, 33.3,
-                              pick(0, 3000)});
+        l.yarnUses.push_back({pick(0, yarns - 1), pick(0, bars), pick(0, 50), pick(0, 4), pick(0, 200), 1.25,
+                              2.5, 33.3, pick(0, 3000)});
     for (int b = 0; b < bars; ++b) {
         Vel& v = l.bars[size_t(b)];
         for (auto& lap : v.laps) lap = {pick(-2, 20), pick(-2, 20), 0};
@@ -262,13 +263,14 @@ TEST(DesignTextTest, BrokenTextsNameLineAndColumnAndChangeNothing) {
         {head + "  \"machine\": {\"bars\": 7}}", 2, 23, "from 1 to 6"},
         {head + "  \"bars\": [{\"lapping\": \"1-0/1x2//\"}]}", 2, 30, "\"-\" is expected"},
         {head + "  \"bars\": [{\"lapping\": [\"1-0/1-2/\", \"2-3//4-5\"]}]}", 2, 43, "nothing may follow"},
-        {head + "  \"machine\": {\"courses\": 6},\n  \"bars\": [{\"lapping\": \"1-0/1-2/2-3/2-1//\"}]}", 3, 24,
-         "the lapping has 4 courses"},
+        {head + "  \"machine\": {\"courses\": 6},\n  \"bars\": [{\"lapping\": \"1-0/1-2/2-3/2-1//\"}]}", 3,
+         24, "the lapping has 4 courses"},
         {head + "  \"bars\": [{\"lapping\": \"1-0/1-2//\", \"threading\": {\"runs\": \"1A 2C\"}}]}", 2, 63,
          "yarn C is not in the yarn table"},
         {head + "  \"bars\": [{\"lapping\": \"1-0/1-2//\", \"runIn\": [\"1: 1700\", \"3-2: 5\"]}]}", 2, 59,
          "ends before it starts"},
-        {head + "  \"bars\": [{\"lapping\": \"1-0/1-2//\", \"runIn\": [\"1: 1700\"]}]}", 2, 46, "courses 2-2 have no value"},
+        {head + "  \"bars\": [{\"lapping\": \"1-0/1-2//\", \"runIn\": [\"1: 1700\"]}]}", 2, 46,
+         "courses 2-2 have no value"},
         {head + "  \"bars\": [{\"lapping\": \"1-0/1-2//\", \"raise\": \"1, 5\"}]}", 2, 50, "not within 1-2"},
         {head + "  \"yarns\": {\"A\": {}, \"C\": {}}}", 2, 22, "yarn \"B\" is expected"},
         {head + "  \"texts\": {\"note\": \"\xf0\x9f\x99\x82\"}}", 2, 21, "code page cannot keep"},
