@@ -27,5 +27,8 @@ int costFigures(Args args);
 int yarnInfo(Args args);
 int yarnMake(Args args);
 int measureDensity(Args args);
+int designExport(Args args);
+int designImport(Args args);
+int designCheck(Args args);
 
 } // namespace kentra::cli

@@ -49,6 +49,14 @@ const std::map<std::string, Command>& commands() {
         {"measure density",
          {measureDensity, "measure density PICTURE [--um-per-dot U] [--json]\n"
                           "                                      wales and courses per cm of a fabric picture"}},
+        {"export",
+         {designExport, "export FILE.trc -o OUT.ktd [--gb]   the design as a design text (JSON)"}},
+        {"import",
+         {designImport, "import IN.ktd -o OUT.trc            a design text saved as a design file"}},
+        {"check",
+         {designCheck, "check FILE [--json] [--shog-range N] [--run-in-tolerance PERCENT]\n"
+                       "                                      design checks of a design file or text\n"
+                       "                                      (exit 3 when a check finds errors)"}},
         {"palette info",
          {paletteInfo, "palette info FILE --json            the 256 entries of a palette file"}},
         {"yarn info",
@@ -66,7 +74,7 @@ const std::map<std::string, Command>& commands() {
 void printHelp(FILE* to) {
     std::fprintf(to, "usage: kentra-cli COMMAND [ARGS]\n\ncommands:\n");
     for (const auto& [name, cmd] : commands()) std::fprintf(to, "  %s\n", cmd.synopsis);
-    std::fprintf(to, "\nexit codes: 0 success, 1 wrong usage, 2 unreadable or invalid file\n");
+    std::fprintf(to, "\nexit codes: 0 success, 1 wrong usage, 2 unreadable or invalid file, 3 check found errors\n");
 }
 
 } // namespace

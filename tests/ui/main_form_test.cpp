@@ -508,7 +508,7 @@ TEST_F(MainWindowTest, EveryCommandHasItsWindow) {
     for (QAction* a : {Main->New1, Main->OpenSave1, Main->Exit1, Main->Environment1, Main->About1,
                        Main->Design1, Main->Simulation1, Main->Treatment1, Main->InOut1, Main->Property1,
                        Main->Composition1, Main->TotalCost1, Main->Yarn1, Main->Upload1, Main->Print1,
-                       Main->YarnMaker1, Main->Capture1})
+                       Main->YarnMaker1, Main->Capture1, Main->ExportText1, Main->ImportText1})
         EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
     EXPECT_TRUE(Main->sbFileManager->isEnabled());
     EXPECT_TRUE(Main->sbDesign->isEnabled());
@@ -517,7 +517,11 @@ TEST_F(MainWindowTest, EveryCommandHasItsWindow) {
     EXPECT_TRUE(Main->sbGuideBar->isEnabled());
     EXPECT_TRUE(Main->sbCapture->isEnabled());
     EXPECT_TRUE(Main->sbPrint->isEnabled());
-    EXPECT_FALSE(Main->mnTools->menuAction()->isVisible());
+    // Tools holds the design check; its two older entries have no window and stay out of sight.
+    EXPECT_TRUE(Main->mnTools->menuAction()->isVisible());
+    EXPECT_TRUE(Main->DesignCheck1->isEnabled());
+    EXPECT_FALSE(Main->Testing1->isVisible());
+    EXPECT_FALSE(Main->Transfering1->isVisible());
 }
 
 TEST_F(MainWindowTest, CommandPanelStaysAtTheRightEdge) {

@@ -16,6 +16,8 @@
 #include "ui/common/questions.h"
 #include "ui/common/ui_text.h"
 #include "ui/common/window_keeper.h"
+#include "ui/design_check/design_check_form.h"
+#include "ui/design_check/design_text_command.h"
 #include "ui/design_entry/design_view_form.h"
 #include "ui/design_entry/editor_form.h"
 #include "ui/files/file_manager_form.h"
@@ -196,6 +198,12 @@ void TMain::buildMenus() {
     mnReopen->setObjectName(QStringLiteral("mnReopen"));
     // The upload and print windows come with their own modules.
     Upload1 = mnFile->addAction(QStringLiteral("Upload"), this, [this] { kentra::ui::Upload1Click(this); });
+    ExportText1 = mnFile->addAction(QStringLiteral("Export Design Text..."), this,
+                                    [this] { kentra::ui::ExportText1Click(this); });
+    ImportText1 = mnFile->addAction(QStringLiteral("Import Design Text..."), this,
+                                    [this] { kentra::ui::ImportText1Click(this); });
+    ExportText1->setObjectName(QStringLiteral("ExportText1"));
+    ImportText1->setObjectName(QStringLiteral("ImportText1"));
     mnFile->addSeparator();
     // Enabled without a printer too: a PDF file is always a valid target.
     Print1 = mnFile->addAction(QStringLiteral("Print"), this, [this] { kentra::ui::Print1Click(this); });
@@ -232,7 +240,12 @@ void TMain::buildMenus() {
     mnTools->setObjectName(QStringLiteral("mnTools"));
     Testing1 = mnTools->addAction(QStringLiteral("Testing"));
     Transfering1 = mnTools->addAction(QStringLiteral("Transfering"));
-    mnTools->menuAction()->setVisible(false);
+    // The menu shows for the design check; the two older entries have no window.
+    Testing1->setVisible(false);
+    Transfering1->setVisible(false);
+    DesignCheck1 = mnTools->addAction(QStringLiteral("Design Check"), this,
+                                      [this] { kentra::ui::DesignCheck1Click(this); });
+    DesignCheck1->setObjectName(QStringLiteral("DesignCheck1"));
 
     Environment1 = bar->addAction(QStringLiteral("Environment"), this, [this] { Environment1Click(); });
     About1 = bar->addAction(QStringLiteral("About"), this, [this] { About1Click(); });
@@ -396,6 +409,9 @@ void TMain::applyCaptions() {
     // Upload and Tools keep their own captions unless the language file names them.
     if (!t(32).isEmpty()) Upload1->setText(t(32));
     if (!t(33).isEmpty()) mnTools->setTitle(t(33));
+    if (!t(65).isEmpty()) ExportText1->setText(t(65));
+    if (!t(66).isEmpty()) ImportText1->setText(t(66));
+    if (!t(67).isEmpty()) DesignCheck1->setText(t(67));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -82,6 +82,8 @@ public:
     QAction* SaveAs1 = nullptr;
     QMenu* mnReopen = nullptr;
     QAction* Upload1 = nullptr;
+    QAction* ExportText1 = nullptr;
+    QAction* ImportText1 = nullptr;
     QAction* Print1 = nullptr;
     QAction* Exit1 = nullptr;
     QMenu* mnWindow = nullptr;
@@ -100,6 +102,7 @@ public:
     QMenu* mnTools = nullptr;
     QAction* Testing1 = nullptr;
     QAction* Transfering1 = nullptr;
+    QAction* DesignCheck1 = nullptr;
     QAction* Environment1 = nullptr;
     QAction* About1 = nullptr;
 

@@ -48,9 +48,10 @@ TEST(LanguageFiles, EverySectionIsCompleteInEveryLanguage) {
             }
             TStringTable table;
             ASSERT_TRUE(table.load(file, english, section)) << language << " " << section;
-            // The shared sections are filled by index ranges, with gaps between the ranges.
-            const bool ranged = section == "Message" || section == "Main" || section == "Common";
-            for (int k = 0; k < length && !ranged; ++k) {
+            // The shared sections are filled in index ranges, one per feature, with gaps between.
+            const bool shared = section == "Common" || section == "Message" || section == "Main";
+            for (int k = 0; k < length; ++k) {
+                if (shared && english.readString(section, std::to_string(k)).empty()) continue;
                 if (language == std::string("English")) {
                     EXPECT_FALSE(english.readString(section, std::to_string(k)).empty())
                         << section << " " << k;

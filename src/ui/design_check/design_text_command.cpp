@@ -1,0 +1,80 @@
+#include "ui/design_check/design_text_command.h"
+
+#include "core/design_text/design_text.h"
+#include "core/production/composition.h"
+#include "ui/app/main_form.h"
+#include "ui/common/app_context.h"
+#include "ui/common/questions.h"
+#include "ui/common/ui_text.h"
+#include "ui/production/meta_data_form.h"
+#include "ui/production/yarn_composition_data_form.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+
+namespace kentra::ui {
+
+namespace {
+
+DesignTextChooser& chooserHook() {
+    static DesignTextChooser hook;
+    return hook;
+}
+
+const QString kFilter = QStringLiteral("Design Text(*.ktd)");
+
+QString choose(QWidget* parent, bool save) {
+    if (chooserHook()) return chooserHook()(parent, save);
+    if (save) {
+        QString path = QFileDialog::getSaveFileName(parent, QString(), QString(), kFilter);
+        if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty())
+            path += QLatin1String(kDesignTextExtension);
+        return path;
+    }
+    return QFileDialog::getOpenFileName(parent, QString(), QString(), kFilter);
+}
+
+} // namespace
+
+DesignTextChooser setDesignTextChooser(DesignTextChooser chooser) {
+    DesignTextChooser old = std::move(chooserHook());
+    chooserHook() = std::move(chooser);
+    return old;
+}
+
+bool ExportText1Click(TMain* main) {
+    const QString path = choose(main, true);
+    if (path.isEmpty()) return false;
+    // The text carries what a save would: the sheet's edits and up-to-date yarn uses.
+    if (MetaDataForm) MetaDataForm->Store();
+    if (YarnCompositionData_F)
+        YarnCompositionData_F->refresh();
+    else
+        refreshYarnUses(main->doc);
+    if (!saveDesignText(pathBytes(path), main->doc, main->doc.layerMode)) {
+        showMessage(main, messageText(69), QMessageBox::Warning);
+        return false;
+    }
+    return true;
+}
+
+bool ImportText1Click(TMain* main) {
+    if (ask(main, {QMessageBox::Question, QString(), messageText(75), QMessageBox::Yes | QMessageBox::No,
+                   QMessageBox::No}) != QMessageBox::Yes)
+        return false;
+    const QString path = choose(main, false);
+    if (path.isEmpty()) return false;
+    const DesignTextImport r = loadDesignText(pathBytes(path), main->doc, main->machineDefaults());
+    if (!r.ok) {
+        showMessage(main,
+                    messageText(130) + QStringLiteral("\n\n") + QFileInfo(path).fileName() +
+                        QStringLiteral(": ") + QString::fromStdString(r.error.describe()),
+                    QMessageBox::Warning);
+        return false;
+    }
+    if (main->undo) main->undo->clear();
+    main->fileRefresh();
+    return true;
+}
+
+} // namespace kentra::ui

@@ -1,0 +1,23 @@
+#pragma once
+// File > Export Design Text and File > Import Design Text of the main window.
+#include <QString>
+#include <functional>
+
+class TMain;
+
+namespace kentra::ui {
+
+// Chooses the design text to write (save true) or read; an empty answer cancels. Tests install a
+// replacement; an empty function restores the file dialog. Returns the previous one.
+using DesignTextChooser = std::function<QString(QWidget* parent, bool save)>;
+DesignTextChooser setDesignTextChooser(DesignTextChooser chooser);
+
+// Writes the open design, with the property sheet's and the composition's latest figures, as a
+// design text. False when cancelled or when it could not be written ("Message" 69 shown).
+bool ExportText1Click(TMain* main);
+// Replaces the open design by a design text after the usual question ("Message" 75). A text
+// that cannot be read changes nothing and shows "Message" 130 with the line and column of the
+// first error. True when the design was replaced.
+bool ImportText1Click(TMain* main);
+
+} // namespace kentra::ui
