@@ -17,20 +17,20 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "../tests/core/simulation/sim_fixture.h"
 #include "core/barsetup/treatment.h"
 #include "core/barsetup/treatment_pass.h"
 #include "core/document/design_file.h"
 #include "core/document/document.h"
 #include "core/simulation/run_simulation.h"
-#include "../tests/core/simulation/sim_fixture.h"
 
 #include <sys/resource.h>
 #include <time.h>
@@ -116,9 +116,9 @@ void BM_BuildLinks(benchmark::State& st, std::string name) {
     build();
     for (auto _ : st) build();
     st.counters["nodes"] = double(p.wales) * p.courses;
-    st.counters["per_node"] = benchmark::Counter(double(p.wales) * p.courses,
-                                                 benchmark::Counter::kIsIterationInvariantRate |
-                                                     benchmark::Counter::kInvert);
+    st.counters["per_node"] =
+        benchmark::Counter(double(p.wales) * p.courses,
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 // Enough grids per timed round that timer overhead does not count on the small samples.
@@ -228,7 +228,8 @@ void BM_PixelsVsFill(benchmark::State& st, std::string name) {
     Yarnmap lists = makeMap(p, r2, stored);
     lists.buildSegments(t2);
     double pixels = 0;
-    for (const auto* l : {&lists.heads, &lists.bodies, &lists.legs, &lists.firstBarFloats, &lists.lastBarFloats})
+    for (const auto* l :
+         {&lists.heads, &lists.bodies, &lists.legs, &lists.firstBarFloats, &lists.lastBarFloats})
         for (const YarnSegment& s : *l) {
             if (!s.yarn) continue;
             double w = lists.yarnWidth(*s.yarn);
@@ -368,8 +369,9 @@ void BM_RunSimulation(benchmark::State& st, std::string name, int threads) {
     }
 }
 
-const char* const kDesigns[] = {"default", "tricot",   "locknit",     "sharkskin", "queenscord", "satin_3bar",
-                                "powernet", "marquisette", "el_repeat", "large_200", "large"};
+const char* const kDesigns[] = {"default",    "tricot",     "locknit",  "sharkskin",
+                                "queenscord", "satin_3bar", "powernet", "marquisette",
+                                "el_repeat",  "large_200",  "large"};
 
 int registerAll() {
     for (const char* d : kDesigns) {
@@ -385,10 +387,13 @@ int registerAll() {
         unit(benchmark::RegisterBenchmark(("segmentsOnly/" + n).c_str(), BM_SegmentsOnly, n));
         for (int threads : {1, 2}) {
             const std::string t = "/threads:" + std::to_string(threads);
-            unit(benchmark::RegisterBenchmark(("drawSegments/" + n + t).c_str(), BM_DrawSegments, n, false, threads));
-            unit(benchmark::RegisterBenchmark(("spandexSolid/" + n + t).c_str(), BM_MeshPass, n, true, threads));
+            unit(benchmark::RegisterBenchmark(("drawSegments/" + n + t).c_str(), BM_DrawSegments, n, false,
+                                              threads));
+            unit(benchmark::RegisterBenchmark(("spandexSolid/" + n + t).c_str(), BM_MeshPass, n, true,
+                                              threads));
             unit(benchmark::RegisterBenchmark(("loopRaising/" + n + t).c_str(), BM_Treatment, n, 2, threads));
-            unit(benchmark::RegisterBenchmark(("runSimulation/" + n + t).c_str(), BM_RunSimulation, n, threads));
+            unit(benchmark::RegisterBenchmark(("runSimulation/" + n + t).c_str(), BM_RunSimulation, n,
+                                              threads));
         }
         unit(benchmark::RegisterBenchmark(("drawSegments_random/" + n).c_str(), BM_DrawSegments, n, true, 1));
         unit(benchmark::RegisterBenchmark(("runInBrightness/" + n).c_str(), BM_MeshPass, n, false, 1));
@@ -438,8 +443,9 @@ int relaxPhases() {
             full = std::min(full, std::chrono::duration<double>(t3 - t2).count());
         }
         const double k = 1e9 / nodes;
-        std::printf("%-10s %7.0f nodes: prepare %.1f ns/node, prepare+shade %.1f, relax %.1f (%.2f ns/update)\n",
-                    name, nodes, prep * k, shade * k, full * k, full * k / 32);
+        std::printf(
+            "%-10s %7.0f nodes: prepare %.1f ns/node, prepare+shade %.1f, relax %.1f (%.2f ns/update)\n",
+            name, nodes, prep * k, shade * k, full * k, full * k / 32);
     }
     return 0;
 }
@@ -492,7 +498,8 @@ int writeLarge(const char* path) {
     double grid = double(g.nodes.capacity()) * sizeof(Octopus) + double(g.mirrorCount()) * sizeof(MirrorLink);
     for (const Octopus& n : g.nodes)
         grid += double(n.yarnLinks.capacity()) * sizeof(YarnLink) +
-                double(n.inlayLinks.capacity()) * sizeof(InlayLink) + double(n.loops.capacity()) * sizeof(LoopRecord);
+                double(n.inlayLinks.capacity()) * sizeof(InlayLink) +
+                double(n.loops.capacity()) * sizeof(LoopRecord);
     Document doc;
     makeLarge(doc);
     doc.simulationData = p.doc.simulationData;

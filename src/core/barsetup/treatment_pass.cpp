@@ -1,7 +1,7 @@
 #include "core/barsetup/treatment_pass.h"
 
-#include <array>
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 
@@ -138,59 +138,59 @@ bool treatmentImagePass(const TreatmentSettings& t, const Tricot& grid, bool bac
         const int w1 = (w + 1) % wales, c1 = (c + 1) % courses;
         const size_t cells[4] = {idx(w, c), idx(w1, c), idx(w, c1), idx(w1, c1)};
         visit(q, [&, cells](int x, int y) {
-                int xm = x % W, ym = y % H;
-                if (xm < 0) xm += W;
-                if (ym < 0) ym += H;
-                uint8_t* px = work.row(H - 1 - ym) + 3 * size_t(backView ? xm : W - 1 - xm);
-                const double dB = q.bottom.distance(x, y), dT = q.top.distance(x, y);
-                const double dL = q.left.distance(x, y), dR = q.rightEdge.distance(x, y);
-                double u = 0, v = 0;
-                if (dL + dR != 0 && dB + dT != 0) {
-                    u = std::trunc(dL * wp / (dL + dR));
-                    v = std::trunc(dB * cp / (dB + dT));
+            int xm = x % W, ym = y % H;
+            if (xm < 0) xm += W;
+            if (ym < 0) ym += H;
+            uint8_t* px = work.row(H - 1 - ym) + 3 * size_t(backView ? xm : W - 1 - xm);
+            const double dB = q.bottom.distance(x, y), dT = q.top.distance(x, y);
+            const double dL = q.left.distance(x, y), dR = q.rightEdge.distance(x, y);
+            double u = 0, v = 0;
+            if (dL + dR != 0 && dB + dT != 0) {
+                u = std::trunc(dL * wp / (dL + dR));
+                v = std::trunc(dB * cp / (dB + dT));
+            }
+            if (shearing) {
+                const double a0 = (wp - u) * (cp - v), a1 = (cp - v) * u, a2 = (wp - u) * v, a3 = u * v;
+                double wt[4] = {a0 * a0, a1 * a1, a2 * a2, a3 * a3};
+                int count = 0;
+                double sum = 0;
+                for (int i = 0; i < 4; ++i) {
+                    if (!treated[cells[i]])
+                        wt[i] = 0;
+                    else
+                        ++count;
+                    sum += wt[i];
                 }
-                if (shearing) {
-                    const double a0 = (wp - u) * (cp - v), a1 = (cp - v) * u, a2 = (wp - u) * v, a3 = u * v;
-                    double wt[4] = {a0 * a0, a1 * a1, a2 * a2, a3 * a3};
-                    int count = 0;
-                    double sum = 0;
-                    for (int i = 0; i < 4; ++i) {
-                        if (!treated[cells[i]])
-                            wt[i] = 0;
-                        else
-                            ++count;
-                        sum += wt[i];
-                    }
-                    if (count == 0 || !(sum > 0)) return;
-                    for (double& x0 : wt) x0 /= sum;
-                    const double k = 0.1 * count + 0.55;
-                    const double r = (random.next() % 100) * 0.01 / k;
-                    int chosen = -1;
-                    double cumulative = 0;
-                    for (int i = 0; i < 4 && chosen < 0; ++i) {
-                        cumulative += wt[i];
-                        if (r < cumulative) chosen = i;
-                    }
-                    if (chosen < 0 || !treated[cells[chosen]]) return;
-                    const auto& ys = yarns[cells[chosen]];
-                    bool any = false;
-                    for (const Yarn* yy : ys) any = any || yy;
-                    if (!any) return;
-                    const Yarn* yarn = nullptr;
-                    while (!yarn) yarn = ys[size_t(random.next() % 6)];
-                    const int j = random.next() % 64 - 32;
-                    px[0] = clampByte(double(((yarn->color >> 16) & 0xFF) + j));
-                    px[1] = clampByte(double(((yarn->color >> 8) & 0xFF) + j));
-                    px[2] = clampByte(double((yarn->color & 0xFF) + j));
-                } else {
-                    const double fx = u / wp, fy = v / cp;
-                    const double sv = ((1 - fx) * shade[cells[0]] + fx * shade[cells[1]]) * (1 - fy) +
-                                      ((1 - fx) * shade[cells[2]] + fx * shade[cells[3]]) * fy;
-                    px[0] = clampByte(std::trunc(px[0] * sv));
-                    px[1] = clampByte(std::trunc(px[1] * sv));
-                    px[2] = clampByte(std::trunc(px[2] * sv));
+                if (count == 0 || !(sum > 0)) return;
+                for (double& x0 : wt) x0 /= sum;
+                const double k = 0.1 * count + 0.55;
+                const double r = (random.next() % 100) * 0.01 / k;
+                int chosen = -1;
+                double cumulative = 0;
+                for (int i = 0; i < 4 && chosen < 0; ++i) {
+                    cumulative += wt[i];
+                    if (r < cumulative) chosen = i;
                 }
-            });
+                if (chosen < 0 || !treated[cells[chosen]]) return;
+                const auto& ys = yarns[cells[chosen]];
+                bool any = false;
+                for (const Yarn* yy : ys) any = any || yy;
+                if (!any) return;
+                const Yarn* yarn = nullptr;
+                while (!yarn) yarn = ys[size_t(random.next() % 6)];
+                const int j = random.next() % 64 - 32;
+                px[0] = clampByte(double(((yarn->color >> 16) & 0xFF) + j));
+                px[1] = clampByte(double(((yarn->color >> 8) & 0xFF) + j));
+                px[2] = clampByte(double((yarn->color & 0xFF) + j));
+            } else {
+                const double fx = u / wp, fy = v / cp;
+                const double sv = ((1 - fx) * shade[cells[0]] + fx * shade[cells[1]]) * (1 - fy) +
+                                  ((1 - fx) * shade[cells[2]] + fx * shade[cells[3]]) * fy;
+                px[0] = clampByte(std::trunc(px[0] * sv));
+                px[1] = clampByte(std::trunc(px[1] * sv));
+                px[2] = clampByte(std::trunc(px[2] * sv));
+            }
+        });
     };
     if (shearing) {
         // Every pixel draws from the one generator in turn: one thread, cell after cell.
@@ -218,8 +218,9 @@ bool treatmentImagePass(const TreatmentSettings& t, const Tricot& grid, bool bac
             }
             for (uint32_t k = qb.first[size_t(b)]; k < qb.first[size_t(b) + 1]; ++k) {
                 const uint32_t index = qb.quads[k];
-                cellPixels(int(index % uint32_t(wales)), int(index / uint32_t(wales)),
-                           [&](const MeshQuad& q, auto&& fn) { forEachQuadPixelInBand(q, false, qb, b, fn); });
+                cellPixels(
+                    int(index % uint32_t(wales)), int(index / uint32_t(wales)),
+                    [&](const MeshQuad& q, auto&& fn) { forEachQuadPixelInBand(q, false, qb, b, fn); });
             }
             if (direct) {
                 const int lo = b * qb.bandRows, hi = std::min(H, lo + qb.bandRows) - 1;

@@ -101,7 +101,8 @@ bool writeCaptureVisible(const std::string& programDir, bool visible) {
 }
 
 int readSimulationThreads(const std::string& programDir) {
-    const int n = openSettingsFile(programDir, kEnvironmentIni).readInteger(kSimulationSection, kSimulationThreads, 0);
+    const int n =
+        openSettingsFile(programDir, kEnvironmentIni).readInteger(kSimulationSection, kSimulationThreads, 0);
     return n < 0 ? 0 : std::min(n, 64);
 }
 

@@ -6,9 +6,13 @@
 
 namespace kentra {
 
-BandPool::BandPool(int threads) { setThreads(threads); }
+BandPool::BandPool(int threads) {
+    setThreads(threads);
+}
 
-BandPool::~BandPool() { stopWorkers(); }
+BandPool::~BandPool() {
+    stopWorkers();
+}
 
 int BandPool::machineThreads() {
     const unsigned n = std::thread::hardware_concurrency();

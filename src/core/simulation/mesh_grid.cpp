@@ -186,7 +186,8 @@ void bandQuads(const std::vector<MeshQuad>& quads, int wales, bool halfOpen, int
     out.quads.resize(out.first[size_t(bands) + 1]);
     std::fill(last.begin(), last.end(), -1);
     // first[b + 1] serves as the cursor of band b; afterwards it is band b's end.
-    eachQuad([&](size_t i) { forBands(i, [&](int b) { out.quads[out.first[size_t(b) + 1]++] = uint32_t(i); }); });
+    eachQuad(
+        [&](size_t i) { forBands(i, [&](int b) { out.quads[out.first[size_t(b) + 1]++] = uint32_t(i); }); });
     out.first.pop_back();
 }
 

@@ -118,7 +118,8 @@ void bandQuads(const std::vector<MeshQuad>& quads, int wales, bool halfOpen, int
                QuadBands& out);
 
 // forEachQuadPixel restricted to the rows of band b (y mod height within the band).
-template <class Fn> void forEachQuadPixelInBand(const MeshQuad& q, bool halfOpen, const QuadBands& bands, int b, Fn&& fn) {
+template <class Fn>
+void forEachQuadPixelInBand(const MeshQuad& q, bool halfOpen, const QuadBands& bands, int b, Fn&& fn) {
     int y0, y1;
     quadRows(q, halfOpen, y0, y1);
     if (y1 < y0) return;

@@ -1,10 +1,10 @@
 #include "core/simulation/yarnmap.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstring>
-#include <atomic>
 
 #include "core/yarn/yarn.h"
 
@@ -87,7 +87,9 @@ Yarnmap::Lists Yarnmap::ownLists() const {
     return {&self->firstBarFloats, &self->legs, &self->bodies, &self->heads, &self->lastBarFloats};
 }
 
-int Yarnmap::threadCount() const { return pool_ ? pool_->threads() : 1; }
+int Yarnmap::threadCount() const {
+    return pool_ ? pool_->threads() : 1;
+}
 
 double Yarnmap::yarnWidth(const Yarn& y) const {
     const double ln = y.filaments >= 1 ? std::log(double(y.filaments)) : 0.0;
@@ -106,7 +108,8 @@ void Yarnmap::makeLink(const Lists& out, int bar, Yarn* yarn, int kind, const Si
     const SimPoint a1{0.9 * a.x + 0.1 * b.x, 0.9 * a.y + 0.1 * b.y};
     const SimPoint b1{0.1 * a.x + 0.9 * b.x, 0.1 * a.y + 0.9 * b.y};
     out[3]->push_back({bar, a.x, a.y, a1.x, a1.y, yarn});
-    std::vector<YarnSegment>& middle = (kind == 2 || kind == 4) ? *out[4] : ((kind == 3 || kind == 5) ? *out[0] : *out[2]);
+    std::vector<YarnSegment>& middle =
+        (kind == 2 || kind == 4) ? *out[4] : ((kind == 3 || kind == 5) ? *out[0] : *out[2]);
     middle.push_back({bar, a1.x, a1.y, b1.x, b1.y, yarn});
     out[2]->push_back({bar, b1.x, b1.y, b.x, b.y, yarn});
 }
@@ -390,7 +393,8 @@ void Yarnmap::segmentBands(const YarnSegment& s, const Style& st, int bandRows, 
         for (int b = r0 / bandRows; b <= r1 / bandRows; ++b) fn(b);
     };
     const double lo = std::min(ay, by) - grow, hi = std::max(ay, by) + grow;
-    if (std::min(ax, bx) - grow >= 0 && std::max(ax, bx) + grow <= repeatWidth - 1 && lo >= 0 && hi <= H - 1) {
+    if (std::min(ax, bx) - grow >= 0 && std::max(ax, bx) + grow <= repeatWidth - 1 && lo >= 0 &&
+        hi <= H - 1) {
         rows(lo, hi);
         return;
     }
@@ -536,7 +540,8 @@ void Yarnmap::collectBand(int band, BandSegments& out) const {
     const uint32_t from = sc.bandFirst[size_t(band)], to = sc.bandFirst[size_t(band) + 1];
     if (streamed) {
         const Lists lists = {&out.lists[0], &out.lists[1], &out.lists[2], &out.lists[3], &out.lists[4]};
-        for (uint32_t k = from; k < to; ++k) nodeSegments(lists, int(items[k] / grid->courses), int(items[k] % grid->courses));
+        for (uint32_t k = from; k < to; ++k)
+            nodeSegments(lists, int(items[k] / grid->courses), int(items[k] % grid->courses));
         return;
     }
     const auto own = ownLists();

@@ -27,8 +27,8 @@ struct YarnSegment {
 // bodies, heads, last bar floats), with the working lists of one drawing thread.
 struct BandSegments {
     std::array<std::vector<YarnSegment>, 5> lists;
-    std::vector<uint32_t> order;                       // segments of one list by bar
-    std::vector<uint32_t> seen;                        // bands of the item at hand
+    std::vector<uint32_t> order; // segments of one list by bar
+    std::vector<uint32_t> seen;  // bands of the item at hand
 };
 
 // Pictures and cells a Yarnmap draws into; kept by the caller so that repeated runs of the same
@@ -43,7 +43,7 @@ struct YarnmapScratch {
     QuadBands quadBands;
     std::vector<uint8_t> present;
     std::vector<BandSegments> threads; // one per drawing thread
-    std::vector<uint32_t> bandFirst;  // items (nodes or segments) of each band of rows
+    std::vector<uint32_t> bandFirst;   // items (nodes or segments) of each band of rows
     std::vector<uint32_t> bandItems;
     std::vector<std::vector<std::pair<uint32_t, uint32_t>>> chunkMarks; // (band, item) per share of work
 };
@@ -110,7 +110,8 @@ private:
     using Lists = std::array<std::vector<YarnSegment>*, 5>; // front drawing order
     using ConstLists = std::array<const std::vector<YarnSegment>*, 5>;
     Lists ownLists() const;
-    void makeLink(const Lists& out, int bar, Yarn* yarn, int kind, const SimPoint& a, const SimPoint& b) const;
+    void makeLink(const Lists& out, int bar, Yarn* yarn, int kind, const SimPoint& a,
+                  const SimPoint& b) const;
     void makeLoop(const Lists& out, int bar, Yarn* yarn, int order, int lapType, const SimPoint& p,
                   const SimPoint& s, const SimPoint& h, const SimPoint& hv) const;
     void nodeSegments(const Lists& out, int wale, int course) const;
@@ -120,13 +121,14 @@ private:
     template <class Fn> void segmentBands(const YarnSegment& s, const Style& st, int bandRows, Fn&& fn) const;
     void findBandItems(int bandRows, int bands);
     void collectBand(int band, BandSegments& out) const;
-    bool drawLists(const RepeatView& v, int rowLo, int rowHi, const ConstLists& lists, std::vector<uint32_t>& order,
-                   PercentReporter* report);
+    bool drawLists(const RepeatView& v, int rowLo, int rowHi, const ConstLists& lists,
+                   std::vector<uint32_t>& order, PercentReporter* report);
     bool drawWhole(TCorvanBitmap& repeat, PercentReporter& report);
     bool drawBanded(TCorvanBitmap& picture, PercentReporter& report, int pictures);
-    void drawStyled(const RepeatView& v, int rowLo, int rowHi, const YarnSegment& s, const Style& st, int offset) const;
-    void drawCopy(const RepeatView& v, int rowLo, int rowHi, const Style& st, int offset, double ax, double ay,
-                  double bx, double by) const;
+    void drawStyled(const RepeatView& v, int rowLo, int rowHi, const YarnSegment& s, const Style& st,
+                    int offset) const;
+    void drawCopy(const RepeatView& v, int rowLo, int rowHi, const Style& st, int offset, double ax,
+                  double ay, double bx, double by) const;
     int threadCount() const;
 
     BandPool* pool_ = nullptr;

@@ -18,7 +18,8 @@ namespace {
 
 bool loadExample(const std::string& name, Document& doc) {
     doc.startUp(MachineDefaults{});
-    return openDesign(std::string(kentra::test::examplesDir()) + "/" + name + ".trc", doc, MachineDefaults{}).ok();
+    return openDesign(std::string(kentra::test::examplesDir()) + "/" + name + ".trc", doc, MachineDefaults{})
+        .ok();
 }
 
 bool samePixels(const TCorvanBitmap& a, const TCorvanBitmap& b) {

@@ -368,8 +368,8 @@ TEST(Yarnmap, BandsOnAnyThreadCountDrawAsOneSegmentAfterAnother) {
     for (int i = 0; i < 400; ++i) {
         const double x = rnd(-10, rw + 10), y = rnd(-10, rh + 10);
         const double len = rnd(0, i % 7 == 0 ? 120 : 25), a = rnd(0, 6.283);
-        segs.push_back({i % 5,
-                        {i % 6, x, y, x + len * std::cos(a), y + len * std::sin(a), &yarns[size_t(i % 4)]}});
+        segs.push_back(
+            {i % 5, {i % 6, x, y, x + len * std::cos(a), y + len * std::sin(a), &yarns[size_t(i % 4)]}});
     }
     for (bool back : {false, true}) {
         SCOPED_TRACE(back);
@@ -380,20 +380,23 @@ TEST(Yarnmap, BandsOnAnyThreadCountDrawAsOneSegmentAfterAnother) {
         for (int li = 0; li < 5; ++li)
             for (int step = 0; step < 6; ++step)
                 for (const auto& [list, s] : segs)
-                    if (list == (back ? 4 - li : li) && s.bar == (back ? 5 - step : step)) one.drawSegment(repeat, s);
+                    if (list == (back ? 4 - li : li) && s.bar == (back ? 5 - step : step))
+                        one.drawSegment(repeat, s);
         for (int threads = 1; threads <= 3; ++threads) {
             SCOPED_TRACE(threads);
             BandPool pool(threads);
             YarnmapScratch scratch;
             Yarnmap m(rw, rh, int(kGrey), 0, false, back, 2, r, &scratch);
             m.setPool(&pool);
-            std::vector<YarnSegment>* lists[5] = {&m.firstBarFloats, &m.legs, &m.bodies, &m.heads, &m.lastBarFloats};
+            std::vector<YarnSegment>* lists[5] = {&m.firstBarFloats, &m.legs, &m.bodies, &m.heads,
+                                                  &m.lastBarFloats};
             for (const auto& [list, s] : segs) lists[list]->push_back(s);
             TCorvanBitmap pic = filled(2 * rw + 5, rh + 9, 0);
             ASSERT_TRUE(m.drawSegments(pic, nullptr, false));
             int wrong = 0;
             for (int y = 0; y < pic.height(); ++y)
-                for (int x = 0; x < pic.width(); ++x) wrong += pic.GetPixel(x, y) != repeat.GetPixel(x % rw, y % rh);
+                for (int x = 0; x < pic.width(); ++x)
+                    wrong += pic.GetPixel(x, y) != repeat.GetPixel(x % rw, y % rh);
             EXPECT_EQ(wrong, 0);
         }
     }
