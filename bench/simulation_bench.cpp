@@ -462,16 +462,59 @@ int threadsSpeedup(int rounds) {
     SimulationContext ctx[2];
     TCorvanBitmap pic[2];
     double wall[2] = {1e300, 1e300}, cpu[2] = {1e300, 1e300};
+    // Per step (caption): wall and process CPU seconds of the best round.
+    const int kSteps = 7;
+    const char* stepNames[kSteps] = {"links", "relax+sides", "draw", "spandex", "run-in", "treatment", "end"};
+    auto stepOf = [](int caption) {
+        switch (caption) {
+        case CaptionBuildLinks:
+            return 0;
+        case CaptionRelax:
+            return 1;
+        case CaptionDrawSegments:
+            return 2;
+        case CaptionSpandex:
+            return 3;
+        case CaptionRunIn:
+            return 4;
+        case CaptionTreatment:
+            return 5;
+        default:
+            return -1;
+        }
+    };
+    double stepWall[2][kSteps] = {}, stepCpu[2][kSteps] = {};
     using Clock = std::chrono::steady_clock;
     for (int r = 0; r <= rounds; ++r)
         for (int k = 0; k < 2; ++k) {
             opt.threads = k + 1;
             ctx[k].inlayMemory = InlayMemory{};
+            double w[kSteps] = {}, c[kSteps] = {};
+            int step = -1;
+            Clock::time_point mark = Clock::now();
+            double cmark = cpuSeconds();
+            auto close = [&](int next) {
+                const Clock::time_point now = Clock::now();
+                const double cnow = cpuSeconds();
+                if (step >= 0) {
+                    w[step] += std::chrono::duration<double>(now - mark).count();
+                    c[step] += cnow - cmark;
+                }
+                step = next, mark = now, cmark = cnow;
+            };
+            opt.caption = [&](int caption) {
+                if (stepOf(caption) >= 0) close(stepOf(caption));
+            };
             const Clock::time_point t0 = Clock::now();
             const double c0 = cpuSeconds();
             RunSimulation(p.doc, opt, pic[k], ctx[k]);
+            close(-1);
             if (r == 0) continue; // the first round allocates
-            wall[k] = std::min(wall[k], std::chrono::duration<double>(Clock::now() - t0).count());
+            const double total = std::chrono::duration<double>(Clock::now() - t0).count();
+            if (total < wall[k]) {
+                for (int i = 0; i < kSteps; ++i) stepWall[k][i] = w[i], stepCpu[k][i] = c[i];
+            }
+            wall[k] = std::min(wall[k], total);
             cpu[k] = std::min(cpu[k], cpuSeconds() - c0);
         }
     const bool same = pic[0].pixelBytes() == pic[1].pixelBytes() && !pic[0].empty() &&
@@ -480,6 +523,10 @@ int threadsSpeedup(int rounds) {
     std::printf("  1 thread : %.3f s wall, %.3f s CPU\n", wall[0], cpu[0]);
     std::printf("  2 threads: %.3f s wall, %.3f s CPU\n", wall[1], cpu[1]);
     std::printf("  speed-up %.2fx; pictures %s\n", wall[0] / wall[1], same ? "identical" : "DIFFER");
+    std::printf("  step          1 thread wall/CPU     2 threads wall/CPU\n");
+    for (int i = 0; i < kSteps - 1; ++i)
+        std::printf("  %-12s %8.3f / %-8.3f     %8.3f / %-8.3f\n", stepNames[i], stepWall[0][i],
+                    stepCpu[0][i], stepWall[1][i], stepCpu[1][i]);
     return same ? 0 : 1;
 }
 
