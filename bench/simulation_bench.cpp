@@ -550,7 +550,7 @@ int writeLarge(const char* path) {
     Document doc;
     makeLarge(doc);
     doc.simulationData = p.doc.simulationData;
-    if (!saveDesign(path, doc, 1)) return 1;
+    if (!saveDesign(path, doc, 0)) return 1;
     std::printf("picture %zu\ngrid %.0f\n", pic.pixelBytes(), grid);
     return 0;
 }
