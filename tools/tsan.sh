@@ -43,13 +43,13 @@ flags=(-std=c++20 -O1 -g -fsanitize=thread -fno-omit-frame-pointer -ffp-contract
 sources=(src/core/simulation/*.cpp src/core/barsetup/treatment_pass.cpp
   tests/core/simulation/*.cpp tests/core/barsetup/treatment_pass_test.cpp)
 objects=()
+for s in "${sources[@]}"; do objects+=("$out/$(echo "$s" | tr '/' '_').o"); done
 for s in "${sources[@]}"; do
   o="$out/$(echo "$s" | tr '/' '_').o"
-  objects+=("$o")
   if [ ! -f "$o" ] || [ "$s" -nt "$o" ] || [ -n "$(find src/core/simulation src/core/barsetup tests/core/simulation -name '*.h' -newer "$o" | head -n 1)" ]; then
     echo "$cc ${flags[*]} -c $s -o $o"
   fi
 done | xargs -r -P "$(nproc)" -I{} sh -c '{}'
 g++ -fsanitize=thread -o "$out/simulation_tsan_tests" "${objects[@]}" build/src/core/libkentra_core.a \
-  build/tests/libkentra_test_paths.a -lgtest -lgtest_main $(pkg-config --libs Magick++) -lpng -ljpeg -lz -lpthread
+  build/tests/libkentra_test_paths.a -lgtest_main -lgtest $(pkg-config --libs Magick++) -lpng -ljpeg -lz -lpthread
 exec "$out/simulation_tsan_tests" "$filter" "${args[@]}"
