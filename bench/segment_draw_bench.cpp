@@ -103,11 +103,12 @@ Workload& example(const std::string& name) {
     w.height = run.repeatHeight;
     w.backView = s.backView != 0;
     w.zoom = s.zoom();
-    // The segments the run drew are still in the context's scratch lists.
+    // The segments of the run's grid (the run itself draws them band by band and keeps none).
     SimRandom r(1);
     Yarnmap map(w.width, w.height, s.background, s.fuzz, s.colorOnColor != 0, w.backView, s.zoom(), r);
-    for (const auto& list : ctx.yarnmap.segments)
-        for (const YarnSegment& seg : list) {
+    map.buildSegments(ctx.grid);
+    for (const auto* list : {&map.lastBarFloats, &map.heads, &map.bodies, &map.legs, &map.firstBarFloats})
+        for (const YarnSegment& seg : *list) {
             if (!seg.yarn) continue;
             w.ours.push_back(seg);
             const double ax = w.backView ? seg.x0 : w.width - 1 - seg.x0;

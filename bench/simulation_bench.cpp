@@ -9,10 +9,15 @@
 //   callgrind_annotate /tmp/relax.cg | grep 'PROGRAM TOTALS'
 // then divide the total Ir by the "node updates" figure the program prints (nodes x 32 sweeps).
 // --relax-once relaxes the six-bar design at 500 courses (24,000 nodes) once.
+//
+// --threads-speedup [rounds]: the large design on 1 and 2 threads, wall and CPU time, speed-up
+// and a byte comparison of the two pictures. --write-large FILE: the large design as a file,
+// with the bytes of its picture and grid (bench/simulate_peak_memory.sh uses it).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -20,11 +25,15 @@
 #include <string>
 #include <vector>
 
+#include "../tests/core/simulation/sim_fixture.h"
 #include "core/barsetup/treatment.h"
 #include "core/barsetup/treatment_pass.h"
 #include "core/document/design_file.h"
 #include "core/document/document.h"
 #include "core/simulation/run_simulation.h"
+
+#include <sys/resource.h>
+#include <time.h>
 
 using namespace kentra;
 
@@ -33,53 +42,8 @@ namespace {
 constexpr int kBoxWidth = 800;
 constexpr int kBoxHeight = 600;
 
-// Six bars over 5000 courses; threading lengths 1, 2, 3, 4, 6 and 16 make a 48-needle repeat.
 void makeLarge(Document& doc, int courses = 5000) {
-    MachineDefaults d;
-    d.bar = 6;
-    d.course = courses;
-    doc.startUp(d);
-    VelLayer& layer = *doc.velLayer;
-    layer.yarns.resize(3, createDefaultYarn());
-    layer.yarns[1].color = 0x3A3AC8;
-    layer.yarns[2].color = 0x5A2A1E;
-    layer.yarns[2].material = 3;
-    const int lengths[6] = {1, 2, 3, 4, 6, 16};
-    for (int b = 0; b < 6; ++b) {
-        Vel& bar = layer.bars[size_t(b)];
-        bar.threading = {WaleState{b % 3, lengths[b] - (lengths[b] > 1 ? 1 : 0), 1, 0}};
-        if (lengths[b] > 1) bar.threading.push_back(WaleState{0, 1, 0, 0});
-        for (int c = 0; c < courses; ++c) {
-            CourseLap& l = bar.laps[size_t(c)];
-            const int odd = c & 1;
-            const int shift = (c / 50) % 4; // a slowly wandering front bar, as electronic bars do
-            switch (b) {
-            case 0:
-                l = odd ? CourseLap{1, 2, 0} : CourseLap{1, 0, 0};
-                break;
-            case 1:
-                l = odd ? CourseLap{1, 0, 0} : CourseLap{2, 3, 0};
-                break;
-            case 2:
-                l = odd ? CourseLap{0, 1, 0} : CourseLap{1, 0, 0};
-                break;
-            case 3:
-                l = odd ? CourseLap{3, 3, 0} : CourseLap{0, 0, 0};
-                break;
-            case 4:
-                l = odd ? CourseLap{1, 0, 0} : CourseLap{3, 4, 0};
-                break;
-            default:
-                l = odd ? CourseLap{shift + 1, shift + 2, 0} : CourseLap{shift + 1, shift, 0};
-                break;
-            }
-            if (b == 0 && c % 10 == 0) bar.courseStates[size_t(c)].runInRatio = 90;
-        }
-        bar.UpdateTurnPoints();
-    }
-    doc.guideBarData.brightnessByRunIn[0] = 1;
-    doc.treatment.fitToCourses(courses);
-    for (auto& r : doc.treatment.records) r = {0, 0, 0, 0, 1, 1};
+    simtest::largeDesign(doc, courses);
 }
 
 struct Prepared {
@@ -152,9 +116,9 @@ void BM_BuildLinks(benchmark::State& st, std::string name) {
     build();
     for (auto _ : st) build();
     st.counters["nodes"] = double(p.wales) * p.courses;
-    st.counters["per_node"] = benchmark::Counter(double(p.wales) * p.courses,
-                                                 benchmark::Counter::kIsIterationInvariantRate |
-                                                     benchmark::Counter::kInvert);
+    st.counters["per_node"] =
+        benchmark::Counter(double(p.wales) * p.courses,
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 // Enough grids per timed round that timer overhead does not count on the small samples.
@@ -220,20 +184,86 @@ void BM_BuildSegments(benchmark::State& st, std::string name) {
     st.counters["segments"] = double(p.segments);
 }
 
-void BM_DrawSegments(benchmark::State& st, std::string name, bool randomness) {
+// Process CPU seconds (every thread).
+double cpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// Drawing as the simulation draws: segments made band by band from the grid (nothing stored),
+// background, segments and tiling, on `threads` threads.
+void BM_DrawSegments(benchmark::State& st, std::string name, bool randomness, int threads) {
     Prepared& p = prepared(name);
     YarnmapScratch scratch;
+    BandPool pool(threads);
     Tricot t(*p.relaxed);
     SimRandom r(1);
     Yarnmap m = makeMap(p, r, scratch);
+    m.streamed = true;
+    m.setPool(&pool);
     m.buildSegments(t);
-    const double segments = double(m.heads.size() + m.bodies.size() + m.legs.size() +
-                                   m.firstBarFloats.size() + m.lastBarFloats.size()) *
-                            (randomness ? 8 : 1);
+    const double segments = double(m.segmentCount()) * (randomness ? 8 : 1);
+    m.drawSegments(p.picture, nullptr, randomness); // warm: the scratch grows once
+    const double cpu0 = cpuSeconds();
     for (auto _ : st) m.drawSegments(p.picture, nullptr, randomness);
+    st.counters["cpu_per_segment"] =
+        benchmark::Counter((cpuSeconds() - cpu0) / segments, benchmark::Counter::kAvgIterations);
     st.counters["per_segment"] = benchmark::Counter(segments, benchmark::Counter::kIsIterationInvariantRate |
                                                                   benchmark::Counter::kInvert);
     st.counters["segments"] = segments;
+}
+
+// Pixels written by segment drawing per second against a plain fill of as many pixels in the
+// same picture (the memory bound). Pixels written are the area of the yarn strips (length x
+// drawn width) summed over the segments; the counter "ratio" is drawing time over fill time.
+void BM_PixelsVsFill(benchmark::State& st, std::string name) {
+    Prepared& p = prepared(name);
+    YarnmapScratch scratch, stored;
+    Tricot t(*p.relaxed), t2(*p.relaxed);
+    SimRandom r(1), r2(1);
+    Yarnmap m = makeMap(p, r, scratch);
+    m.streamed = true;
+    m.buildSegments(t);
+    Yarnmap lists = makeMap(p, r2, stored);
+    lists.buildSegments(t2);
+    double pixels = 0;
+    for (const auto* l :
+         {&lists.heads, &lists.bodies, &lists.legs, &lists.firstBarFloats, &lists.lastBarFloats})
+        for (const YarnSegment& s : *l) {
+            if (!s.yarn) continue;
+            double w = lists.yarnWidth(*s.yarn);
+            if (w < 1) w = std::pow(w, 0.25);
+            pixels += std::hypot(s.x1 - s.x0, s.y1 - s.y0) * w;
+        }
+    using Clock = std::chrono::steady_clock;
+    auto best = [](auto&& fn) {
+        Clock::duration b = Clock::duration::max();
+        for (int i = 0; i < 3; ++i) {
+            const Clock::time_point t0 = Clock::now();
+            fn();
+            b = std::min(b, Clock::now() - t0);
+        }
+        return std::chrono::duration<double>(b).count();
+    };
+    double draw = 0, fill = 0;
+    for (auto _ : st) {
+        draw = best([&] { m.drawSegments(p.picture, nullptr, false); });
+        // The same number of pixels, three bytes each, row after row through the picture.
+        fill = best([&] {
+            const size_t rowBytes = size_t(p.picture.width()) * 3;
+            double left = pixels * 3;
+            uint8_t v = 0;
+            for (int y = 0; left > 0; y = (y + 1) % p.picture.height(), left -= double(rowBytes)) {
+                std::memset(p.picture.scanLine(y), ++v, std::min<size_t>(rowBytes, size_t(left)));
+            }
+            benchmark::ClobberMemory();
+        });
+    }
+    st.counters["pixels"] = pixels;
+    st.counters["draw_pixels_per_s"] = pixels / draw;
+    st.counters["fill_pixels_per_s"] = pixels / fill;
+    st.counters["ratio"] = draw / fill;
 }
 
 // The segments alone, drawn into the repeat as the yarn map draws them (no background fill and
@@ -262,12 +292,15 @@ void BM_SegmentsOnly(benchmark::State& st, std::string name) {
     st.counters["segments"] = double(segments);
 }
 
-void BM_MeshPass(benchmark::State& st, std::string name, bool spandex) {
+void BM_MeshPass(benchmark::State& st, std::string name, bool spandex, int threads) {
     Prepared& p = prepared(name);
     YarnmapScratch scratch;
+    BandPool pool(threads);
     Tricot t(*p.relaxed);
     SimRandom r(1);
     Yarnmap m = makeMap(p, r, scratch);
+    m.streamed = true;
+    m.setPool(&pool);
     m.buildSegments(t);
     m.drawSegments(p.picture, nullptr, false);
     BarFlags flags{};
@@ -282,40 +315,46 @@ void BM_MeshPass(benchmark::State& st, std::string name, bool spandex) {
     }
 }
 
-void BM_Treatment(benchmark::State& st, std::string name, int method) {
+void BM_Treatment(benchmark::State& st, std::string name, int method, int threads) {
     Prepared& p = prepared(name);
     TreatmentSettings t = p.doc.treatment;
     t.method = method;
     t.fitToCourses(p.courses);
     for (auto& rec : t.records) rec = {0, 1, 1, 1, 1, 1};
     TreatmentScratch scratch;
+    BandPool pool(threads);
     SimRandom r(1);
     for (auto _ : st) {
         st.PauseTiming();
         Tricot g(*p.relaxed);
         st.ResumeTiming();
         treatmentPrePass(t, g, false);
-        treatmentImagePass(t, g, false, p.picture, p.rw, p.rh, r, nullptr, &scratch);
+        treatmentImagePass(t, g, false, p.picture, p.rw, p.rh, r, nullptr, &scratch, &pool);
     }
 }
 
-void BM_RunSimulation(benchmark::State& st, std::string name) {
+void BM_RunSimulation(benchmark::State& st, std::string name, int threads) {
     Prepared& p = prepared(name);
     SimulationContext ctx;
     SimulationOptions opt;
     opt.boxWidth = kBoxWidth;
     opt.boxHeight = kBoxHeight;
+    opt.threads = threads;
     TCorvanBitmap pic;
     using Clock = std::chrono::steady_clock;
     // Best run against best memset: the machine may be shared, and both are measured warm.
     Clock::duration spent = Clock::duration::max();
+    double cpu = 1e300;
     for (auto _ : st) {
         const Clock::time_point t0 = Clock::now();
+        const double c0 = cpuSeconds();
         RunSimulation(p.doc, opt, pic, ctx);
         spent = std::min(spent, Clock::now() - t0);
+        cpu = std::min(cpu, cpuSeconds() - c0);
     }
     st.counters["width"] = pic.width();
     st.counters["height"] = pic.height();
+    st.counters["cpu_s"] = cpu;
     // The yardstick: one memset over the finished picture (warm, best of several).
     if (!pic.empty()) {
         Clock::duration best = Clock::duration::max();
@@ -330,8 +369,9 @@ void BM_RunSimulation(benchmark::State& st, std::string name) {
     }
 }
 
-const char* const kDesigns[] = {"default", "tricot",   "locknit",     "sharkskin", "queenscord", "satin_3bar",
-                                "powernet", "marquisette", "el_repeat", "large_200", "large"};
+const char* const kDesigns[] = {"default",    "tricot",     "locknit",  "sharkskin",
+                                "queenscord", "satin_3bar", "powernet", "marquisette",
+                                "el_repeat",  "large_200",  "large"};
 
 int registerAll() {
     for (const char* d : kDesigns) {
@@ -345,13 +385,20 @@ int registerAll() {
         unit(benchmark::RegisterBenchmark(("relax/" + n).c_str(), BM_Relax, n));
         unit(benchmark::RegisterBenchmark(("buildSegments/" + n).c_str(), BM_BuildSegments, n));
         unit(benchmark::RegisterBenchmark(("segmentsOnly/" + n).c_str(), BM_SegmentsOnly, n));
-        unit(benchmark::RegisterBenchmark(("drawSegments/" + n).c_str(), BM_DrawSegments, n, false));
-        unit(benchmark::RegisterBenchmark(("drawSegments_random/" + n).c_str(), BM_DrawSegments, n, true));
-        unit(benchmark::RegisterBenchmark(("spandexSolid/" + n).c_str(), BM_MeshPass, n, true));
-        unit(benchmark::RegisterBenchmark(("runInBrightness/" + n).c_str(), BM_MeshPass, n, false));
-        unit(benchmark::RegisterBenchmark(("shearing/" + n).c_str(), BM_Treatment, n, 1));
-        unit(benchmark::RegisterBenchmark(("loopRaising/" + n).c_str(), BM_Treatment, n, 2));
-        unit(benchmark::RegisterBenchmark(("runSimulation/" + n).c_str(), BM_RunSimulation, n));
+        for (int threads : {1, 2}) {
+            const std::string t = "/threads:" + std::to_string(threads);
+            unit(benchmark::RegisterBenchmark(("drawSegments/" + n + t).c_str(), BM_DrawSegments, n, false,
+                                              threads));
+            unit(benchmark::RegisterBenchmark(("spandexSolid/" + n + t).c_str(), BM_MeshPass, n, true,
+                                              threads));
+            unit(benchmark::RegisterBenchmark(("loopRaising/" + n + t).c_str(), BM_Treatment, n, 2, threads));
+            unit(benchmark::RegisterBenchmark(("runSimulation/" + n + t).c_str(), BM_RunSimulation, n,
+                                              threads));
+        }
+        unit(benchmark::RegisterBenchmark(("drawSegments_random/" + n).c_str(), BM_DrawSegments, n, true, 1));
+        unit(benchmark::RegisterBenchmark(("runInBrightness/" + n).c_str(), BM_MeshPass, n, false, 1));
+        unit(benchmark::RegisterBenchmark(("shearing/" + n).c_str(), BM_Treatment, n, 1, 1));
+        unit(benchmark::RegisterBenchmark(("pixelsVsFill/" + n).c_str(), BM_PixelsVsFill, n));
     }
     return 0;
 }
@@ -396,9 +443,115 @@ int relaxPhases() {
             full = std::min(full, std::chrono::duration<double>(t3 - t2).count());
         }
         const double k = 1e9 / nodes;
-        std::printf("%-10s %7.0f nodes: prepare %.1f ns/node, prepare+shade %.1f, relax %.1f (%.2f ns/update)\n",
-                    name, nodes, prep * k, shade * k, full * k, full * k / 32);
+        std::printf(
+            "%-10s %7.0f nodes: prepare %.1f ns/node, prepare+shade %.1f, relax %.1f (%.2f ns/update)\n",
+            name, nodes, prep * k, shade * k, full * k, full * k / 32);
     }
+    return 0;
+}
+
+// The whole run of the large design on 1 and on 2 threads, alternately, best of `rounds` each:
+// wall time, CPU time of the process, the speed-up, and whether the pictures are byte for byte
+// the same.
+int threadsSpeedup(int rounds) {
+    Prepared& p = prepared("large");
+    SimulationOptions opt;
+    opt.boxWidth = kBoxWidth;
+    opt.boxHeight = kBoxHeight;
+    opt.seed = 1;
+    SimulationContext ctx[2];
+    TCorvanBitmap pic[2];
+    double wall[2] = {1e300, 1e300}, cpu[2] = {1e300, 1e300};
+    // Per step (caption): wall and process CPU seconds of the best round.
+    const int kSteps = 7;
+    const char* stepNames[kSteps] = {"links", "relax+sides", "draw", "spandex", "run-in", "treatment", "end"};
+    auto stepOf = [](int caption) {
+        switch (caption) {
+        case CaptionBuildLinks:
+            return 0;
+        case CaptionRelax:
+            return 1;
+        case CaptionDrawSegments:
+            return 2;
+        case CaptionSpandex:
+            return 3;
+        case CaptionRunIn:
+            return 4;
+        case CaptionTreatment:
+            return 5;
+        default:
+            return -1;
+        }
+    };
+    double stepWall[2][kSteps] = {}, stepCpu[2][kSteps] = {};
+    using Clock = std::chrono::steady_clock;
+    for (int r = 0; r <= rounds; ++r)
+        for (int k = 0; k < 2; ++k) {
+            opt.threads = k + 1;
+            ctx[k].inlayMemory = InlayMemory{};
+            double w[kSteps] = {}, c[kSteps] = {};
+            int step = -1;
+            Clock::time_point mark = Clock::now();
+            double cmark = cpuSeconds();
+            auto close = [&](int next) {
+                const Clock::time_point now = Clock::now();
+                const double cnow = cpuSeconds();
+                if (step >= 0) {
+                    w[step] += std::chrono::duration<double>(now - mark).count();
+                    c[step] += cnow - cmark;
+                }
+                step = next, mark = now, cmark = cnow;
+            };
+            opt.caption = [&](int caption) {
+                if (stepOf(caption) >= 0) close(stepOf(caption));
+            };
+            const Clock::time_point t0 = Clock::now();
+            const double c0 = cpuSeconds();
+            RunSimulation(p.doc, opt, pic[k], ctx[k]);
+            close(-1);
+            if (r == 0) continue; // the first round allocates
+            const double total = std::chrono::duration<double>(Clock::now() - t0).count();
+            if (total < wall[k]) {
+                for (int i = 0; i < kSteps; ++i) stepWall[k][i] = w[i], stepCpu[k][i] = c[i];
+            }
+            wall[k] = std::min(wall[k], total);
+            cpu[k] = std::min(cpu[k], cpuSeconds() - c0);
+        }
+    const bool same = pic[0].pixelBytes() == pic[1].pixelBytes() && !pic[0].empty() &&
+                      std::memcmp(pic[0].pixels(), pic[1].pixels(), pic[0].pixelBytes()) == 0;
+    std::printf("large design, %d x %d picture, best of %d:\n", pic[0].width(), pic[0].height(), rounds);
+    std::printf("  1 thread : %.3f s wall, %.3f s CPU\n", wall[0], cpu[0]);
+    std::printf("  2 threads: %.3f s wall, %.3f s CPU\n", wall[1], cpu[1]);
+    std::printf("  speed-up %.2fx; pictures %s\n", wall[0] / wall[1], same ? "identical" : "DIFFER");
+    std::printf("  step          1 thread wall/CPU     2 threads wall/CPU\n");
+    for (int i = 0; i < kSteps - 1; ++i)
+        std::printf("  %-12s %8.3f / %-8.3f     %8.3f / %-8.3f\n", stepNames[i], stepWall[0][i],
+                    stepCpu[0][i], stepWall[1][i], stepCpu[1][i]);
+    return same ? 0 : 1;
+}
+
+// Writes the large design with the simulation settings of the benchmarks (zoom 4, the box
+// 800 x 600) to path, and prints the bytes of its finished picture and of its grid (nodes and
+// their records after a run), for bench/simulate_peak_memory.sh.
+int writeLarge(const char* path) {
+    Prepared& p = prepared("large");
+    SimulationContext ctx;
+    SimulationOptions opt;
+    opt.boxWidth = kBoxWidth;
+    opt.boxHeight = kBoxHeight;
+    TCorvanBitmap pic;
+    if (RunSimulation(p.doc, opt, pic, ctx).status != SimulationStatus::Ok) return 1;
+    const Tricot& g = ctx.grid;
+    double grid = double(g.nodes.capacity()) * sizeof(Octopus) + double(g.mirrorCount()) * sizeof(MirrorLink);
+    for (const Octopus& n : g.nodes)
+        grid += double(n.yarnLinks.capacity()) * sizeof(YarnLink) +
+                double(n.inlayLinks.capacity()) * sizeof(InlayLink) +
+                double(n.loops.capacity()) * sizeof(LoopRecord);
+    Document doc;
+    makeLarge(doc);
+    doc.simulationData = p.doc.simulationData;
+    if (!saveDesign(path, doc, 0)) return 1;
+    std::printf("picture %zu\ngrid %.0f\n", pic.pixelBytes(), grid);
     return 0;
 }
 
@@ -408,6 +561,9 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--relax-once") == 0) return relaxOnce();
         if (std::strcmp(argv[i], "--relax-phases") == 0) return relaxPhases();
+        if (std::strcmp(argv[i], "--threads-speedup") == 0)
+            return threadsSpeedup(i + 1 < argc ? std::max(1, std::atoi(argv[i + 1])) : 2);
+        if (std::strcmp(argv[i], "--write-large") == 0 && i + 1 < argc) return writeLarge(argv[i + 1]);
     }
     registerAll();
     benchmark::Initialize(&argc, argv);

@@ -32,7 +32,7 @@ const std::map<std::string, Command>& commands() {
                         "                                      a lapping text as the editors read it"}},
         {"simulate",
          {simulatePicture, "simulate FILE -o OUT.(png|bmp|jpg) [--zoom Z] [--box WxH] [--seed N] [--back]\n"
-                           "                  [--fuzz N] [--effect none|solid|wave] [--no-optimize]\n"
+                           "                  [--fuzz N] [--effect none|solid|wave] [--no-optimize] [--threads N]\n"
                            "                                      the simulated fabric picture"}},
         {"runin",
          {runInValues, "runin FILE --bar N --formula|--optimize [--json]\n"

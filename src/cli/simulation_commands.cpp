@@ -23,6 +23,7 @@ int simulatePicture(Args args) {
     auto fuzz = args.option("--fuzz");
     auto effect = args.option("--effect");
     bool noOptimize = args.flag("--no-optimize");
+    auto threads = args.intOption("--threads", 0, 64); // 0 follows the machine
     auto pos = args.positionals();
     if (args.hasError()) return usageError(args.error());
     if (pos.size() != 1 || !out) return usageError("simulate takes a design file and -o OUT.(png|bmp|jpg)");
@@ -47,6 +48,9 @@ int simulatePicture(Args args) {
         if (seed->empty() || *end) return usageError("--seed takes a whole number");
         options.seed = s;
     }
+
+    // Any thread count gives the same picture.
+    if (threads) options.threads = *threads;
 
     Document doc;
     if (int rc = openDesignFresh(pos[0], doc)) return rc;

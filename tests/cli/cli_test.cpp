@@ -201,3 +201,19 @@ TEST_F(Cli, PathsNameTheUsersFoldersNeverTheProgramFolder) {
     EXPECT_NE(plain.out.find("programDirectory  " + data), std::string::npos) << plain.out;
     EXPECT_EQ(run({"paths", "extra"}).code, 1);
 }
+
+TEST_F(Cli, SimulateGivesTheSamePictureOnAnyThreadCount) {
+    std::vector<std::string> outs;
+    for (const char* threads : {"1", "2", "3", "0"}) {
+        const std::string out = path((std::string("t") + threads + ".bmp").c_str());
+        Outcome r = run({"simulate", (kentra::test::examplesDir() + "/powernet.trc"), "-o", out, "--seed", "5", "--box",
+                         "300x200", "--effect", "solid", "--threads", threads});
+        ASSERT_EQ(r.code, 0) << r.err;
+        outs.push_back(slurp(out));
+    }
+    for (size_t i = 1; i < outs.size(); ++i) EXPECT_EQ(outs[i], outs[0]) << i;
+    for (const char* bad : {"-1", "65", "two"})
+        EXPECT_EQ(run({"simulate", (kentra::test::examplesDir() + "/powernet.trc"), "-o", path("x.bmp"), "--threads", bad}).code,
+                  1)
+            << bad;
+}

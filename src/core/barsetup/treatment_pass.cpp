@@ -1,9 +1,12 @@
 #include "core/barsetup/treatment_pass.h"
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 
 #include "core/barsetup/treatment.h"
+#include "core/simulation/band_pool.h"
 #include "core/simulation/tricot.h"
 #include "core/yarn/yarn.h"
 
@@ -44,7 +47,7 @@ int treatmentPrePass(const TreatmentSettings& t, Tricot& grid, bool backView) {
 
 bool treatmentImagePass(const TreatmentSettings& t, const Tricot& grid, bool backView, TCorvanBitmap& image,
                         int W, int H, SimRandom& random, const SimProgress* progress,
-                        TreatmentScratch* scratch) {
+                        TreatmentScratch* scratch, BandPool* pool) {
     const int method = t.method;
     if (backView || (method != TreatmentSettings::Shearing && method != TreatmentSettings::LoopRaising))
         return true;
@@ -55,10 +58,14 @@ bool treatmentImagePass(const TreatmentSettings& t, const Tricot& grid, bool bac
     PercentReporter report(progress);
     TreatmentScratch own;
     TreatmentScratch& s = scratch ? *scratch : own;
-    if (W < 1 || H < 1 || !copyFirstRepeat(image, s.work, W, H)) {
+    // The first tile is treated in place and then copied over the others; a picture smaller
+    // than one repeat goes through a copy.
+    const bool direct = !image.empty() && image.bits() == 24 && image.width() >= W && image.height() >= H;
+    if (W < 1 || H < 1 || (!direct && !copyFirstRepeat(image, s.work, W, H))) {
         report(100);
         return false;
     }
+    const RepeatView work = direct ? RepeatView::of(image, W, H) : RepeatView::of(s.work, W, H);
     const bool shearing = method == TreatmentSettings::Shearing;
     const size_t n = size_t(wales) * size_t(courses);
     auto idx = [&](int w, int c) { return size_t(c) * size_t(wales) + size_t(w); };
@@ -127,73 +134,114 @@ bool treatmentImagePass(const TreatmentSettings& t, const Tricot& grid, bool bac
     }
 
     const double wp = grid.walePitch, cp = grid.coursePitch;
-    TCorvanBitmap& work = s.work;
-    for (int w = 0; w < wales; ++w) {
-        report(w * 100 / wales);
-        if (report.cancelled()) return false;
-        const int w1 = (w + 1) % wales;
-        for (int c = 0; c < courses; ++c) {
-            const MeshQuad& q = s.quads[idx(w, c)];
-            if (!q.drawable()) continue;
-            const int c1 = (c + 1) % courses;
-            const size_t cells[4] = {idx(w, c), idx(w1, c), idx(w, c1), idx(w1, c1)};
-            forEachQuadPixel(q, false, [&](int x, int y) {
-                int xm = x % W, ym = y % H;
-                if (xm < 0) xm += W;
-                if (ym < 0) ym += H;
-                uint8_t* px = work.scanLine(H - 1 - ym) + 3 * size_t(backView ? xm : W - 1 - xm);
-                const double dB = q.bottom.distance(x, y), dT = q.top.distance(x, y);
-                const double dL = q.left.distance(x, y), dR = q.rightEdge.distance(x, y);
-                double u = 0, v = 0;
-                if (dL + dR != 0 && dB + dT != 0) {
-                    u = std::trunc(dL * wp / (dL + dR));
-                    v = std::trunc(dB * cp / (dB + dT));
+    // One cell's pixels; visit(x, y) over the cell's pixels in turn.
+    auto cellPixels = [&](int w, int c, auto&& visit) {
+        const MeshQuad& q = s.quads[idx(w, c)];
+        const int w1 = (w + 1) % wales, c1 = (c + 1) % courses;
+        const size_t cells[4] = {idx(w, c), idx(w1, c), idx(w, c1), idx(w1, c1)};
+        visit(q, [&, cells](int x, int y) {
+            int xm = x % W, ym = y % H;
+            if (xm < 0) xm += W;
+            if (ym < 0) ym += H;
+            uint8_t* px = work.row(H - 1 - ym) + 3 * size_t(backView ? xm : W - 1 - xm);
+            const double dB = q.bottom.distance(x, y), dT = q.top.distance(x, y);
+            const double dL = q.left.distance(x, y), dR = q.rightEdge.distance(x, y);
+            double u = 0, v = 0;
+            if (dL + dR != 0 && dB + dT != 0) {
+                u = std::trunc(dL * wp / (dL + dR));
+                v = std::trunc(dB * cp / (dB + dT));
+            }
+            if (shearing) {
+                const double a0 = (wp - u) * (cp - v), a1 = (cp - v) * u, a2 = (wp - u) * v, a3 = u * v;
+                double wt[4] = {a0 * a0, a1 * a1, a2 * a2, a3 * a3};
+                int count = 0;
+                double sum = 0;
+                for (int i = 0; i < 4; ++i) {
+                    if (!treated[cells[i]])
+                        wt[i] = 0;
+                    else
+                        ++count;
+                    sum += wt[i];
                 }
-                if (shearing) {
-                    const double a0 = (wp - u) * (cp - v), a1 = (cp - v) * u, a2 = (wp - u) * v, a3 = u * v;
-                    double wt[4] = {a0 * a0, a1 * a1, a2 * a2, a3 * a3};
-                    int count = 0;
-                    double sum = 0;
-                    for (int i = 0; i < 4; ++i) {
-                        if (!treated[cells[i]])
-                            wt[i] = 0;
-                        else
-                            ++count;
-                        sum += wt[i];
-                    }
-                    if (count == 0 || !(sum > 0)) return;
-                    for (double& x0 : wt) x0 /= sum;
-                    const double k = 0.1 * count + 0.55;
-                    const double r = (random.next() % 100) * 0.01 / k;
-                    int chosen = -1;
-                    double cumulative = 0;
-                    for (int i = 0; i < 4 && chosen < 0; ++i) {
-                        cumulative += wt[i];
-                        if (r < cumulative) chosen = i;
-                    }
-                    if (chosen < 0 || !treated[cells[chosen]]) return;
-                    const auto& ys = yarns[cells[chosen]];
-                    bool any = false;
-                    for (const Yarn* yy : ys) any = any || yy;
-                    if (!any) return;
-                    const Yarn* yarn = nullptr;
-                    while (!yarn) yarn = ys[size_t(random.next() % 6)];
-                    const int j = random.next() % 64 - 32;
-                    px[0] = clampByte(double(((yarn->color >> 16) & 0xFF) + j));
-                    px[1] = clampByte(double(((yarn->color >> 8) & 0xFF) + j));
-                    px[2] = clampByte(double((yarn->color & 0xFF) + j));
-                } else {
-                    const double fx = u / wp, fy = v / cp;
-                    const double sv = ((1 - fx) * shade[cells[0]] + fx * shade[cells[1]]) * (1 - fy) +
-                                      ((1 - fx) * shade[cells[2]] + fx * shade[cells[3]]) * fy;
-                    px[0] = clampByte(std::trunc(px[0] * sv));
-                    px[1] = clampByte(std::trunc(px[1] * sv));
-                    px[2] = clampByte(std::trunc(px[2] * sv));
+                if (count == 0 || !(sum > 0)) return;
+                for (double& x0 : wt) x0 /= sum;
+                const double k = 0.1 * count + 0.55;
+                const double r = (random.next() % 100) * 0.01 / k;
+                int chosen = -1;
+                double cumulative = 0;
+                for (int i = 0; i < 4 && chosen < 0; ++i) {
+                    cumulative += wt[i];
+                    if (r < cumulative) chosen = i;
                 }
-            });
+                if (chosen < 0 || !treated[cells[chosen]]) return;
+                const auto& ys = yarns[cells[chosen]];
+                bool any = false;
+                for (const Yarn* yy : ys) any = any || yy;
+                if (!any) return;
+                const Yarn* yarn = nullptr;
+                while (!yarn) yarn = ys[size_t(random.next() % 6)];
+                const int j = random.next() % 64 - 32;
+                px[0] = clampByte(double(((yarn->color >> 16) & 0xFF) + j));
+                px[1] = clampByte(double(((yarn->color >> 8) & 0xFF) + j));
+                px[2] = clampByte(double((yarn->color & 0xFF) + j));
+            } else {
+                const double fx = u / wp, fy = v / cp;
+                const double sv = ((1 - fx) * shade[cells[0]] + fx * shade[cells[1]]) * (1 - fy) +
+                                  ((1 - fx) * shade[cells[2]] + fx * shade[cells[3]]) * fy;
+                px[0] = clampByte(std::trunc(px[0] * sv));
+                px[1] = clampByte(std::trunc(px[1] * sv));
+                px[2] = clampByte(std::trunc(px[2] * sv));
+            }
+        });
+    };
+    if (shearing) {
+        // Every pixel draws from the one generator in turn: one thread, cell after cell.
+        for (int w = 0; w < wales; ++w) {
+            report(w * 100 / wales);
+            if (report.cancelled()) return false;
+            for (int c = 0; c < courses; ++c) {
+                if (!s.quads[idx(w, c)].drawable()) continue;
+                cellPixels(w, c, [](const MeshQuad& q, auto&& fn) { forEachQuadPixel(q, false, fn); });
+            }
         }
+        if (direct) tileRowsInPlace(image, W, H, 0, H);
+    } else {
+        // Loop raising draws nothing at random: bands of rows, each shading the pixels it owns
+        // cell after cell in the same order as one pass would.
+        QuadBands& qb = s.quadBands;
+        bandQuads(s.quads, wales, false, H, bandRowsFor(W, H, pool ? pool->threads() : 1), qb);
+        std::atomic<int> done{0};
+        std::atomic<bool> stop{false};
+        auto task = [&](int b, int) {
+            if (stop.load(std::memory_order_relaxed)) return;
+            if (report.cancelled()) {
+                stop.store(true);
+                return;
+            }
+            for (uint32_t k = qb.first[size_t(b)]; k < qb.first[size_t(b) + 1]; ++k) {
+                const uint32_t index = qb.quads[k];
+                cellPixels(
+                    int(index % uint32_t(wales)), int(index / uint32_t(wales)),
+                    [&](const MeshQuad& q, auto&& fn) { forEachQuadPixelInBand(q, false, qb, b, fn); });
+            }
+            if (direct) {
+                const int lo = b * qb.bandRows, hi = std::min(H, lo + qb.bandRows) - 1;
+                tileRowsInPlace(image, W, H, H - 1 - hi, H - lo);
+            }
+            done.fetch_add(1, std::memory_order_relaxed);
+        };
+        auto tick = [&] { report(int(int64_t(done.load()) * 100 / std::max(1, qb.bands))); };
+        if (pool) {
+            pool->run(qb.bands, task, tick);
+        } else {
+            for (int b = 0; b < qb.bands; ++b) {
+                task(b, 0);
+                tick();
+            }
+        }
+        if (stop.load() || report.cancelled()) return false;
     }
-    tileRepeat(work, image);
+    if (!direct) tileRepeat(s.work, image, pool);
     report(100);
     return true;
 }

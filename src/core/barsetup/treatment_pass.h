@@ -13,12 +13,14 @@
 namespace kentra {
 
 class Tricot;
+class BandPool;
 class TreatmentSettings;
 struct Octopus;
 
 // Buffers of the picture pass, kept by the caller between runs.
 struct TreatmentScratch {
-    TCorvanBitmap work;
+    TCorvanBitmap work; // only for a picture smaller than one repeat
+    QuadBands quadBands;
     std::vector<MeshQuad> quads;
     std::vector<uint8_t> present;
 };
@@ -33,10 +35,11 @@ int treatmentPrePass(const TreatmentSettings& t, Tricot& grid, bool backView);
 
 // The picture pass on image, whose tiles are repeatWidth x repeatHeight pixels. The settings'
 // records are expected to follow the course count (TreatmentSettings::fitToCourses). True when
-// the picture is done (or nothing was to be done); false when cancelled or the work picture
-// cannot be made ("Message" 68), with the picture left as it was.
+// the picture is done (or nothing was to be done); false when the work picture cannot be made
+// ("Message" 68, the picture left as it was) or when cancelled (the picture may then be partly
+// treated). Loop raising shares its rows out to the pool's threads, with the same pixels.
 bool treatmentImagePass(const TreatmentSettings& t, const Tricot& grid, bool backView, TCorvanBitmap& image,
                         int repeatWidth, int repeatHeight, SimRandom& random, const SimProgress* progress,
-                        TreatmentScratch* scratch = nullptr);
+                        TreatmentScratch* scratch = nullptr, BandPool* pool = nullptr);
 
 } // namespace kentra

@@ -100,4 +100,10 @@ bool writeCaptureVisible(const std::string& programDir, bool visible) {
     return openSettingsFile(programDir, kMainIni).writeBool(kCapture, kCaptureVisible, visible);
 }
 
+int readSimulationThreads(const std::string& programDir) {
+    const int n =
+        openSettingsFile(programDir, kEnvironmentIni).readInteger(kSimulationSection, kSimulationThreads, 0);
+    return n < 0 ? 0 : std::min(n, 64);
+}
+
 } // namespace kentra

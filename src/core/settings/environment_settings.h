@@ -36,6 +36,8 @@ inline constexpr char kPrinterData[] = "Data";
 inline constexpr char kPrinterChain[] = "Chain";
 inline constexpr char kPrinterOption[] = "Option";
 inline constexpr char kPrinterMethod[] = "Method";
+inline constexpr char kSimulationSection[] = "Simulation";
+inline constexpr char kSimulationThreads[] = "Threads";
 
 // Main.ini
 inline constexpr char kCapture[] = "Capture";
@@ -114,5 +116,9 @@ int readLayerMode(const std::string& programDir);
 // Main.ini [Capture] "Visible": whether the capture window starts normal (default true).
 bool readCaptureVisible(const std::string& programDir);
 bool writeCaptureVisible(const std::string& programDir, bool visible);
+
+// Environment.ini [Simulation] "Threads": threads that draw a simulation, 0 (the default, also
+// for anything unreadable) following the machine; at most 64.
+int readSimulationThreads(const std::string& programDir);
 
 } // namespace kentra

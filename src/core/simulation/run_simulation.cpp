@@ -68,8 +68,11 @@ SimulationRun RunSimulation(Document& doc, const SimulationOptions& options, TCo
 
     Tricot& grid = ctx.grid;
     grid.reset(W, C, data.walePixels, data.coursePixels);
+    ctx.pool.setThreads(options.threads);
     Yarnmap map(run.repeatWidth, run.repeatHeight, data.background, data.fuzz, data.colorOnColor != 0, back,
                 data.zoom(), random, &ctx.yarnmap);
+    map.setPool(&ctx.pool);
+    map.streamed = true; // segments are made band by band while drawing, never all at once
 
     progress.caption(CaptionBuildLinks);
     if (!grid.buildLinks(layer, doc.guideBarData.brightnessByRunIn, ctx.inlayMemory, &progress)) {
@@ -104,7 +107,7 @@ SimulationRun RunSimulation(Document& doc, const SimulationOptions& options, TCo
     }
     progress.caption(CaptionTreatment);
     if (!treatmentImagePass(doc.treatment, grid, back, out, run.repeatWidth, run.repeatHeight, random,
-                            &progress, &ctx.treatment)) {
+                            &progress, &ctx.treatment, &ctx.pool)) {
         if (cancelled()) return run;
         run.passFailed = true;
     }

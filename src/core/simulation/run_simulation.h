@@ -7,6 +7,7 @@
 
 #include "core/barsetup/treatment_pass.h"
 #include "core/imaging/corvan_bitmap.h"
+#include "core/simulation/band_pool.h"
 #include "core/simulation/simulation_data.h"
 #include "core/simulation/tricot.h"
 #include "core/simulation/yarnmap.h"
@@ -24,6 +25,7 @@ struct SimulationContext {
     YarnmapScratch yarnmap;
     TreatmentScratch treatment;
     TCorvanBitmap work;
+    BandPool pool; // threads of the drawing and shading passes, kept from run to run
 };
 
 struct SimulationOptions {
@@ -31,6 +33,9 @@ struct SimulationOptions {
     int boxWidth = 0;  // picture box of the window, in pixels
     int boxHeight = 0;
     const std::atomic<bool>* cancel = nullptr;
+    // Threads that draw and shade in bands of rows, the calling thread included; 0 follows the
+    // machine. The picture is the same for every count.
+    int threads = 0;
     std::function<void(int caption)> caption;  // SimCaption of the step that starts
     std::function<void(int percent)> progress; // 0..100 within the step
     // The window's setting edits, checked and corrected in place. Without them the stored

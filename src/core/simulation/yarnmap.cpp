@@ -1,6 +1,7 @@
 #include "core/simulation/yarnmap.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -17,17 +18,17 @@ uint8_t clampByte(double v) {
     return uint8_t(v);
 }
 
-void fillBackground(TCorvanBitmap& pic, int color) {
+void fillRows(const RepeatView& v, int rowLo, int rowHi, int color) {
     const uint8_t b = uint8_t((color >> 16) & 0xFF), g = uint8_t((color >> 8) & 0xFF),
                   r = uint8_t(color & 0xFF);
-    if (pic.height() < 1) return;
-    uint8_t* first = pic.scanLine(0);
-    for (int x = 0; x < pic.width(); ++x) {
+    if (rowLo > rowHi) return;
+    uint8_t* first = v.row(rowLo);
+    for (int x = 0; x < v.width; ++x) {
         first[3 * x] = b;
         first[3 * x + 1] = g;
         first[3 * x + 2] = r;
     }
-    for (int y = 1; y < pic.height(); ++y) std::memcpy(pic.scanLine(y), first, size_t(pic.width()) * 3);
+    for (int y = rowLo + 1; y <= rowHi; ++y) std::memcpy(v.row(y), first, size_t(v.width) * 3);
 }
 
 bool ensure24(TCorvanBitmap& pic, int w, int h) {
@@ -63,31 +64,31 @@ struct Band {
 
 } // namespace
 
-struct Yarnmap::Style {
-    double W = 0;
-    double half = 0;
-    bool picture = false;
-    double red = 0, green = 0, blue = 0, trans = 0.3, refl = 0.3;
-    const uint8_t* image = nullptr;
-    int pw = 0, ph = 0;
-    int offset = 0;
-};
-
 Yarnmap::Yarnmap(int rw, int rh, int bg, int fz, bool coc, bool back, double z, SimRandom& random,
                  YarnmapScratch* scratch)
     : repeatWidth(rw), repeatHeight(rh), fuzz(fz), backView(back ? 1 : 0), colorOnColor(coc ? 1 : 0),
       background(bg), random_(random), scratch_(scratch ? scratch : &ownScratch_) {
     zoom = (z >= 1 && z < 1e6) ? int(z) : 1;
-    std::vector<YarnSegment>* lists[5] = {&lastBarFloats, &heads, &bodies, &legs, &firstBarFloats};
+    const Lists lists = ownLists();
     for (int i = 0; i < 5; ++i) {
-        lists[i]->swap(scratch_->segments[size_t(i)]);
-        lists[i]->clear();
+        lists[size_t(i)]->swap(scratch_->segments[size_t(i)]);
+        lists[size_t(i)]->clear();
     }
 }
 
 Yarnmap::~Yarnmap() {
-    std::vector<YarnSegment>* lists[5] = {&lastBarFloats, &heads, &bodies, &legs, &firstBarFloats};
-    for (int i = 0; i < 5; ++i) lists[i]->swap(scratch_->segments[size_t(i)]);
+    const Lists lists = ownLists();
+    for (int i = 0; i < 5; ++i) lists[size_t(i)]->swap(scratch_->segments[size_t(i)]);
+}
+
+Yarnmap::Lists Yarnmap::ownLists() const {
+    // The stored lists, writable for buildSegments; const callers only read through them.
+    Yarnmap* self = const_cast<Yarnmap*>(this);
+    return {&self->firstBarFloats, &self->legs, &self->bodies, &self->heads, &self->lastBarFloats};
+}
+
+int Yarnmap::threadCount() const {
+    return pool_ ? pool_->threads() : 1;
 }
 
 double Yarnmap::yarnWidth(const Yarn& y) const {
@@ -102,18 +103,19 @@ double Yarnmap::loopSizeFactor(int order) {
     return order >= 0 && order < 6 ? f[order] : 0.0;
 }
 
-void Yarnmap::makeLink(int bar, Yarn* yarn, int kind, const SimPoint& a, const SimPoint& b) {
+void Yarnmap::makeLink(const Lists& out, int bar, Yarn* yarn, int kind, const SimPoint& a,
+                       const SimPoint& b) const {
     const SimPoint a1{0.9 * a.x + 0.1 * b.x, 0.9 * a.y + 0.1 * b.y};
     const SimPoint b1{0.1 * a.x + 0.9 * b.x, 0.1 * a.y + 0.9 * b.y};
-    heads.push_back({bar, a.x, a.y, a1.x, a1.y, yarn});
+    out[3]->push_back({bar, a.x, a.y, a1.x, a1.y, yarn});
     std::vector<YarnSegment>& middle =
-        (kind == 2 || kind == 4) ? lastBarFloats : ((kind == 3 || kind == 5) ? firstBarFloats : bodies);
+        (kind == 2 || kind == 4) ? *out[4] : ((kind == 3 || kind == 5) ? *out[0] : *out[2]);
     middle.push_back({bar, a1.x, a1.y, b1.x, b1.y, yarn});
-    bodies.push_back({bar, b1.x, b1.y, b.x, b.y, yarn});
+    out[2]->push_back({bar, b1.x, b1.y, b.x, b.y, yarn});
 }
 
-void Yarnmap::makeLoop(int bar, Yarn* yarn, int order, int lapType, const SimPoint& P, const SimPoint& s,
-                       const SimPoint& H, const SimPoint& h) {
+void Yarnmap::makeLoop(const Lists& out, int bar, Yarn* yarn, int order, int lapType, const SimPoint& P,
+                       const SimPoint& s, const SimPoint& H, const SimPoint& h) const {
     const double E = loopSizeFactor(order);
     const double w = yarn ? yarnWidth(*yarn) : 0.0;
     SimPoint leg1, leg2;
@@ -139,18 +141,18 @@ void Yarnmap::makeLoop(int bar, Yarn* yarn, int order, int lapType, const SimPoi
     const SimPoint R2{H.x - E * h.x - 0.3 * w * E * u.x, H.y - E * h.y - 0.3 * w * E * u.y};
     const SimPoint V2{H.x - 0.5 * (H.x - leg2.x) - 0.5 * E * h.x - 0.2 * w * E * u.x,
                       H.y - 0.5 * (H.y - leg2.y) - 0.5 * E * h.y - 0.2 * w * E * u.y};
-    heads.push_back({bar, T0.x, T0.y, N1.x, N1.y, yarn});
-    heads.push_back({bar, T0.x, T0.y, N2.x, N2.y, yarn});
-    bodies.push_back({bar, N1.x, N1.y, R1.x, R1.y, yarn});
-    bodies.push_back({bar, N2.x, N2.y, R2.x, R2.y, yarn});
-    legs.push_back({bar, R1.x, R1.y, V1.x, V1.y, yarn});
-    legs.push_back({bar, V1.x, V1.y, leg1.x, leg1.y, yarn});
-    legs.push_back({bar, R2.x, R2.y, V2.x, V2.y, yarn});
-    legs.push_back({bar, V2.x, V2.y, leg2.x, leg2.y, yarn});
+    out[3]->push_back({bar, T0.x, T0.y, N1.x, N1.y, yarn});
+    out[3]->push_back({bar, T0.x, T0.y, N2.x, N2.y, yarn});
+    out[2]->push_back({bar, N1.x, N1.y, R1.x, R1.y, yarn});
+    out[2]->push_back({bar, N2.x, N2.y, R2.x, R2.y, yarn});
+    out[1]->push_back({bar, R1.x, R1.y, V1.x, V1.y, yarn});
+    out[1]->push_back({bar, V1.x, V1.y, leg1.x, leg1.y, yarn});
+    out[1]->push_back({bar, R2.x, R2.y, V2.x, V2.y, yarn});
+    out[1]->push_back({bar, V2.x, V2.y, leg2.x, leg2.y, yarn});
 }
 
-void Yarnmap::nodeSegments(int w, int c) {
-    Tricot& g = *grid;
+void Yarnmap::nodeSegments(const Lists& out, int w, int c) const {
+    const Tricot& g = *grid;
     const Octopus& n = g.nodeAt(w, c);
     const SimPoint P = g.position(w, c);
     const SimPoint s{n.sideX, n.sideY};
@@ -167,7 +169,7 @@ void Yarnmap::nodeSegments(int w, int c) {
                 if (orders < 64) orderBars[orders++] = l.bar;
             }
             if (l.mark != 0 || !next.active) continue;
-            makeLoop(l.bar, l.yarn, order, l.lapType, P, s, g.position(w, int64_t(c) + 1),
+            makeLoop(out, l.bar, l.yarn, order, l.lapType, P, s, g.position(w, int64_t(c) + 1),
                      {next.sideX, next.sideY});
         }
     }
@@ -175,11 +177,11 @@ void Yarnmap::nodeSegments(int w, int c) {
         if (l.kind == 0 || l.mark != 0) continue;
         SimPoint a, b;
         g.yarnLinkEnds(w, c, l, a, b);
-        makeLink(l.bar, l.yarn, l.kind, a, b);
+        makeLink(out, l.bar, l.yarn, l.kind, a, b);
     }
     for (const InlayLink& l : n.inlayLinks) {
         if (l.kind == 0 || l.mark != 0) continue;
-        makeLink(l.bar, l.yarn, l.kind, g.inlayPoint(w, c, l.fromSide),
+        makeLink(out, l.bar, l.yarn, l.kind, g.inlayPoint(w, c, l.fromSide),
                  g.inlayPoint(l.wale, l.course, l.toSide));
     }
 }
@@ -201,6 +203,7 @@ void Yarnmap::buildSegments(Tricot& g) {
             }
             g.computeSideVector(w, c, jx, jy);
         }
+    if (streamed) return;
     // Reserve once: large designs make millions of segments.
     size_t loops = 0, links = 0, floats = 0;
     for (const Octopus& n : g.nodes) {
@@ -214,12 +217,14 @@ void Yarnmap::buildSegments(Tricot& g) {
     legs.reserve(4 * loops);
     lastBarFloats.reserve(floats);
     firstBarFloats.reserve(floats);
+    const Lists lists = ownLists();
     for (int w = 0; w < g.wales; ++w)
         for (int c = 0; c < g.courses; ++c)
-            if (g.nodeAt(w, c).active) nodeSegments(w, c);
+            if (g.nodeAt(w, c).active) nodeSegments(lists, w, c);
 }
 
-void Yarnmap::drawCopy(TCorvanBitmap& pic, const Style& st, double ax, double ay, double bx, double by) {
+void Yarnmap::drawCopy(const RepeatView& pic, int rowLo, int rowHi, const Style& st, int offset, double ax,
+                       double ay, double bx, double by) const {
     const double ex = bx - ax, ey = by - ay;
     const double len = std::sqrt(ex * ex + ey * ey);
     if (len == 0) return;
@@ -228,10 +233,12 @@ void Yarnmap::drawCopy(TCorvanBitmap& pic, const Style& st, double ax, double ay
     const double grow = st.half + 1;
     const double bx0 = std::min(ax, bx) - grow, bx1 = std::max(ax, bx) + grow;
     const double by0 = std::min(ay, by) - grow, by1 = std::max(ay, by) + grow;
-    const int W = pic.width(), H = pic.height();
+    const int W = pic.width, H = pic.height;
     if (bx1 < 0 || by1 < 0 || bx0 > W - 1 || by0 > H - 1) return;
+    // Only the rows of the band being drawn: each band gets the same pixels as a whole drawing.
+    if (by1 < rowLo || by0 > rowHi) return;
     const int xStart = std::max(0, int(std::ceil(bx0))), xEnd = std::min(W - 1, int(std::floor(bx1)));
-    const int yStart = std::max(0, int(std::ceil(by0))), yEnd = std::min(H - 1, int(std::floor(by1)));
+    const int yStart = std::max(rowLo, int(std::ceil(by0))), yEnd = std::min(rowHi, int(std::floor(by1)));
     Band alongBand, acrossBand;
     alongBand.set(dx, 0, len);
     acrossBand.set(nx, -st.half, st.half);
@@ -254,14 +261,14 @@ void Yarnmap::drawCopy(TCorvanBitmap& pic, const Style& st, double ax, double ay
             spanStart[k] = int(std::ceil(lo));
             spanEnd[k] = int(std::floor(hi));
             if (spanStart[k] > spanEnd[k]) continue;
-            const uint8_t* row = pic.scanLine(y0 + k);
+            const uint8_t* row = pic.row(y0 + k);
             __builtin_prefetch(row + 3 * size_t(spanStart[k]), 1);
             __builtin_prefetch(row + 3 * size_t(spanEnd[k]) + 2, 1);
         }
         for (int k = 0; k < rows; ++k) {
             const int y = y0 + k;
             const double vy = y - ay;
-            uint8_t* row = pic.scanLine(y);
+            uint8_t* row = pic.row(y);
             for (int x = spanStart[k]; x <= spanEnd[k]; ++x) {
                 const double vx = x - ax;
                 const double along = vx * dx + vy * dy;
@@ -270,7 +277,7 @@ void Yarnmap::drawCopy(TCorvanBitmap& pic, const Style& st, double ax, double ay
                 if (!(along >= 0 && along <= len && aa <= st.half)) continue;
                 uint8_t* px = row + 3 * size_t(x);
                 if (st.picture) {
-                    const int col = int((int64_t(along / st.W * 100) % st.pw + st.offset) % st.pw);
+                    const int col = int((int64_t(along / st.W * 100) % st.pw + offset) % st.pw);
                     int64_t r = int64_t(across / st.W * 100 + st.ph / 2) % st.ph;
                     if (r < 0) r += st.ph;
                     const uint8_t* src = st.image + (size_t(r) * size_t(st.pw) + size_t(col)) * 3;
@@ -332,12 +339,14 @@ bool Yarnmap::styleOf(Yarn& y, Style& st) const {
 void Yarnmap::drawSegment(TCorvanBitmap& pic, const YarnSegment& s) {
     if (!s.yarn || pic.empty()) return;
     Style st;
-    if (styleOf(*s.yarn, st)) drawStyled(pic, s, st);
+    if (!styleOf(*s.yarn, st)) return;
+    // A yarn picture starts at a fresh random column for every segment.
+    const int offset = st.picture ? random_.next() % st.pw : 0;
+    drawStyled(RepeatView::of(pic, pic.width(), pic.height()), 0, pic.height() - 1, s, st, offset);
 }
 
-void Yarnmap::drawStyled(TCorvanBitmap& pic, const YarnSegment& s, Style& st) {
-    // A yarn picture starts at a fresh random column for every segment.
-    if (st.picture) st.offset = imageOffset_ = random_.next() % st.pw;
+void Yarnmap::drawStyled(const RepeatView& pic, int rowLo, int rowHi, const YarnSegment& s, const Style& st,
+                         int offset) const {
     const double ax = backView ? s.x0 : repeatWidth - 1 - s.x0;
     const double bx = backView ? s.x1 : repeatWidth - 1 - s.x1;
     const double ay = repeatHeight - 1 - s.y0;
@@ -347,7 +356,7 @@ void Yarnmap::drawStyled(TCorvanBitmap& pic, const YarnSegment& s, Style& st) {
     if (std::min(ax, bx) - grow >= 0 && std::max(ax, bx) + grow <= repeatWidth - 1 &&
         std::min(ay, by) - grow >= 0 && std::max(ay, by) + grow <= repeatHeight - 1) {
         // Wholly inside the repeat: every shifted copy would fall outside.
-        drawCopy(pic, st, ax, ay, bx, by);
+        drawCopy(pic, rowLo, rowHi, st, offset, ax, ay, bx, by);
         return;
     }
     auto tile = [](double v, int size) { return std::floor(v / size); };
@@ -361,26 +370,193 @@ void Yarnmap::drawStyled(TCorvanBitmap& pic, const YarnSegment& s, Style& st) {
     for (double i = ti0; i <= ti1; ++i)
         for (double j = tj0; j <= tj1; ++j) {
             const double ox = i * repeatWidth, oy = j * repeatHeight;
-            drawCopy(pic, st, ax - ox, ay - oy, bx - ox, by - oy);
+            drawCopy(pic, rowLo, rowHi, st, offset, ax - ox, ay - oy, bx - ox, by - oy);
         }
 }
 
-bool Yarnmap::drawAll(TCorvanBitmap& pic, PercentReporter& report) {
-    fillBackground(pic, background);
-    // Styles depend on the yarn only: work them out once per picture.
-    std::vector<std::pair<Yarn*, Style>> styles;
-    std::vector<uint8_t> usable;
-    auto styleFor = [&](Yarn* y) -> Style* {
-        for (size_t i = 0; i < styles.size(); ++i)
-            if (styles[i].first == y) return usable[i] ? &styles[i].second : nullptr;
-        styles.emplace_back(y, Style{});
-        usable.push_back(styleOf(*y, styles.back().second) ? 1 : 0);
-        return usable.back() ? &styles.back().second : nullptr;
+// Calls fn(band) for every band of rows the segment's copies may reach (a row to spare on each
+// side: a band too many draws nothing, a band too few would lose pixels).
+template <class Fn>
+void Yarnmap::segmentBands(const YarnSegment& s, const Style& st, int bandRows, Fn&& fn) const {
+    const double ax = backView ? s.x0 : repeatWidth - 1 - s.x0;
+    const double bx = backView ? s.x1 : repeatWidth - 1 - s.x1;
+    const double ay = repeatHeight - 1 - s.y0;
+    const double by = repeatHeight - 1 - s.y1;
+    if (!std::isfinite(ax) || !std::isfinite(ay) || !std::isfinite(bx) || !std::isfinite(by)) return;
+    const double grow = st.half + 1;
+    const int H = repeatHeight;
+    auto rows = [&](double lo, double hi) {
+        lo -= 1, hi += 1;
+        if (hi < 0 || lo > H - 1) return;
+        const int r0 = lo <= 0 ? 0 : int(std::ceil(lo));
+        const int r1 = hi >= H - 1 ? H - 1 : int(std::floor(hi));
+        for (int b = r0 / bandRows; b <= r1 / bandRows; ++b) fn(b);
     };
-    std::vector<YarnSegment>* front[5] = {&firstBarFloats, &legs, &bodies, &heads, &lastBarFloats};
-    std::vector<uint32_t>& order = scratch_->order;
+    const double lo = std::min(ay, by) - grow, hi = std::max(ay, by) + grow;
+    if (std::min(ax, bx) - grow >= 0 && std::max(ax, bx) + grow <= repeatWidth - 1 && lo >= 0 &&
+        hi <= H - 1) {
+        rows(lo, hi);
+        return;
+    }
+    auto tile = [](double v, int size) { return std::floor(v / size); };
+    const double ti0 = std::min(tile(ax, repeatWidth), tile(bx, repeatWidth)) - 1;
+    const double ti1 = std::max(tile(ax, repeatWidth), tile(bx, repeatWidth)) + 1;
+    const double tj0 = std::min(tile(ay, H), tile(by, H)) - 1;
+    const double tj1 = std::max(tile(ay, H), tile(by, H)) + 1;
+    if (ti1 - ti0 > 64 || tj1 - tj0 > 64) return;
+    for (double j = tj0; j <= tj1; ++j) rows(lo - j * H, hi - j * H);
+}
+
+void Yarnmap::prepareStyles() {
+    styleTable_.clear();
+    const Yarn* last = nullptr;
+    auto add = [&](Yarn* y) {
+        if (!y || y == last) return;
+        last = y;
+        for (const auto& e : styleTable_)
+            if (e.first == y) return;
+        Style st;
+        st.usable = styleOf(*y, st);
+        styleTable_.emplace_back(y, st);
+    };
+    if (!streamed) {
+        for (const std::vector<YarnSegment>* list : ownLists())
+            for (const YarnSegment& s : *list) add(s.yarn);
+        return;
+    }
+    // The yarns that will be drawn (the picture thickness is written for those only).
+    const Tricot& g = *grid;
+    for (int w = 0; w < g.wales; ++w)
+        for (int c = 0; c < g.courses; ++c) {
+            const Octopus& n = g.nodeAt(w, c);
+            if (!n.active) continue;
+            if (n.continues && g.nodeAt(w, int64_t(c) + 1).active)
+                for (const LoopRecord& l : n.loops)
+                    if (l.mark == 0) add(l.yarn);
+            for (const YarnLink& l : n.yarnLinks)
+                if (l.kind != 0 && l.mark == 0) add(l.yarn);
+            for (const InlayLink& l : n.inlayLinks)
+                if (l.kind != 0 && l.mark == 0) add(l.yarn);
+        }
+}
+
+const Yarnmap::Style* Yarnmap::styleFor(const Yarn* y) const {
+    for (const auto& e : styleTable_)
+        if (e.first == y) return e.second.usable ? &e.second : nullptr;
+    return nullptr;
+}
+
+int64_t Yarnmap::segmentCount() const {
+    if (!streamed || !grid) {
+        int64_t n = 0;
+        for (const std::vector<YarnSegment>* list : ownLists()) n += int64_t(list->size());
+        return n;
+    }
+    BandSegments b;
+    const Lists out = {&b.lists[0], &b.lists[1], &b.lists[2], &b.lists[3], &b.lists[4]};
+    int64_t n = 0;
+    for (int w = 0; w < grid->wales; ++w)
+        for (int c = 0; c < grid->courses; ++c) {
+            if (!grid->nodeAt(w, c).active) continue;
+            for (auto& l : b.lists) l.clear();
+            nodeSegments(out, w, c);
+            for (auto& l : b.lists) n += int64_t(l.size());
+        }
+    return n;
+}
+
+void Yarnmap::findBandItems(int bandRows, int bands) {
+    YarnmapScratch& sc = *scratch_;
+    const int threads = threadCount();
+    std::vector<std::vector<std::pair<uint32_t, uint32_t>>>& chunks = sc.chunkMarks;
+    if (!streamed) {
+        // Stored segments are numbered through the lists in front drawing order.
+        chunks.resize(1);
+        chunks[0].clear();
+        uint32_t id = 0;
+        std::vector<int64_t> lastOf(size_t(bands), -1);
+        for (int li = 0; li < 5; ++li) {
+            listBase_[size_t(li)] = id;
+            for (const YarnSegment& s : *ownLists()[size_t(li)]) {
+                if (const Style* st = s.yarn ? styleFor(s.yarn) : nullptr)
+                    segmentBands(s, *st, bandRows, [&](int b) {
+                        if (lastOf[size_t(b)] == int64_t(id)) return;
+                        lastOf[size_t(b)] = int64_t(id);
+                        chunks[0].push_back({uint32_t(b), id});
+                    });
+                ++id;
+            }
+        }
+        listBase_[5] = id;
+    } else {
+        // Nodes are numbered wale by wale, the order in which their segments join the lists.
+        const Tricot& g = *grid;
+        const int64_t nodes = int64_t(g.wales) * g.courses;
+        const int count = threads > 1 ? threads * 8 : 1;
+        chunks.resize(size_t(count));
+        auto task = [&](int k, int worker) {
+            BandSegments& bs = sc.threads[size_t(worker)];
+            std::vector<std::pair<uint32_t, uint32_t>>& marks = chunks[size_t(k)];
+            marks.clear();
+            const Lists out = {&bs.lists[0], &bs.lists[1], &bs.lists[2], &bs.lists[3], &bs.lists[4]};
+            for (int64_t key = nodes * k / count; key < nodes * (k + 1) / count; ++key) {
+                const int w = int(key / g.courses), c = int(key % g.courses);
+                if (!g.nodeAt(w, c).active) continue;
+                for (auto& l : bs.lists) l.clear();
+                nodeSegments(out, w, c);
+                bs.seen.clear();
+                for (const auto& l : bs.lists)
+                    for (const YarnSegment& s : l)
+                        if (const Style* st = s.yarn ? styleFor(s.yarn) : nullptr)
+                            segmentBands(s, *st, bandRows, [&](int b) {
+                                if (std::find(bs.seen.begin(), bs.seen.end(), uint32_t(b)) != bs.seen.end())
+                                    return;
+                                bs.seen.push_back(uint32_t(b));
+                                marks.push_back({uint32_t(b), uint32_t(key)});
+                            });
+            }
+        };
+        if (pool_)
+            pool_->run(count, task);
+        else
+            for (int k = 0; k < count; ++k) task(k, 0);
+    }
+    // Gather by band, keeping the numbering's order within each band.
+    std::vector<uint32_t>& first = sc.bandFirst;
+    first.assign(size_t(bands) + 2, 0);
+    for (const auto& marks : chunks)
+        for (const auto& m : marks) ++first[m.first + 2];
+    for (int b = 0; b < bands; ++b) first[size_t(b) + 2] += first[size_t(b) + 1];
+    sc.bandItems.resize(first[size_t(bands) + 1]);
+    for (const auto& marks : chunks)
+        for (const auto& m : marks) sc.bandItems[first[m.first + 1]++] = m.second;
+    first.pop_back();
+}
+
+void Yarnmap::collectBand(int band, BandSegments& out) const {
+    for (auto& l : out.lists) l.clear();
+    const YarnmapScratch& sc = *scratch_;
+    const uint32_t* items = sc.bandItems.data();
+    const uint32_t from = sc.bandFirst[size_t(band)], to = sc.bandFirst[size_t(band) + 1];
+    if (streamed) {
+        const Lists lists = {&out.lists[0], &out.lists[1], &out.lists[2], &out.lists[3], &out.lists[4]};
+        for (uint32_t k = from; k < to; ++k)
+            nodeSegments(lists, int(items[k] / grid->courses), int(items[k] % grid->courses));
+        return;
+    }
+    const auto own = ownLists();
+    int li = 0;
+    for (uint32_t k = from; k < to; ++k) {
+        const uint32_t id = items[k];
+        while (id >= listBase_[size_t(li) + 1]) ++li;
+        out.lists[size_t(li)].push_back((*own[size_t(li)])[id - listBase_[size_t(li)]]);
+    }
+}
+
+bool Yarnmap::drawLists(const RepeatView& v, int rowLo, int rowHi, const ConstLists& lists,
+                        std::vector<uint32_t>& order, PercentReporter* report) {
     for (int li = 0; li < 5; ++li) {
-        const std::vector<YarnSegment>& list = *front[backView ? 4 - li : li];
+        const std::vector<YarnSegment>& list = *lists[size_t(backView ? 4 - li : li)];
         if (list.empty()) continue;
         // Bars are drawn one after the other, each in list order: sort once by bar (stable)
         // rather than reading the whole list once per bar.
@@ -389,13 +565,29 @@ bool Yarnmap::drawAll(TCorvanBitmap& pic, PercentReporter& report) {
         maxBar = std::max(maxBar, 0);
         minBar = std::max(minBar, 0);
         const size_t bars = size_t(maxBar - minBar) + 1;
-        std::vector<uint32_t> starts(bars + 1, 0);
+        uint32_t startsSmall[65];
+        std::vector<uint32_t> startsBig;
+        uint32_t* starts = startsSmall;
+        if (bars + 1 > 65) {
+            startsBig.assign(bars + 1, 0);
+            starts = startsBig.data();
+        } else {
+            std::fill(startsSmall, startsSmall + bars + 1, 0u);
+        }
         for (const YarnSegment& s : list)
             if (s.bar >= minBar) ++starts[size_t(s.bar - minBar) + 1];
         for (size_t b = 0; b < bars; ++b) starts[b + 1] += starts[b];
         order.resize(starts[bars]);
         {
-            std::vector<uint32_t> next(starts.begin(), starts.end() - 1);
+            uint32_t nextSmall[64];
+            std::vector<uint32_t> nextBig;
+            uint32_t* next = nextSmall;
+            if (bars > 64) {
+                nextBig.assign(starts, starts + bars);
+                next = nextBig.data();
+            } else {
+                std::copy(starts, starts + bars, nextSmall);
+            }
             for (size_t i = 0; i < list.size(); ++i)
                 if (list[i].bar >= minBar) order[next[size_t(list[i].bar - minBar)]++] = uint32_t(i);
         }
@@ -403,12 +595,17 @@ bool Yarnmap::drawAll(TCorvanBitmap& pic, PercentReporter& report) {
             const size_t b = backView ? bars - 1 - step : step;
             for (uint32_t k = starts[b]; k < starts[b + 1]; ++k) {
                 const YarnSegment& s = list[order[k]];
-                if (s.yarn)
-                    if (Style* st = styleFor(s.yarn)) drawStyled(pic, s, *st);
+                if (const Style* st = s.yarn ? styleFor(s.yarn) : nullptr) {
+                    // A yarn picture starts at a fresh random column for every segment (drawn
+                    // only on the calling thread, in the whole drawing order).
+                    const int offset = st->picture ? random_.next() % st->pw : 0;
+                    drawStyled(v, rowLo, rowHi, s, *st, offset);
+                }
+                if (!report) continue;
                 ++count;
                 if ((count & 0xFF) == 0) {
-                    report(int(count * 100 / total));
-                    if (report.cancelled()) return false;
+                    (*report)(int(count * 100 / total));
+                    if (report->cancelled()) return false;
                 }
             }
         }
@@ -416,47 +613,120 @@ bool Yarnmap::drawAll(TCorvanBitmap& pic, PercentReporter& report) {
     return true;
 }
 
-bool Yarnmap::anyYarnPicture() const {
-    const Yarn* last = nullptr;
-    Style st;
-    for (const std::vector<YarnSegment>* list : {&lastBarFloats, &heads, &bodies, &legs, &firstBarFloats})
-        for (const YarnSegment& s : *list) {
-            if (!s.yarn || s.yarn == last) continue;
-            last = s.yarn;
-            if (styleOf(*s.yarn, st) && st.picture) return true;
+bool Yarnmap::drawWhole(TCorvanBitmap& repeat, PercentReporter& report) {
+    const RepeatView v = RepeatView::of(repeat, repeatWidth, repeatHeight);
+    fillRows(v, 0, repeatHeight - 1, background);
+    BandSegments& b = scratch_->threads[0];
+    ConstLists lists;
+    if (streamed) {
+        lists = {&b.lists[0], &b.lists[1], &b.lists[2], &b.lists[3], &b.lists[4]};
+    } else {
+        const Lists own = ownLists();
+        for (int i = 0; i < 5; ++i) lists[size_t(i)] = own[size_t(i)];
+    }
+    return drawLists(v, 0, repeatHeight - 1, lists, b.order, &report);
+}
+
+bool Yarnmap::drawBanded(TCorvanBitmap& picture, PercentReporter& report, int pictures) {
+    const int rw = repeatWidth, rh = repeatHeight;
+    // The repeat is drawn in place as the picture's first tile, band by band, and each band is
+    // copied to the other tiles while its rows are still in the cache.
+    const bool direct = picture.width() >= rw && picture.height() >= rh;
+    TCorvanBitmap* target = &picture;
+    if (!direct) {
+        if (!ensure24(scratch_->repeats[0], rw, rh)) return false;
+        target = &scratch_->repeats[0];
+    }
+    const RepeatView v = RepeatView::of(*target, rw, rh);
+    const int rows = bandRowsFor(rw, rh, threadCount());
+    const int bands = (rh + rows - 1) / rows;
+    findBandItems(rows, bands);
+    std::atomic<int> done{0};
+    std::atomic<bool> stop{false};
+    auto task = [&](int b, int worker) {
+        if (stop.load(std::memory_order_relaxed)) return;
+        if (report.cancelled()) {
+            stop.store(true);
+            return;
         }
-    return false;
+        BandSegments& bs = scratch_->threads[size_t(worker)];
+        collectBand(b, bs);
+        const int r0 = b * rows, r1 = std::min(rh, r0 + rows) - 1;
+        fillRows(v, r0, r1, background);
+        const ConstLists lists = {&bs.lists[0], &bs.lists[1], &bs.lists[2], &bs.lists[3], &bs.lists[4]};
+        drawLists(v, r0, r1, lists, bs.order, nullptr);
+        if (direct) tileRowsInPlace(picture, rw, rh, r0, r1 + 1);
+        done.fetch_add(1, std::memory_order_relaxed);
+    };
+    auto tick = [&] { report(int(int64_t(done.load()) * 100 / (int64_t(bands) * pictures))); };
+    if (pool_) {
+        pool_->run(bands, task, tick);
+    } else {
+        for (int b = 0; b < bands; ++b) {
+            task(b, 0);
+            tick();
+        }
+    }
+    if (stop.load() || report.cancelled()) return false;
+    if (!direct) tileRepeat(scratch_->repeats[0], picture, pool_);
+    return true;
 }
 
 bool Yarnmap::drawSegments(TCorvanBitmap& picture, const SimProgress* progress, bool randomness) {
     PercentReporter report(progress);
     report(0);
     if (picture.empty() || picture.bits() != 24 || repeatWidth < 1 || repeatHeight < 1) return false;
-    const int64_t segments =
-        int64_t(lastBarFloats.size() + heads.size() + bodies.size() + legs.size() + firstBarFloats.size());
+    if (streamed && !grid) return false;
+    scratch_->threads.resize(size_t(std::max(1, threadCount())));
+    prepareStyles();
     const int pictures = randomness ? 8 : 1;
-    total = std::max<int64_t>(1, segments * pictures);
     count = 0;
     if (randomness && progress) progress->caption(CaptionYarnEffect);
-    // The eight pictures differ only where a yarn is drawn with its picture (a random start
-    // column per segment); with plain yarns they are one picture, drawn once.
-    const int distinct = randomness && anyYarnPicture() ? 8 : 1;
-    for (int k = 0; k < pictures; ++k) {
-        if (k < distinct) {
-            TCorvanBitmap& rep = scratch_->repeats[size_t(k)];
-            if (!ensure24(rep, repeatWidth, repeatHeight)) return false;
-            if (!drawAll(rep, report)) return false;
+    bool anyPicture = false;
+    for (const auto& e : styleTable_) anyPicture = anyPicture || (e.second.usable && e.second.picture);
+    if (!anyPicture) {
+        // Plain yarns: the eight pictures of "randomness" would be one picture, drawn once; the
+        // tile choices are still drawn from the generator.
+        total = 1;
+        if (!drawBanded(picture, report, pictures)) return false;
+        if (randomness) {
+            for (int k = 0; k < pictures; ++k) report(12 * (k + 1));
+            const int pw = picture.width(), ph = picture.height();
+            for (int i = 0; i <= pw / repeatWidth; ++i)
+                for (int j = 0; j <= ph / repeatHeight; ++j) random_.next();
         }
+        report(100);
+        return true;
+    }
+    // Yarns drawn with their picture take a random start column per segment, in drawing order:
+    // the whole repeat is drawn on this thread, segment after segment.
+    if (streamed) {
+        BandSegments& b = scratch_->threads[0];
+        for (auto& l : b.lists) l.clear();
+        const Lists out = {&b.lists[0], &b.lists[1], &b.lists[2], &b.lists[3], &b.lists[4]};
+        for (int w = 0; w < grid->wales; ++w)
+            for (int c = 0; c < grid->courses; ++c)
+                if (grid->nodeAt(w, c).active) nodeSegments(out, w, c);
+        int64_t n = 0;
+        for (const auto& l : b.lists) n += int64_t(l.size());
+        total = std::max<int64_t>(1, n * pictures);
+    } else {
+        total = std::max<int64_t>(1, segmentCount() * pictures);
+    }
+    for (int k = 0; k < pictures; ++k) {
+        TCorvanBitmap& rep = scratch_->repeats[size_t(k)];
+        if (!ensure24(rep, repeatWidth, repeatHeight)) return false;
+        if (!drawWhole(rep, report)) return false;
         if (randomness) report(12 * (k + 1));
     }
     if (!randomness) {
-        tileRepeat(scratch_->repeats[0], picture);
+        tileRepeat(scratch_->repeats[0], picture, pool_);
     } else {
         const int pw = picture.width(), ph = picture.height();
         for (int i = 0; i <= pw / repeatWidth; ++i)
             for (int j = 0; j <= ph / repeatHeight; ++j) {
                 const int pick = random_.next() % 8;
-                const TCorvanBitmap& rep = scratch_->repeats[size_t(pick < distinct ? pick : 0)];
+                const TCorvanBitmap& rep = scratch_->repeats[size_t(pick)];
                 const int n = std::min(repeatWidth, pw - i * repeatWidth);
                 if (n <= 0) continue;
                 for (int y = 0; y < repeatHeight && j * repeatHeight + y < ph; ++y)
@@ -472,26 +742,43 @@ bool Yarnmap::meshShade(TCorvanBitmap& picture, const std::vector<double>& shade
                         const SimProgress* progress) {
     Tricot& g = *grid;
     const int W = g.wales, C = g.courses;
-    TCorvanBitmap& rep = scratch_->meshRepeat;
-    if (!copyFirstRepeat(picture, rep, repeatWidth, repeatHeight)) return false;
+    const int rw = repeatWidth, rh = repeatHeight;
+    if (picture.empty() || picture.bits() != 24 || rw < 1 || rh < 1) return false;
+    // The first tile is shaded in place and then copied; a picture smaller than one repeat is
+    // shaded through a copy.
+    const bool direct = picture.width() >= rw && picture.height() >= rh;
+    TCorvanBitmap* target = &picture;
+    if (!direct) {
+        if (!copyFirstRepeat(picture, scratch_->meshRepeat, rw, rh)) return false;
+        target = &scratch_->meshRepeat;
+    }
+    const RepeatView rep = RepeatView::of(*target, rw, rh);
     std::vector<uint8_t>& present = scratch_->present;
     present.assign(size_t(W) * size_t(C), 0);
     for (size_t i = 0; i < present.size(); ++i) present[i] = g.nodes[i].active;
-    buildMeshQuads(g, present, repeatWidth, repeatHeight, scratch_->quads);
+    buildMeshQuads(g, present, rw, rh, scratch_->quads);
+    QuadBands& qb = scratch_->quadBands;
+    bandQuads(scratch_->quads, W, true, rh, bandRowsFor(rw, rh, threadCount()), qb);
     PercentReporter report(progress);
     const double wp = g.walePitch, cp = g.coursePitch;
-    const int rw = repeatWidth, rh = repeatHeight;
-    for (int w = 0; w < W; ++w) {
-        report(w * 100 / W);
-        if (report.cancelled()) return false;
-        const int w1 = (w + 1) % W;
-        for (int c = 0; c < C; ++c) {
-            const MeshQuad& q = scratch_->quads[size_t(c) * W + w];
-            if (!q.drawable()) continue;
-            const int c1 = (c + 1) % C;
+    std::atomic<int> done{0};
+    std::atomic<bool> stop{false};
+    // Each band shades the pixels whose row (y mod height) it owns, quad after quad in their
+    // own order: every pixel gets its factors in the order of one pass over all quads.
+    auto task = [&](int b, int) {
+        if (stop.load(std::memory_order_relaxed)) return;
+        if (report.cancelled()) {
+            stop.store(true);
+            return;
+        }
+        for (uint32_t k = qb.first[size_t(b)]; k < qb.first[size_t(b) + 1]; ++k) {
+            const uint32_t index = qb.quads[k];
+            const MeshQuad& q = scratch_->quads[index];
+            const int w = int(index % uint32_t(W)), c = int(index / uint32_t(W));
+            const int w1 = (w + 1) % W, c1 = (c + 1) % C;
             const double sOwn = shades[size_t(c) * W + w], sRight = shades[size_t(c) * W + w1];
             const double sDiag = shades[size_t(c1) * W + w1], sUp = shades[size_t(c1) * W + w];
-            forEachQuadPixel(q, true, [&](int x, int y) {
+            forEachQuadPixelInBand(q, true, qb, b, [&](int x, int y) {
                 const double dl = q.left.distance(x, y), dr = q.rightEdge.distance(x, y);
                 const double db = q.bottom.distance(x, y), dt = q.top.distance(x, y);
                 double fx = 0, fy = 0;
@@ -505,14 +792,30 @@ bool Yarnmap::meshShade(TCorvanBitmap& picture, const std::vector<double>& shade
                 int xm = x % rw, ym = y % rh;
                 if (xm < 0) xm += rw;
                 if (ym < 0) ym += rh;
-                uint8_t* px = rep.scanLine(rh - 1 - ym) + 3 * size_t(backView ? xm : rw - 1 - xm);
+                uint8_t* px = rep.row(rh - 1 - ym) + 3 * size_t(backView ? xm : rw - 1 - xm);
                 px[0] = clampByte(std::trunc(px[0] * factor));
                 px[1] = clampByte(std::trunc(px[1] * factor));
                 px[2] = clampByte(std::trunc(px[2] * factor));
             });
         }
+        if (direct) {
+            // Rows y mod height in [lo, hi] are picture rows rh - 1 - hi .. rh - 1 - lo.
+            const int lo = b * qb.bandRows, hi = std::min(rh, lo + qb.bandRows) - 1;
+            tileRowsInPlace(picture, rw, rh, rh - 1 - hi, rh - lo);
+        }
+        done.fetch_add(1, std::memory_order_relaxed);
+    };
+    auto tick = [&] { report(int(int64_t(done.load()) * 100 / std::max(1, qb.bands))); };
+    if (pool_) {
+        pool_->run(qb.bands, task, tick);
+    } else {
+        for (int b = 0; b < qb.bands; ++b) {
+            task(b, 0);
+            tick();
+        }
     }
-    tileRepeat(rep, picture);
+    if (stop.load() || report.cancelled()) return false;
+    if (!direct) tileRepeat(scratch_->meshRepeat, picture, pool_);
     return true;
 }
 

@@ -384,6 +384,7 @@ bool TSimulationForm::RunSimulation() {
     options.boxWidth = pnPicture->width();
     options.boxHeight = pnPicture->height();
     options.cancel = &cancel_;
+    options.threads = readSimulationThreads(app().programDir);
     options.texts = &texts;
     options.caption = [this](int c) {
         QMetaObject::invokeMethod(

@@ -79,3 +79,13 @@ TEST(EnvironmentSettings, EnvironmentWindowWritesAndDamagedValues) {
     ASSERT_TRUE(writeCaptureVisible(dir.path(), false));
     EXPECT_FALSE(readCaptureVisible(dir.path()));
 }
+
+TEST(EnvironmentSettings, SimulationThreads) {
+    TempFolder dir;
+    EXPECT_EQ(readSimulationThreads(dir.path()), 0); // follows the machine
+    for (const auto& [text, threads] : std::initializer_list<std::pair<const char*, int>>{
+             {"2", 2}, {"1", 1}, {"-3", 0}, {"500", 64}, {"many", 0}}) {
+        writeFile(dir / "Environment.ini", std::string("[Simulation]\nThreads=") + text + "\n");
+        EXPECT_EQ(readSimulationThreads(dir.path()), threads) << text;
+    }
+}

@@ -5,9 +5,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "core/document/design_file.h"
 #include "core/document/document.h"
+#include "sim_fixture.h"
 #include "support/test_paths.h"
 
 using namespace kentra;
@@ -16,7 +18,8 @@ namespace {
 
 bool loadExample(const std::string& name, Document& doc) {
     doc.startUp(MachineDefaults{});
-    return openDesign(std::string(kentra::test::examplesDir()) + "/" + name + ".trc", doc, MachineDefaults{}).ok();
+    return openDesign(std::string(kentra::test::examplesDir()) + "/" + name + ".trc", doc, MachineDefaults{})
+        .ok();
 }
 
 bool samePixels(const TCorvanBitmap& a, const TCorvanBitmap& b) {
@@ -138,20 +141,26 @@ TEST(RunSimulation, RepeatedRunsOfOneSizeKeepEveryPictureBuffer) {
     opt.boxWidth = 300;
     opt.boxHeight = 200;
     TCorvanBitmap pic;
+    opt.threads = 2;
+    // (The threads' lists of one band's segments may still grow: which bands a thread draws
+    // changes from run to run.)
     auto buffers = [&] {
-        std::vector<const uint8_t*> b{pic.pixels(), ctx.work.pixels(), ctx.yarnmap.meshRepeat.pixels(),
-                                      ctx.treatment.work.pixels()};
-        for (const TCorvanBitmap& r : ctx.yarnmap.repeats) b.push_back(r.pixels());
-        for (const auto& list : ctx.yarnmap.segments)
-            b.push_back(reinterpret_cast<const uint8_t*>(list.data()));
-        b.push_back(reinterpret_cast<const uint8_t*>(ctx.grid.nodes.data()));
-        return b;
+        return std::vector<const void*>{pic.pixels(),
+                                        ctx.work.pixels(),
+                                        ctx.yarnmap.quads.data(),
+                                        ctx.yarnmap.quadBands.quads.data(),
+                                        ctx.yarnmap.bandItems.data(),
+                                        ctx.treatment.quads.data(),
+                                        ctx.grid.nodes.data()};
     };
     // The picture and the work buffer take turns, so compare every second run.
     for (int i = 0; i < 2; ++i) ASSERT_EQ(RunSimulation(doc, opt, pic, ctx).status, SimulationStatus::Ok);
-    const std::vector<const uint8_t*> before = buffers();
-    EXPECT_FALSE(ctx.yarnmap.repeats[0].empty());
-    EXPECT_FALSE(ctx.yarnmap.meshRepeat.empty());
+    const std::vector<const void*> before = buffers();
+    // Plain yarns are drawn and shaded in place: no repeat picture besides the picture itself,
+    // and no list of every segment.
+    for (const TCorvanBitmap& r : ctx.yarnmap.repeats) EXPECT_TRUE(r.empty());
+    EXPECT_TRUE(ctx.yarnmap.meshRepeat.empty());
+    for (const auto& list : ctx.yarnmap.segments) EXPECT_EQ(list.capacity(), 0u);
     for (int i = 0; i < 2; ++i) ASSERT_EQ(RunSimulation(doc, opt, pic, ctx).status, SimulationStatus::Ok);
     EXPECT_EQ(buffers(), before);
 }
@@ -181,4 +190,122 @@ TEST(RunSimulation, TreatmentsChangeTheFabricOfOneNeedleRepeats) {
     const TCorvanBitmap plain = simulate(TreatmentSettings::None);
     EXPECT_FALSE(samePixels(plain, simulate(TreatmentSettings::LoopRaising)));
     EXPECT_FALSE(samePixels(plain, simulate(TreatmentSettings::Shearing)));
+}
+
+namespace {
+
+// The picture of one run with a fresh context (the inlay side memories start alike).
+TCorvanBitmap simulate(Document& doc, int threads, SimulationStatus expect = SimulationStatus::Ok) {
+    SimulationContext ctx;
+    SimulationOptions opt;
+    opt.seed = 11;
+    opt.boxWidth = 600;
+    opt.boxHeight = 400;
+    opt.threads = threads;
+    TCorvanBitmap pic;
+    EXPECT_EQ(RunSimulation(doc, opt, pic, ctx).status, expect);
+    return pic;
+}
+
+// Settings that bring in every banded pass: the spandex mesh, the run-in mesh, loop raising
+// and random tiling; shearing and back view on the side.
+struct Variant {
+    const char* what;
+    int effect, treatment;
+    bool back, randomness;
+};
+constexpr Variant kVariants[] = {
+    {"plain", 0, 0, false, false},
+    {"solid and loop raising", 1, 2, false, false},
+    {"wave, shearing, randomness", 2, 1, false, true},
+    {"back view", 1, 2, true, false},
+};
+
+void apply(Document& doc, const Variant& v) {
+    SimulationData& s = doc.simulationData;
+    s.effect = v.effect;
+    s.backView = v.back ? 1 : 0;
+    s.randomness = v.randomness ? 1 : 0;
+    doc.treatment.method = v.treatment;
+    doc.treatment.fitToCourses(doc.mainData.courseCount);
+    for (auto& r : doc.treatment.records) r = {1, 1, 1, 1, 1, 1};
+    doc.guideBarData.brightnessByRunIn[0] = 1;
+}
+
+} // namespace
+
+TEST(RunSimulation, EveryThreadCountGivesTheSamePicture) {
+    for (const char* name : {"tricot", "locknit", "reverse_locknit", "sharkskin", "queenscord", "satin_3bar",
+                             "powernet", "marquisette", "el_repeat"})
+        for (const Variant& v : kVariants) {
+            SCOPED_TRACE(std::string(name) + ", " + v.what);
+            TCorvanBitmap pictures[3];
+            for (int threads = 1; threads <= 3; ++threads) {
+                Document doc;
+                ASSERT_TRUE(loadExample(name, doc));
+                apply(doc, v);
+                pictures[threads - 1] = simulate(doc, threads);
+            }
+            ASSERT_FALSE(pictures[0].empty());
+            EXPECT_TRUE(samePixels(pictures[0], pictures[1]));
+            EXPECT_TRUE(samePixels(pictures[0], pictures[2]));
+        }
+}
+
+TEST(RunSimulation, LargeDesignIsTheSameOnEveryThreadCount) {
+    // 5000 courses at zoom 1: a repeat of about 10,000 rows, many bands per thread.
+    TCorvanBitmap pictures[3];
+    for (int threads = 1; threads <= 3; ++threads) {
+        Document doc;
+        simtest::largeDesign(doc);
+        apply(doc, kVariants[1]);
+        doc.simulationData.zoomWhole = 1;
+        doc.simulationData.zoomTenths = 0;
+        pictures[threads - 1] = simulate(doc, threads);
+    }
+    ASSERT_GT(pictures[0].height(), 10000);
+    EXPECT_TRUE(samePixels(pictures[0], pictures[1]));
+    EXPECT_TRUE(samePixels(pictures[0], pictures[2]));
+}
+
+TEST(RunSimulation, CancelInABandedPassLeavesThePictureAndTheContextSound) {
+    const std::thread::id caller = std::this_thread::get_id();
+    for (int step : {int(CaptionDrawSegments), int(CaptionSpandex), int(CaptionTreatment)}) {
+        SCOPED_TRACE(step);
+        Document doc;
+        simtest::largeDesign(doc, 400);
+        apply(doc, kVariants[1]);
+        SimulationContext ctx;
+        SimulationOptions opt;
+        opt.seed = 3;
+        opt.boxWidth = 300;
+        opt.boxHeight = 200;
+        opt.threads = 2;
+        TCorvanBitmap pic;
+        ASSERT_EQ(RunSimulation(doc, opt, pic, ctx).status, SimulationStatus::Ok);
+        const TCorvanBitmap before = pic;
+
+        std::atomic<bool> cancel{false};
+        int current = 0;
+        bool offThread = false;
+        opt.cancel = &cancel;
+        opt.caption = [&](int c) { current = c; };
+        // Progress reaches the caller's callbacks on the calling thread only.
+        opt.progress = [&](int percent) {
+            offThread = offThread || std::this_thread::get_id() != caller;
+            if (current == step && percent > 0) cancel = true;
+        };
+        ctx.inlayMemory = InlayMemory{};
+        EXPECT_EQ(RunSimulation(doc, opt, pic, ctx).status, SimulationStatus::Cancelled);
+        EXPECT_TRUE(cancel.load());
+        EXPECT_FALSE(offThread);
+        EXPECT_TRUE(samePixels(pic, before));
+
+        // The next run in the same context draws the whole picture again.
+        opt.cancel = nullptr;
+        ctx.inlayMemory = InlayMemory{};
+        TCorvanBitmap again;
+        ASSERT_EQ(RunSimulation(doc, opt, again, ctx).status, SimulationStatus::Ok);
+        EXPECT_TRUE(samePixels(again, before));
+    }
 }

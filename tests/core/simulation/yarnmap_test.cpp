@@ -347,3 +347,57 @@ TEST(Yarnmap, RunInBrightness) {
             }
     }
 }
+
+TEST(Yarnmap, BandsOnAnyThreadCountDrawAsOneSegmentAfterAnother) {
+    // Segments of several widths and bars, many crossing the repeat's edges and the bands' row
+    // edges, overlapping one another: banded drawing on 1 to 3 threads must give every pixel
+    // the colours of drawing them one by one in drawing order into the repeat.
+    std::vector<Yarn> yarns(4, createDefaultYarn());
+    const uint32_t colours[4] = {0x2040E0, 0xE04020, 0x20C040, 0xF0F0F0};
+    for (size_t i = 0; i < yarns.size(); ++i) {
+        yarns[i].color = int32_t(colours[i]);
+        yarns[i].count = 40.0 * double(i * i + 1);
+    }
+    const int rw = 37, rh = 203;
+    uint32_t state = 99;
+    auto rnd = [&](double lo, double hi) {
+        state = state * 1664525u + 1013904223u;
+        return lo + (hi - lo) * double(state >> 8) / double(1u << 24);
+    };
+    std::vector<std::pair<int, YarnSegment>> segs; // (list in front order, segment)
+    for (int i = 0; i < 400; ++i) {
+        const double x = rnd(-10, rw + 10), y = rnd(-10, rh + 10);
+        const double len = rnd(0, i % 7 == 0 ? 120 : 25), a = rnd(0, 6.283);
+        segs.push_back(
+            {i % 5, {i % 6, x, y, x + len * std::cos(a), y + len * std::sin(a), &yarns[size_t(i % 4)]}});
+    }
+    for (bool back : {false, true}) {
+        SCOPED_TRACE(back);
+        SimRandom r;
+        // The reference: one segment after another into one repeat, then tiled by hand.
+        Yarnmap one(rw, rh, int(kGrey), 0, false, back, 2, r);
+        TCorvanBitmap repeat = filled(rw, rh, kGrey);
+        for (int li = 0; li < 5; ++li)
+            for (int step = 0; step < 6; ++step)
+                for (const auto& [list, s] : segs)
+                    if (list == (back ? 4 - li : li) && s.bar == (back ? 5 - step : step))
+                        one.drawSegment(repeat, s);
+        for (int threads = 1; threads <= 3; ++threads) {
+            SCOPED_TRACE(threads);
+            BandPool pool(threads);
+            YarnmapScratch scratch;
+            Yarnmap m(rw, rh, int(kGrey), 0, false, back, 2, r, &scratch);
+            m.setPool(&pool);
+            std::vector<YarnSegment>* lists[5] = {&m.firstBarFloats, &m.legs, &m.bodies, &m.heads,
+                                                  &m.lastBarFloats};
+            for (const auto& [list, s] : segs) lists[list]->push_back(s);
+            TCorvanBitmap pic = filled(2 * rw + 5, rh + 9, 0);
+            ASSERT_TRUE(m.drawSegments(pic, nullptr, false));
+            int wrong = 0;
+            for (int y = 0; y < pic.height(); ++y)
+                for (int x = 0; x < pic.width(); ++x)
+                    wrong += pic.GetPixel(x, y) != repeat.GetPixel(x % rw, y % rh);
+            EXPECT_EQ(wrong, 0);
+        }
+    }
+}
