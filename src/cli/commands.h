@@ -20,5 +20,7 @@ int chartPicture(Args args);
 int lappingParse(Args args);
 int simulatePicture(Args args);
 int runInValues(Args args);
+int thumbnailPicture(Args args);
+int uploadDesign(Args args);
 
 } // namespace kentra::cli

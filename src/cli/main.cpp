@@ -13,6 +13,9 @@ using namespace kentra::cli;
 
 namespace {
 
+// synopsis: the usage, then the description after a gap of two blanks or on an indented line.
+// The usage is also the command's option table: an option followed by a placeholder ("--bars N")
+// takes a value, a flag stands in brackets of its own or last ("[--json]").
 struct Command {
     std::function<int(Args)> run;
     const char* synopsis;
@@ -39,6 +42,13 @@ const std::map<std::string, Command>& commands() {
                        "                                      the computed run-in of every course of a bar"}},
         {"palette info",
          {paletteInfo, "palette info FILE --json            the 256 entries of a palette file"}},
+        {"thumbnail",
+         {thumbnailPicture, "thumbnail FILE OUT.png [--size N]     the design's picture for file managers, N pixels\n"
+                            "                                      on its longer side (default 256)"}},
+        {"upload",
+         {uploadDesign, "upload FILE --url URL [--name NAME] [--yes] [--timeout S]\n"
+                        "                                      send the design summary and pictures as the\n"
+                        "                                      File menu's Upload does"}},
         {"colour find",
          {colourFind, "colour find LIBRARY CODE            the colour of a code (printer, cvstandard,\n"
                       "                                      cvtextile, pt1000, pttextile)"}},
@@ -49,7 +59,15 @@ const std::map<std::string, Command>& commands() {
 void printHelp(FILE* to) {
     std::fprintf(to, "usage: kentra-cli COMMAND [ARGS]\n\ncommands:\n");
     for (const auto& [name, cmd] : commands()) std::fprintf(to, "  %s\n", cmd.synopsis);
+    std::fprintf(to, "\nkentra-cli COMMAND --help shows one command. An option's value may begin with \"-\";\n"
+                     "--name=value works too, and \"--\" ends the options. A TEXT may be given as @FILE, or\n"
+                     "as - to read it from standard input.\n");
     std::fprintf(to, "\nexit codes: 0 success, 1 wrong usage, 2 unreadable or invalid file\n");
+}
+
+int printCommandHelp(const Command& cmd) {
+    std::printf("usage: kentra-cli %s\n", cmd.synopsis);
+    return Success;
 }
 
 } // namespace
@@ -61,8 +79,13 @@ int main(int argc, char** argv) {
         return Usage;
     }
     if (words[0] == "--help" || words[0] == "-h" || words[0] == "help") {
-        printHelp(stdout);
-        return Success;
+        if (words.size() == 1) {
+            printHelp(stdout);
+            return Success;
+        }
+        // "help COMMAND": the same as "COMMAND --help".
+        words.erase(words.begin());
+        words.push_back("--help");
     }
     std::string name = words[0];
     words.erase(words.begin());
@@ -73,5 +96,8 @@ int main(int argc, char** argv) {
     }
     auto it = commands().find(name);
     if (it == commands().end()) return usageError("unknown command '" + name + "'");
-    return it->second.run(Args(std::move(words)));
+    setCommandName(name);
+    Args args(std::move(words), optionsOfUsage(it->second.synopsis));
+    if (args.helpAsked()) return printCommandHelp(it->second);
+    return it->second.run(std::move(args));
 }

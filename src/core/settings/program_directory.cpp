@@ -11,6 +11,10 @@ namespace kentra {
 
 namespace fs = std::filesystem;
 
+#ifndef KENTRA_DATA_FROM_BIN
+#define KENTRA_DATA_FROM_BIN "../share/kentra"
+#endif
+
 bool holdsDataFiles(const std::string& dir) {
     if (dir.empty()) return false;
     std::error_code ec;
@@ -72,6 +76,12 @@ bool seedDataFolder(const std::string& from, const std::string& to) {
     return ok && !ec;
 }
 
+std::string installedDataDirectory(const std::string& exeDir) {
+    if (exeDir.empty()) return {};
+    const std::string dir = (fs::path(exeDir) / KENTRA_DATA_FROM_BIN).lexically_normal().string();
+    return holdsDataFiles(dir) ? dir : std::string();
+}
+
 ProgramDirectory resolveProgramDirectory(const std::string& exeDir, Registry& registry, const EnvLookup& env,
                                          const std::function<bool(const std::string&)>& writable) {
     std::string recorded = registry.readString(kRegCommon, kRegDefaultDir);
@@ -81,15 +91,16 @@ ProgramDirectory resolveProgramDirectory(const std::string& exeDir, Registry& re
     const bool exeWritable = writable ? writable(exeDir) : isWritableFolder(exeDir);
     if (exeHasData && exeWritable) return {exeDir, ProgramDirectory::Source::Executable};
 
+    const std::string source = exeHasData ? exeDir : installedDataDirectory(exeDir);
     std::string user = userProgramDirectory(env);
     if (!user.empty()) {
-        if (exeHasData) seedDataFolder(exeDir, user);
+        if (!source.empty()) seedDataFolder(source, user);
         if (holdsDataFiles(user)) {
             registry.writeString(kRegCommon, kRegDefaultDir, user);
             return {user, ProgramDirectory::Source::UserFolder};
         }
     }
-    return {exeDir, ProgramDirectory::Source::Fallback};
+    return {source.empty() ? exeDir : source, ProgramDirectory::Source::Fallback};
 }
 
 } // namespace kentra

@@ -23,6 +23,10 @@ std::string userProgramDirectory(const EnvLookup& env);
 // behind. Returns false when anything could not be copied.
 bool seedDataFolder(const std::string& from, const std::string& to);
 
+// The read-only data an installed program comes with, beside its executable's folder (for bin/ that
+// is share/kentra/); empty when that folder does not hold the data files.
+std::string installedDataDirectory(const std::string& exeDir);
+
 struct ProgramDirectory {
     enum class Source { Registry, Executable, UserFolder, Fallback };
     std::string path;
@@ -32,8 +36,9 @@ struct ProgramDirectory {
 // Chooses the program directory:
 // 1. the registry's "Common" "Defaultdir" when it is set and holds the data files;
 // 2. else the executable's folder when it holds the data files and can be written;
-// 3. else the per-user folder, seeded from the executable's folder, recorded as "Defaultdir";
-// 4. when none of these works, the executable's folder.
+// 3. else the per-user folder, seeded from the executable's folder or else from the installed
+//    data, recorded as "Defaultdir";
+// 4. when none of these works, the installed data, or else the executable's folder.
 // `writable` replaces the writability test (tests run as any user).
 ProgramDirectory resolveProgramDirectory(const std::string& exeDir, Registry& registry, const EnvLookup& env,
                                          const std::function<bool(const std::string&)>& writable = {});

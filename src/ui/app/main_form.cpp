@@ -8,6 +8,7 @@
 #include "core/settings/number_format.h"
 #include "core/settings/recent_files.h"
 #include "ui/app/about_box.h"
+#include "ui/app/desktop_integration.h"
 #include "ui/app/splash.h"
 #include "ui/common/app_context.h"
 #include "ui/common/command_icons.h"
@@ -26,6 +27,9 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QFrame>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -137,6 +141,7 @@ TMain::TMain(QWidget* parent) : QMainWindow(parent) {
 
     colourLibraries = std::make_unique<ColourLibraries>(ctx.programDir);
     loadRecentFiles();
+    setAcceptDrops(true);
     std::srand(unsigned(std::chrono::steady_clock::now().time_since_epoch().count()));
 
     doc.startUp(env.machine);
@@ -642,6 +647,20 @@ void TMain::openDesign(const std::string& path) {
     }
     clearUndo();
     fileRefresh();
+    if (result.status == DesignFileStatus::Ok) noteRecentDesign(path);
+}
+
+void TMain::dragEnterEvent(QDragEnterEvent* event) {
+    if (!droppedDesign(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void TMain::dropEvent(QDropEvent* event) {
+    const QString path = droppedDesign(event->mimeData());
+    if (path.isEmpty()) return;
+    event->acceptProposedAction();
+    // Opened once the drag has ended, so that the drag source is not kept waiting.
+    const std::string bytes = pathBytes(path);
+    QTimer::singleShot(0, this, [this, bytes] { openDesign(bytes); });
 }
 
 void TMain::saveDesign(const std::string& path, int compression) {
@@ -658,6 +677,8 @@ void TMain::saveDesign(const std::string& path, int compression) {
         // Nothing was written under the new name: the design keeps the name it had.
         doc.mainData.fileName = previousName;
         showMessage(this, messageText(69), QMessageBox::Warning);
+    } else {
+        noteRecentDesign(path);
     }
     if (SimulationForm) SimulationForm->ShowPicture();
     settingsRefresh();
