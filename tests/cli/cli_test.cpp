@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include "support/test_paths.h"
 
 namespace fs = std::filesystem;
 
@@ -47,7 +48,7 @@ protected:
             ::setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
             ::setenv("XDG_DATA_HOME", (dir / "share").c_str(), 1);
             std::vector<char*> argv;
-            std::string exe = KENTRA_CLI;
+            std::string exe = kentra::test::cliPath();
             argv.push_back(exe.data());
             for (auto& a : args) argv.push_back(a.data());
             argv.push_back(nullptr);
@@ -115,7 +116,7 @@ TEST_F(Cli, NewConvertInfoRoundTrip) {
 
 TEST_F(Cli, EverySampleDesignOpens) {
     size_t count = 0;
-    for (const auto& e : fs::directory_iterator(KENTRA_EXAMPLES_DIR)) {
+    for (const auto& e : fs::directory_iterator(kentra::test::examplesDir())) {
         if (e.path().extension() != ".trc") continue;
         ++count;
         Outcome r = run({"info", e.path().string(), "--json"});
@@ -126,7 +127,7 @@ TEST_F(Cli, EverySampleDesignOpens) {
 }
 
 TEST_F(Cli, PaletteAndColourLookups) {
-    Outcome p = run({"palette", "info", KENTRA_DATA_DIR "/color/Textile.fcr", "--json"});
+    Outcome p = run({"palette", "info", (kentra::test::dataDir() + "/color/Textile.fcr"), "--json"});
     ASSERT_EQ(p.code, 0) << p.err;
     EXPECT_NE(p.out.find("\"color\""), std::string::npos);
     EXPECT_EQ(run({"palette", "info", path("missing.fcr"), "--json"}).code, 2);
@@ -153,31 +154,31 @@ TEST_F(Cli, LappingTextsAsTheEditorsReadThem) {
 
 TEST_F(Cli, ChartPictureOfASample) {
     const std::string png = path("chart.png"), bmp = path("chart.bmp");
-    Outcome r = run({"chart", KENTRA_EXAMPLES_DIR "/powernet.trc", "-o", png, "--zoom", "2"});
+    Outcome r = run({"chart", (kentra::test::examplesDir() + "/powernet.trc"), "-o", png, "--zoom", "2"});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(slurp(png).substr(1, 3), "PNG");
-    ASSERT_EQ(run({"chart", KENTRA_EXAMPLES_DIR "/tricot.trc", "-o", bmp, "--background", "white"}).code, 0);
+    ASSERT_EQ(run({"chart", (kentra::test::examplesDir() + "/tricot.trc"), "-o", bmp, "--background", "white"}).code, 0);
     EXPECT_EQ(slurp(bmp).substr(0, 2), "BM");
-    EXPECT_EQ(run({"chart", KENTRA_EXAMPLES_DIR "/tricot.trc", "-o", path("x.gif")}).code, 1);
-    EXPECT_EQ(run({"chart", KENTRA_EXAMPLES_DIR "/tricot.trc", "-o", png, "--zoom", "3"}).code, 1);
+    EXPECT_EQ(run({"chart", (kentra::test::examplesDir() + "/tricot.trc"), "-o", path("x.gif")}).code, 1);
+    EXPECT_EQ(run({"chart", (kentra::test::examplesDir() + "/tricot.trc"), "-o", png, "--zoom", "3"}).code, 1);
 }
 
 TEST_F(Cli, SimulateIsReproducibleAndRunInPrintsEveryCourse) {
     const std::string a = path("a.png"), b = path("b.png");
     for (const auto& out : {a, b}) {
         Outcome r = run(
-            {"simulate", KENTRA_EXAMPLES_DIR "/locknit.trc", "-o", out, "--seed", "7", "--box", "200x150"});
+            {"simulate", (kentra::test::examplesDir() + "/locknit.trc"), "-o", out, "--seed", "7", "--box", "200x150"});
         ASSERT_EQ(r.code, 0) << r.err;
     }
     EXPECT_EQ(slurp(a), slurp(b));
-    EXPECT_EQ(run({"simulate", KENTRA_EXAMPLES_DIR "/locknit.trc", "-o", a, "--zoom", "abc"}).code, 1);
-    EXPECT_EQ(run({"simulate", KENTRA_EXAMPLES_DIR "/locknit.trc", "-o", a, "--effect", "fancy"}).code, 1);
+    EXPECT_EQ(run({"simulate", (kentra::test::examplesDir() + "/locknit.trc"), "-o", a, "--zoom", "abc"}).code, 1);
+    EXPECT_EQ(run({"simulate", (kentra::test::examplesDir() + "/locknit.trc"), "-o", a, "--effect", "fancy"}).code, 1);
 
-    Outcome f = run({"runin", KENTRA_EXAMPLES_DIR "/el_repeat.trc", "--bar", "1", "--formula"});
+    Outcome f = run({"runin", (kentra::test::examplesDir() + "/el_repeat.trc"), "--bar", "1", "--formula"});
     ASSERT_EQ(f.code, 0) << f.err;
     EXPECT_EQ(std::count(f.out.begin(), f.out.end(), '\n'), 240);
-    Outcome o = run({"runin", KENTRA_EXAMPLES_DIR "/locknit.trc", "--bar", "0", "--optimize", "--json"});
+    Outcome o = run({"runin", (kentra::test::examplesDir() + "/locknit.trc"), "--bar", "0", "--optimize", "--json"});
     ASSERT_EQ(o.code, 0) << o.err;
     EXPECT_EQ(o.out.front(), '[');
-    EXPECT_EQ(run({"runin", KENTRA_EXAMPLES_DIR "/locknit.trc", "--bar", "4", "--formula"}).code, 1);
+    EXPECT_EQ(run({"runin", (kentra::test::examplesDir() + "/locknit.trc"), "--bar", "4", "--formula"}).code, 1);
 }

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
+#include "support/test_paths.h"
 
 using namespace kentra;
 using namespace kentra::test;
@@ -27,7 +28,7 @@ TEST(DtpColourScreenshots, WrittenWhenAsked) {
     std::error_code ec;
     fs::remove_all(colour, ec);
     fs::remove(fs::path(programDir()) / "ColorLibrary.ini", ec);
-    fs::copy(fs::path(KENTRA_DATA_DIR) / "color", colour, fs::copy_options::recursive);
+    fs::copy(fs::path(kentra::test::dataDir()) / "color", colour, fs::copy_options::recursive);
 
     auto libs = std::make_unique<ColourLibraries>(programDir());
     auto* palette = new TPaletteForm(libs.get());

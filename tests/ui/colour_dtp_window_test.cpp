@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
+#include "support/test_paths.h"
 
 using namespace kentra;
 using namespace kentra::test;
@@ -57,7 +58,7 @@ protected:
         fs::remove(fs::path(programDir()) / "ColorLibrary.ini", ec);
         fs::remove_all(fs::path(programDir()) / "Backup", ec);
         fs::remove_all(colourDir(), ec);
-        fs::copy(fs::path(KENTRA_DATA_DIR) / "color", colourDir(), fs::copy_options::recursive);
+        fs::copy(fs::path(kentra::test::dataDir()) / "color", colourDir(), fs::copy_options::recursive);
         ASSERT_EQ(saveColorBook((bookDir() / "Tones.pcl").string(), twoPageBook()), FileResult::Ok);
         libs = std::make_unique<ColourLibraries>(programDir());
         palette = new TPaletteForm(libs.get());

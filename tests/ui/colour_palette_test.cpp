@@ -27,6 +27,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include "support/test_paths.h"
 
 using namespace kentra;
 using namespace kentra::test;
@@ -42,7 +43,7 @@ protected:
         resetSettings();
         std::error_code ec;
         fs::remove_all(colourDir(), ec);
-        if (withColourData()) fs::copy(fs::path(KENTRA_DATA_DIR) / "color", colourDir());
+        if (withColourData()) fs::copy(fs::path(kentra::test::dataDir()) / "color", colourDir());
         ui::createWindows();
         PaletteForm->show();
     }

@@ -19,6 +19,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <memory>
+#include "support/test_paths.h"
 
 using namespace kentra;
 using namespace kentra::test;
@@ -36,7 +37,7 @@ protected:
         TPalette p;
         for (int i = 0; i < TPalette::kSize; ++i) p.SetNormal(i, uint8_t(i), 7, 7);
         ASSERT_TRUE(p.SaveToFile((colourDir() / "ramp.fcr").string()));
-        fs::copy_file(fs::path(KENTRA_SOURCE_DIR) / "tests" / "data" / "colour" / "sample_legacy.fcr",
+        fs::copy_file(fs::path(kentra::test::sourceDir()) / "tests" / "data" / "colour" / "sample_legacy.fcr",
                       colourDir() / "old.fcr");
         std::ofstream(colourDir() / "broken.fcr", std::ios::binary) << "CP\x6e\x00\x01\x02";
         palette = new TPaletteForm(nullptr);

@@ -1,5 +1,5 @@
 // Pictures of the colour windows for checking their layout by eye: written only when
-// KENTRA_COLOUR_SHOTS names a folder.
+// KENTRA_SHOTS_DIR names a folder.
 #include "core/colour/colour_chart.h"
 #include "core/colour/colour_library.h"
 #include "platform/picture_qimage.h"
@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include "support/test_paths.h"
 
 using namespace kentra;
 using namespace kentra::test;
@@ -30,14 +31,14 @@ namespace fs = std::filesystem;
 namespace {
 
 TEST(ColourScreenshots, WrittenWhenAsked) {
-    const char* folder = std::getenv("KENTRA_COLOUR_SHOTS");
-    if (!folder || !*folder) GTEST_SKIP() << "KENTRA_COLOUR_SHOTS not set";
+    const char* folder = std::getenv("KENTRA_SHOTS_DIR");
+    if (!folder || !*folder) GTEST_SKIP() << "KENTRA_SHOTS_DIR not set";
     const QString out = QString::fromLocal8Bit(folder);
     resetSettings();
     const fs::path colour = fs::path(programDir()) / "color";
     std::error_code ec;
     fs::remove_all(colour, ec);
-    fs::copy(fs::path(KENTRA_DATA_DIR) / "color", colour);
+    fs::copy(fs::path(kentra::test::dataDir()) / "color", colour);
     ui::createWindows();
     TPaletteForm& f = *PaletteForm;
     f.DIB256Palette->SetChoiceIndex(20);

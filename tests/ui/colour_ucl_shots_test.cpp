@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
+#include "support/test_paths.h"
 
 using namespace kentra;
 using namespace kentra::test;
@@ -32,7 +33,7 @@ TEST(UserColourScreenshots, WrittenWhenAsked) {
     const fs::path colour = fs::path(programDir()) / "color";
     std::error_code ec;
     fs::remove_all(colour, ec);
-    fs::copy(fs::path(KENTRA_DATA_DIR) / "color", colour);
+    fs::copy(fs::path(kentra::test::dataDir()) / "color", colour);
     std::vector<TUserColorRecord> recs;
     const char* names[] = {"Sky", "Sand", "Moss", "Brick", "Slate", "Plum", "Coral", "Ink", "Lemon", "Navy"};
     for (int i = 0; i < 10; ++i) {

@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
+#include "support/test_paths.h"
 
 using namespace kentra;
 using namespace kentra::test;
@@ -61,13 +62,13 @@ protected:
         resetSettings();
         std::error_code ec;
         fs::remove_all(colourDir(), ec);
-        fs::copy(fs::path(KENTRA_DATA_DIR) / "color", colourDir());
-        fs::copy_file(fs::path(KENTRA_SOURCE_DIR) / "tests" / "data" / "colour" / "sample.ucl",
+        fs::copy(fs::path(kentra::test::dataDir()) / "color", colourDir());
+        fs::copy_file(fs::path(kentra::test::sourceDir()) / "tests" / "data" / "colour" / "sample.ucl",
                       colourDir() / "a_lib.ucl");
         ASSERT_EQ(saveUserColorLibrary((colourDir() / "b_lib.ucl").string(),
                                        {plain("Red", 255, 0, 0), plain("Green", 0, 255, 0)}),
                   FileResult::Ok);
-        fs::copy_file(fs::path(KENTRA_SOURCE_DIR) / "tests" / "data" / "colour" / "sample_truncated.ucl",
+        fs::copy_file(fs::path(kentra::test::sourceDir()) / "tests" / "data" / "colour" / "sample_truncated.ucl",
                       colourDir() / "c_bad.ucl");
         libs = std::make_unique<ColourLibraries>(programDir());
         palette = new TPaletteForm(libs.get());

@@ -22,6 +22,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <memory>
+#include "support/test_paths.h"
 
 using namespace kentra;
 using namespace kentra::test;
@@ -42,14 +43,14 @@ protected:
         fs::remove_all(root);
         fs::create_directories(root / "designs" / "older");
         for (const char* name : {"locknit.trc", "satin_3bar.trc"})
-            fs::copy_file(fs::path(KENTRA_EXAMPLES_DIR) / name, root / "designs" / name);
+            fs::copy_file(fs::path(kentra::test::examplesDir()) / name, root / "designs" / name);
         // One design with a simulated picture, so its preview is not blank.
         Document doc;
-        ASSERT_TRUE(openDesign(KENTRA_EXAMPLES_DIR "/tricot.trc", doc, {}).ok());
+        ASSERT_TRUE(openDesign((kentra::test::examplesDir() + "/tricot.trc"), doc, {}).ok());
         ASSERT_TRUE(doc.simulationImage.Create(160, 200, nullptr, 24));
         doc.simulationImage.FillRect(0x0000C0, 0, 0, 160, 200);
         ASSERT_TRUE(saveDesign((root / "designs" / "tricot.trc").string(), doc, 0));
-        fs::copy_file(fs::path(KENTRA_EXAMPLES_DIR) / "powernet.trc",
+        fs::copy_file(fs::path(kentra::test::examplesDir()) / "powernet.trc",
                       root / "designs" / "older" / "powernet.trc");
         // A damaged design of 1023 bytes and a file of another type.
         write(root / "designs" / "damaged.trc", std::string(1023, '\x7f'));
@@ -72,7 +73,7 @@ protected:
         c.completeFileName = [](const std::string& name, int kind) { return completeFileName(name, kind); };
         c.saveDesign = [this](const std::string& path, int compression) {
             saved.emplace_back(path, compression);
-            fs::copy_file(fs::path(KENTRA_EXAMPLES_DIR) / "tricot.trc", path,
+            fs::copy_file(fs::path(kentra::test::examplesDir()) / "tricot.trc", path,
                           fs::copy_options::overwrite_existing);
         };
         return c;

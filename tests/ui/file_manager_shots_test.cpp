@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include "support/test_paths.h"
 
 using namespace kentra;
 using namespace kentra::test;
@@ -36,7 +37,7 @@ TEST(FileManagerScreenshots, WrittenWhenAsked) {
     fs::create_directories(designs / "customers");
     // The samples carry their fabric picture; a new design saved before simulating and a damaged
     // file show how those look.
-    for (const auto& e : fs::directory_iterator(KENTRA_EXAMPLES_DIR))
+    for (const auto& e : fs::directory_iterator(kentra::test::examplesDir()))
         if (e.path().extension() == ".trc") fs::copy_file(e.path(), designs / e.path().filename());
     Document fresh;
     fresh.startUp(MachineDefaults{});

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include "support/test_paths.h"
 
 namespace fs = std::filesystem;
 
@@ -35,7 +36,7 @@ void writeProgramFile(const std::string& name, const std::string& content) {
 
 void restoreLanguageFiles() {
     for (const char* name : {"English.tdw", "Korean.tdw", "Chinese.tdw"})
-        fs::copy_file(fs::path(KENTRA_DATA_DIR) / name, fs::path(g_program) / name,
+        fs::copy_file(fs::path(kentra::test::dataDir()) / name, fs::path(g_program) / name,
                       fs::copy_options::overwrite_existing);
 }
 
@@ -87,7 +88,7 @@ int main(int argc, char** argv) {
     fs::create_directories(g_scratch);
     fs::create_directories(g_root + "/config");
     for (const char* name : {"English.tdw", "Korean.tdw", "Chinese.tdw", "splash.bmp"})
-        fs::copy_file(fs::path(KENTRA_DATA_DIR) / name, fs::path(g_program) / name);
+        fs::copy_file(fs::path(kentra::test::dataDir()) / name, fs::path(g_program) / name);
     setenv("XDG_CONFIG_HOME", (g_root + "/config").c_str(), 1);
     setenv("XDG_DATA_HOME", (g_root + "/data").c_str(), 1);
     setenv("XDG_RUNTIME_DIR", g_root.c_str(), 1);

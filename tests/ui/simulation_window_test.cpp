@@ -21,6 +21,7 @@
 #include <QTest>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include "support/test_paths.h"
 
 using namespace kentra;
 using namespace kentra::test;
@@ -30,7 +31,7 @@ namespace {
 const QString kWarning = QStringLiteral("Please, check the setting menu !");
 
 std::string example(const char* name) {
-    return std::string(KENTRA_EXAMPLES_DIR) + "/" + name;
+    return std::string(kentra::test::examplesDir()) + "/" + name;
 }
 
 bool samePicture(const TCorvanBitmap& a, const TCorvanBitmap& b) {

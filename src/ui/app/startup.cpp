@@ -27,6 +27,7 @@
 #include "ui/yarn/yarn_list_form.h"
 
 #include <QApplication>
+#include <QMdiSubWindow>
 
 namespace kentra::ui {
 

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <filesystem>
 #include <set>
+#include "support/test_paths.h"
 
 using namespace kentra;
 
@@ -269,7 +270,7 @@ TEST(ColourLibrary, MissingFilesGiveEmptyLibraries) {
 
 // The data folder is laid out as the program directory.
 TEST(ColourLibrary, ShippedLibrariesLoadAndAgree) {
-    const std::string programDir = std::filesystem::path(KENTRA_DATA_DIR).string();
+    const std::string programDir = std::filesystem::path(kentra::test::dataDir()).string();
     ColourLibraries libs(programDir);
     const TColorLibrary* all[] = {&libs.cvStandard, &libs.cvTextile, &libs.pt1000, &libs.ptTextile};
     for (const TColorLibrary* lib : all) {

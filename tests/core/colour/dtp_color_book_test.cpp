@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <unistd.h>
+#include "support/test_paths.h"
 
 using namespace kentra;
 namespace fs = std::filesystem;
@@ -267,7 +268,7 @@ TEST(DtpColorBook, MakeFromTabSeparatedText) {
 }
 
 TEST(DtpColorBook, ShippedBooksRead) {
-    const std::string dir = std::string(KENTRA_TEST_DATA) + "/colour/";
+    const std::string dir = std::string(kentra::test::testDataDir()) + "/colour/";
     TDTPColorBook tagged, plain, shipped;
     ASSERT_EQ(loadColorBook(dir + "sample_book_v500.pcl", tagged), BookStatus::Ok);
     ASSERT_EQ(loadColorBook(dir + "sample_book_noversion.pcl", plain), BookStatus::Ok);
@@ -280,7 +281,7 @@ TEST(DtpColorBook, ShippedBooksRead) {
         EXPECT_TRUE(tagged.colors[i].ReadOnly());
     }
     EXPECT_EQ(bookLabels(tagged).tags.size(), 3u);
-    ASSERT_EQ(loadColorBook(std::string(KENTRA_DATA_DIR) + "/color/Pantone/Plain Chips.pcl", shipped),
+    ASSERT_EQ(loadColorBook(std::string(kentra::test::dataDir()) + "/color/Pantone/Plain Chips.pcl", shipped),
               BookStatus::Ok);
     EXPECT_EQ(shipped.colors.size(), 84u);
     EXPECT_EQ(bookLabels(shipped).bookName, "PANTONE\xC2\xAE Plain Chips");

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include "support/test_paths.h"
 
 using namespace kentra;
 
@@ -229,9 +230,9 @@ TEST(Palette, KindNamesCodeTextsAndJson) {
 }
 
 TEST(Palette, ShippedDefaultPaletteLoadsWithLibraryCodes) {
-    ColourLibraries libs(KENTRA_DATA_DIR);
+    ColourLibraries libs(kentra::test::dataDir());
     TPalette p;
-    ASSERT_TRUE(p.LoadFromFile(ColourFolderPath(KENTRA_DATA_DIR, "Textile.fcr")));
+    ASSERT_TRUE(p.LoadFromFile(ColourFolderPath(kentra::test::dataDir(), "Textile.fcr")));
     EXPECT_EQ(p.GetColor(0), kBlack);
     EXPECT_EQ(p.GetColor(1), kWhite);
     int libraryEntries = 0;

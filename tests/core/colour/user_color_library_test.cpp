@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
+#include "support/test_paths.h"
 
 using namespace kentra;
 namespace fs = std::filesystem;
@@ -123,7 +124,7 @@ TEST(UserColorLibrary, DamagedFilesGiveAnEmptyListNeverAHugeAllocation) {
 }
 
 TEST(UserColorLibrary, ShippedSamplesRead) {
-    const std::string dir = std::string(KENTRA_TEST_DATA) + "/colour/";
+    const std::string dir = std::string(kentra::test::testDataDir()) + "/colour/";
     std::vector<TUserColorRecord> out;
     ASSERT_EQ(loadUserColorLibrary(dir + "sample.ucl", out), UclStatus::Ok);
     ASSERT_EQ(out.size(), 4u);

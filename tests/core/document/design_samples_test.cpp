@@ -2,13 +2,14 @@
 #include <gtest/gtest.h>
 
 #include "core/document/design_file.h"
+#include "support/test_paths.h"
 
 using namespace kentra;
 
 namespace {
 
 std::string sample(const char* name) {
-    return std::string(KENTRA_TEST_DATA) + "/document/" + name;
+    return std::string(kentra::test::testDataDir()) + "/document/" + name;
 }
 
 } // namespace

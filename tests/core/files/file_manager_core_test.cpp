@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <unistd.h>
+#include "support/test_paths.h"
 
 namespace fs = std::filesystem;
 using namespace kentra;
@@ -105,7 +106,7 @@ TEST_F(FileManagerFolder, ListingTakesMatchingFilesOnly) {
 }
 
 TEST_F(FileManagerFolder, DetailsGiveRemarkAndThumbnailOrBlank) {
-    const std::string data = KENTRA_TEST_DATA "/document/";
+    const std::string data = (kentra::test::testDataDir() + "/document/");
     const FileDetails good = readFileDetails(data + "rich_v102.trc", true, {});
     ASSERT_EQ(good.status, DesignFileStatus::Ok);
     TCorvanBitmap preview;

@@ -11,6 +11,7 @@
 #include "core/imaging/image_files.h"
 #include "core/io/bin_writer.h"
 #include "core/io/file_io.h"
+#include "support/test_paths.h"
 
 using namespace kentra;
 namespace fs = std::filesystem;
@@ -165,7 +166,7 @@ TEST(ImageFiles, PictureLibraryTakesWidePicturesWithTheProgramsPolicy) {
     // A fresh process, so the library starts with the program's configuration.
     EXPECT_EXIT(
         {
-            initImageLibrary(KENTRA_DATA_DIR);
+            initImageLibrary(kentra::test::dataDir());
             TCorvanBitmap wide;
             std::vector<uint8_t> out;
             bool ok = wide.Create(16001, 2, nullptr, 24) && encodePicture(wide, kFormatTarga, 0, out);
@@ -255,7 +256,7 @@ TEST(ImageFiles, PngAndJpegReadersRefuseDamage) {
 }
 
 TEST(ImageFiles, SampleFilesLoadFromDisk) {
-    const std::string dir = std::string(KENTRA_TEST_DATA) + "/imaging/";
+    const std::string dir = std::string(kentra::test::testDataDir()) + "/imaging/";
     const uint32_t grey = 0x808080;
     for (const char* name : {"rgb_3x2_bottom_up.bmp", "rgb_3x2_top_down.bmp", "indexed_3x2.bmp"}) {
         TCorvanBitmap b;

@@ -5,6 +5,7 @@
 
 #include "core/imaging/pixel_block.h"
 #include "core/io/file_io.h"
+#include "support/test_paths.h"
 
 using namespace kentra;
 
@@ -125,7 +126,7 @@ TEST(PixelBlock, DamagedBlocksFailWithoutAllocatingFromTheStoredLength) {
 // A block stored by another zlib build: the first four bytes give the block size and the code.
 TEST(PixelBlock, StoredSampleReads) {
     std::vector<uint8_t> file;
-    ASSERT_EQ(readWholeFile(std::string(KENTRA_TEST_DATA) + "/imaging/pixel_block_24000_code2.bin", file),
+    ASSERT_EQ(readWholeFile(std::string(kentra::test::testDataDir()) + "/imaging/pixel_block_24000_code2.bin", file),
               FileResult::Ok);
     ASSERT_GE(file.size(), 4u);
     const size_t size = size_t(file[0]) | size_t(file[1]) << 8 | size_t(file[2]) << 16;

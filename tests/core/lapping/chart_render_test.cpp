@@ -9,6 +9,7 @@
 
 #include "core/document/document.h"
 #include "core/imaging/image_files.h"
+#include "support/test_paths.h"
 
 using namespace kentra;
 
@@ -92,7 +93,7 @@ TCorvanBitmap renderChart(const VelLayer& layer, int cell, int needles, int back
 }
 
 std::string referencePath(const std::string& name) {
-    return std::string(KENTRA_TEST_DATA) + "/lapping/" + name + ".bmp";
+    return std::string(kentra::test::testDataDir()) + "/lapping/" + name + ".bmp";
 }
 
 // Exact comparison with a stored reference. On a mismatch both pictures are saved as PNG in the
@@ -153,7 +154,7 @@ TEST(ChartRender, CellTilesAndGrid) {
         ASSERT_EQ(t.width(), kCellTileSize);
         ASSERT_EQ(t.height(), kCellTileSize);
         TCorvanBitmap shipped;
-        ASSERT_TRUE(loadCellTile(KENTRA_DATA_DIR, bg, shipped)) << cellTileFileName(bg);
+        ASSERT_TRUE(loadCellTile(kentra::test::dataDir(), bg, shipped)) << cellTileFileName(bg);
         EXPECT_EQ(std::memcmp(shipped.pixels(), t.pixels(), t.pixelBytes()), 0)
             << "data/" << cellTileFileName(bg) << " is not the generated tile";
     }

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include "support/test_paths.h"
 
 using namespace kentra;
 
@@ -174,7 +175,7 @@ TEST(LappingText, Mode2FieldCutsAtEverySeparator) {
 
 TEST(LappingText, ShippedLayerFilesRoundTrip) {
     int files = 0;
-    for (const auto& e : std::filesystem::directory_iterator(std::string(KENTRA_DATA_DIR) + "/layer")) {
+    for (const auto& e : std::filesystem::directory_iterator(std::string(kentra::test::dataDir()) + "/layer")) {
         if (e.path().extension() != ".lay") continue;
         ++files;
         std::vector<std::string> lines;

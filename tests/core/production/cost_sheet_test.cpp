@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include "support/test_paths.h"
 
 using namespace kentra;
 
@@ -138,7 +139,7 @@ TEST(CostSheet, ZeroDivisorsShowADash) {
     doc.velLayer->yarnUses = {use(0, 0, 150, 100)};
     const CostSheet s = computeCostSheet(doc);
     TStringTable table;
-    table.load(KENTRA_DATA_DIR, "English", "Print_cost");
+    table.load(kentra::test::dataDir(), "English", "Print_cost");
     const CostSheetTexts t = costSheetTexts(s, doc, table, "2024.01.31");
     EXPECT_EQ(t.comparisonValues[0], "- g/m");
     EXPECT_EQ(t.yarnRows[0][6], "-");
@@ -159,7 +160,7 @@ TEST(CostSheet, Texts) {
     doc.velLayer->yarns[0] = yarn("Poly", 0, 3000);
     doc.velLayer->yarnUses = {use(0, 0, 150, 100)};
     TStringTable table;
-    ASSERT_TRUE(table.load(KENTRA_DATA_DIR, "English", "Print_cost"));
+    ASSERT_TRUE(table.load(kentra::test::dataDir(), "English", "Print_cost"));
     const CostSheetTexts t = costSheetTexts(computeCostSheet(doc), doc, table, "2024.01.31");
     EXPECT_EQ(t.title, table.text(0));
     EXPECT_EQ(t.exchangeRate, table.text(1) + " 1200");

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include "support/test_paths.h"
 
 using namespace kentra;
 
@@ -27,7 +28,7 @@ const char* const kLanguages[] = {"English", "Korean", "Chinese"};
 } // namespace
 
 TEST(LanguageFiles, EverySectionIsCompleteInEveryLanguage) {
-    const std::string dir = KENTRA_DATA_DIR;
+    const std::string dir = kentra::test::dataDir();
     IniFile english(dir + "/English.tdw");
     for (const char* language : kLanguages) {
         const std::string path = dir + "/" + language + ".tdw";
@@ -61,12 +62,12 @@ TEST(LanguageFiles, EverySectionIsCompleteInEveryLanguage) {
 
 TEST(LanguageFiles, ShippedTextsLoadThroughTheProgramDirectory) {
     TStringTable main, message;
-    ASSERT_TRUE(main.load(KENTRA_DATA_DIR, "Korean", "Main"));
+    ASSERT_TRUE(main.load(kentra::test::dataDir(), "Korean", "Main"));
     EXPECT_EQ(main.text(1), "메인 메뉴");
     EXPECT_EQ(main.text(2), "기본 설정 메뉴");
     EXPECT_EQ(main.text(10), "바");
     EXPECT_EQ(main.text(main.count()), "");
-    ASSERT_TRUE(message.load(KENTRA_DATA_DIR, "English", "Message"));
+    ASSERT_TRUE(message.load(kentra::test::dataDir(), "English", "Message"));
     EXPECT_EQ(message.text(2).substr(message.text(2).size() - 2), "\r\n");
     EXPECT_FALSE(message.text(80).empty());
 }

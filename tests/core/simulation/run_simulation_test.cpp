@@ -8,6 +8,7 @@
 
 #include "core/document/design_file.h"
 #include "core/document/document.h"
+#include "support/test_paths.h"
 
 using namespace kentra;
 
@@ -15,7 +16,7 @@ namespace {
 
 bool loadExample(const std::string& name, Document& doc) {
     doc.startUp(MachineDefaults{});
-    return openDesign(std::string(KENTRA_EXAMPLES_DIR) + "/" + name + ".trc", doc, MachineDefaults{}).ok();
+    return openDesign(std::string(kentra::test::examplesDir()) + "/" + name + ".trc", doc, MachineDefaults{}).ok();
 }
 
 bool samePixels(const TCorvanBitmap& a, const TCorvanBitmap& b) {

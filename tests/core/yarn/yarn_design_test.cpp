@@ -11,6 +11,7 @@
 #include "core/imaging/corvan_bitmap.h"
 #include "core/io/file_io.h"
 #include "core/yarn/yarn.h"
+#include "support/test_paths.h"
 
 using namespace kentra;
 namespace fs = std::filesystem;
@@ -18,7 +19,7 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string sample(const char* name) {
-    return std::string(KENTRA_TEST_DATA) + "/yarn/" + name;
+    return std::string(kentra::test::testDataDir()) + "/yarn/" + name;
 }
 
 std::vector<uint8_t> sampleBytes(const char* name) {

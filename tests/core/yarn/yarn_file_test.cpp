@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
+#include "support/test_paths.h"
 
 using namespace kentra;
 namespace fs = std::filesystem;
@@ -12,7 +13,7 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string sample(const char* name) {
-    return std::string(KENTRA_TEST_DATA) + "/yarn/" + name;
+    return std::string(kentra::test::testDataDir()) + "/yarn/" + name;
 }
 
 fs::path scratchFolder() {

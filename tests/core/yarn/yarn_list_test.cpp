@@ -3,6 +3,7 @@
 #include "core/document/vel_layer.h"
 
 #include <gtest/gtest.h>
+#include "support/test_paths.h"
 
 using namespace kentra;
 
@@ -24,7 +25,7 @@ std::string names(const std::vector<Yarn>& yarns) {
 }
 
 std::string sample(const char* name) {
-    return std::string(KENTRA_TEST_DATA) + "/yarn/" + name;
+    return std::string(kentra::test::testDataDir()) + "/yarn/" + name;
 }
 
 } // namespace
