@@ -83,7 +83,7 @@ std::vector<Shape> designFileIcon() {
                  QColor(90, 104, 130), 6});
     s.push_back({"M 168 16 L 168 64 L 216 64 Z", kPaper, {}, QColor(90, 104, 130), 6});
     s.push_back({roundRect(70, 84, 124, 136, 14), QColor(44, 74, 122), QColor(22, 38, 70), {}, 0});
-    fabric(s, 74, 92, 0.85, 11);
+    fabric(s, 84, 92, 0.7, 10);
     return s;
 }
 

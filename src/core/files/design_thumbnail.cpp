@@ -19,7 +19,7 @@ struct AxisSpan {
 };
 
 std::vector<AxisSpan> shrinkAxis(int s, int d) {
-    std::vector<AxisSpan> spans(size_t(d));
+    std::vector<AxisSpan> spans(static_cast<size_t>(d));
     for (int i = 0; i < d; ++i) {
         // The target pixel covers [i * s / d, (i + 1) * s / d) in 1/256ths of a source pixel.
         const int64_t a = int64_t(i) * s * 256 / d, b = int64_t(i + 1) * s * 256 / d;
@@ -47,8 +47,8 @@ bool scaleToFit(const TCorvanBitmap& src, int size, TCorvanBitmap& out) {
     if (dw > sw || dh > sh) return StretchPicture(src, out, false);
 
     const std::vector<AxisSpan> xs = shrinkAxis(sw, dw), ys = shrinkAxis(sh, dh);
-    std::vector<uint64_t> row(size_t(dw) * 3);
-    std::vector<uint64_t> total(size_t(dw));
+    std::vector<uint64_t> row(static_cast<size_t>(dw) * 3);
+    std::vector<uint64_t> total(static_cast<size_t>(dw));
     for (int y = 0; y < dh; ++y) {
         std::fill(row.begin(), row.end(), 0);
         std::fill(total.begin(), total.end(), 0);

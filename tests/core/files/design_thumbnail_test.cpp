@@ -25,13 +25,16 @@ TEST(DesignThumbnail, ShrinkingAveragesFineLinesInsteadOfDroppingThem) {
     for (int y = 0; y < 200; ++y)
         for (int x = 0; x < 400; ++x) stripes.SetPixel(x, y, x % 2 ? 0xFFFFFF : 0);
     TCorvanBitmap out;
-    ASSERT_TRUE(scaleToFit(stripes, 128, out));
-    EXPECT_EQ(out.width(), 128);
-    EXPECT_EQ(out.height(), 64);
-    for (int x = 0; x < 128; ++x) {
+    ASSERT_TRUE(scaleToFit(stripes, 100, out));
+    EXPECT_EQ(out.width(), 100);
+    EXPECT_EQ(out.height(), 50);
+    for (int x = 0; x < 100; ++x) {
         const uint32_t c = out.GetPixel(x, 10);
-        EXPECT_NEAR(int(c & 0xFF), 128, 2) << x;
+        EXPECT_NEAR(int(c & 0xFF), 128, 1) << x;
     }
+    // At a ratio that is no whole number each target pixel still weighs exactly what it covers.
+    ASSERT_TRUE(scaleToFit(stripes, 128, out));
+    EXPECT_EQ(out.GetPixel(0, 0) & 0xFF, 92u); // 1.125 white of 3.125 pixels
 }
 
 TEST(DesignThumbnail, EnlargingRepeatsPixels) {
