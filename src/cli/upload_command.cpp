@@ -6,6 +6,7 @@
 
 #include "core/document/document.h"
 #include "core/lapping/chart_render.h"
+#include "core/production/composition.h"
 #include "core/upload/design_upload.h"
 #include "platform/upload_client.h"
 
@@ -66,6 +67,8 @@ int uploadDesign(Args args) {
 
     Document doc;
     if (int rc = openDesignFresh(pos[0], doc)) return rc;
+    // The yarn uses as the program saves them (designs written by other tools may lack them).
+    refreshYarnUses(doc);
     // The name as the File menu makes it, from the name the design was saved under; a design
     // that never had one is named after the file given.
     std::string name = nameOption ? *nameOption : uploadName(doc.mainData.fileName);

@@ -45,8 +45,12 @@ UploadReply postUploadBody(const QUrl& url, const QByteArray& body, const QByteA
     const bool answered2xx = result.httpStatus >= 200 && result.httpStatus < 300;
     result.ok = reply->error() == QNetworkReply::NoError && answered2xx;
     if (!result.ok) {
-        QString text = reply->error() == QNetworkReply::NoError
-                           ? QStringLiteral("The server answered %1").arg(result.httpStatus)
+        // An answer says its status; only a failure without one needs the transport's words.
+        QString text = result.httpStatus != 0
+                           ? QStringLiteral("The server answered %1 %2")
+                                 .arg(result.httpStatus)
+                                 .arg(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString())
+                                 .trimmed()
                            : reply->errorString();
         // The transfer timeout cancels the request; "Operation canceled" would not say why.
         if (reply->error() == QNetworkReply::OperationCanceledError || reply->error() == QNetworkReply::TimeoutError)
