@@ -32,6 +32,7 @@
 #include <QIcon>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QPixmap>
@@ -170,6 +171,8 @@ int main(int argc, char** argv) {
 
         QCoreApplication::setApplicationName(QStringLiteral("Kentra"));
         kentra::ui::createWindows();
+        // Inner windows draw their own title bars, with the style's icon unless given the program's.
+        for (QMdiSubWindow* inner : Main->MdiArea->subWindowList()) inner->setWindowIcon(windowIcon);
         QGuiApplication::setApplicationDisplayName(QStringLiteral("Kentra CAD System 3.2.1"));
         QApplication::setFont(kentra::ui::interfaceFont(kentra::ui::app().interfaceFontName));
         Main->show();
