@@ -17,10 +17,10 @@ namespace {
 
 // Drawn on a 256 x 256 canvas.
 struct Shape {
-    std::string path;          // SVG path data: M, L, C and Z with absolute coordinates
-    QColor fill;               // invalid: no fill
-    QColor fill2;              // valid: a vertical gradient from fill to fill2
-    QColor stroke;             // invalid: no stroke
+    std::string path; // SVG path data: M, L, C and Z with absolute coordinates
+    QColor fill;      // invalid: no fill
+    QColor fill2;     // valid: a vertical gradient from fill to fill2
+    QColor stroke;    // invalid: no stroke
     double width = 0;
 };
 
@@ -41,11 +41,11 @@ std::string loop(double cx, double top, double w, double h) {
 std::string roundRect(double x, double y, double w, double h, double r) {
     const double k = r * 0.4477; // a quarter circle as one cubic
     auto p = [](double a, double b) { return num(a) + " " + num(b); };
-    return "M " + p(x + r, y) + " L " + p(x + w - r, y) + " C " + p(x + w - k, y) + " " + p(x + w, y + k) + " " +
-           p(x + w, y + r) + " L " + p(x + w, y + h - r) + " C " + p(x + w, y + h - k) + " " +
-           p(x + w - k, y + h) + " " + p(x + w - r, y + h) + " L " + p(x + r, y + h) + " C " + p(x + k, y + h) +
-           " " + p(x, y + h - k) + " " + p(x, y + h - r) + " L " + p(x, y + r) + " C " + p(x, y + k) + " " +
-           p(x + k, y) + " " + p(x + r, y) + " Z";
+    return "M " + p(x + r, y) + " L " + p(x + w - r, y) + " C " + p(x + w - k, y) + " " + p(x + w, y + k) +
+           " " + p(x + w, y + r) + " L " + p(x + w, y + h - r) + " C " + p(x + w, y + h - k) + " " +
+           p(x + w - k, y + h) + " " + p(x + w - r, y + h) + " L " + p(x + r, y + h) + " C " +
+           p(x + k, y + h) + " " + p(x, y + h - k) + " " + p(x, y + h - r) + " L " + p(x, y + r) + " C " +
+           p(x, y + k) + " " + p(x + k, y) + " " + p(x + r, y) + " Z";
 }
 
 std::string dot(double cx, double cy, double r) {
@@ -68,10 +68,12 @@ void fabric(std::vector<Shape>& s, double x0, double y0, double scale, double st
 
 std::vector<Shape> applicationIcon() {
     std::vector<Shape> s;
-    s.push_back({roundRect(16, 16, 224, 224, 44), QColor(44, 74, 122), QColor(22, 38, 70), QColor(14, 26, 50), 4});
+    s.push_back(
+        {roundRect(16, 16, 224, 224, 44), QColor(44, 74, 122), QColor(22, 38, 70), QColor(14, 26, 50), 4});
     // Point paper behind the loops.
     for (int i = 0; i < 5; ++i)
-        for (int j = 0; j < 5; ++j) s.push_back({dot(48 + i * 40, 48 + j * 40, 4), QColor(120, 146, 186), {}, {}, 0});
+        for (int j = 0; j < 5; ++j)
+            s.push_back({dot(48 + i * 40, 48 + j * 40, 4), QColor(120, 146, 186), {}, {}, 0});
     fabric(s, 60, 46, 1.0, 15);
     return s;
 }
@@ -79,8 +81,8 @@ std::vector<Shape> applicationIcon() {
 std::vector<Shape> designFileIcon() {
     std::vector<Shape> s;
     // A sheet with its top-right corner folded over.
-    s.push_back({"M 48 16 L 168 16 L 216 64 L 216 240 L 48 240 Z", QColor(255, 255, 255), QColor(230, 236, 246),
-                 QColor(90, 104, 130), 6});
+    s.push_back({"M 48 16 L 168 16 L 216 64 L 216 240 L 48 240 Z", QColor(255, 255, 255),
+                 QColor(230, 236, 246), QColor(90, 104, 130), 6});
     s.push_back({"M 168 16 L 168 64 L 216 64 Z", kPaper, {}, QColor(90, 104, 130), 6});
     s.push_back({roundRect(70, 84, 124, 136, 14), QColor(44, 74, 122), QColor(22, 38, 70), {}, 0});
     fabric(s, 84, 92, 0.7, 10);
@@ -122,8 +124,9 @@ std::string hex(const QColor& c) {
 }
 
 std::string toSvg(const std::vector<Shape>& shapes) {
-    std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"256\" height=\"256\" viewBox=\"0 0 256 256\">\n";
+    std::string out =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"256\" height=\"256\" viewBox=\"0 0 256 256\">\n";
     std::string defs;
     int gradients = 0;
     std::string body;
@@ -131,9 +134,11 @@ std::string toSvg(const std::vector<Shape>& shapes) {
         std::string fill = "none";
         if (s.fill.isValid() && s.fill2.isValid()) {
             const std::string id = "g" + std::to_string(++gradients);
-            defs += "  <linearGradient id=\"" + id + "\" x1=\"0\" y1=\"0\" x2=\"0\" y2=\"1\">"
-                    "<stop offset=\"0\" stop-color=\"" + hex(s.fill) + "\"/><stop offset=\"1\" stop-color=\"" +
-                    hex(s.fill2) + "\"/></linearGradient>\n";
+            defs += "  <linearGradient id=\"" + id +
+                    "\" x1=\"0\" y1=\"0\" x2=\"0\" y2=\"1\">"
+                    "<stop offset=\"0\" stop-color=\"" +
+                    hex(s.fill) + "\"/><stop offset=\"1\" stop-color=\"" + hex(s.fill2) +
+                    "\"/></linearGradient>\n";
             fill = "url(#" + id + ")";
         } else if (s.fill.isValid()) {
             fill = hex(s.fill);

@@ -31,12 +31,12 @@
 #include <QCheckBox>
 #include <QIcon>
 #include <QLineEdit>
-#include <QScrollBar>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <exception>

@@ -53,7 +53,8 @@ OptionSpec optionsOfUsage(const std::string& synopsis) {
         w.erase(0, w.find_first_not_of('['));
         while (!w.empty() && w.back() == ']') w.pop_back();
         if (!isOptionWord(w)) continue;
-        const bool valued = !closed && i + 1 < words.size() && words[i + 1][0] != '[' && words[i + 1][0] != '-';
+        const bool valued =
+            !closed && i + 1 < words.size() && words[i + 1][0] != '[' && words[i + 1][0] != '-';
         std::istringstream names(w);
         std::string name;
         while (std::getline(names, name, '|')) {
@@ -224,7 +225,8 @@ bool pictureFormatOf(const std::string& path, int& code, int& quality) {
 }
 
 int usageError(const std::string& message) {
-    const std::string help = commandName.empty() ? "kentra-cli --help" : "kentra-cli " + commandName + " --help";
+    const std::string help =
+        commandName.empty() ? "kentra-cli --help" : "kentra-cli " + commandName + " --help";
     std::fprintf(stderr, "kentra-cli: %s (see %s)\n", message.c_str(), help.c_str());
     return Usage;
 }

@@ -64,7 +64,8 @@ int lappingParse(Args args) {
     auto courses = args.intOption("--courses", 1, kMaxCourses);
     auto pos = args.positionals();
     if (args.hasError()) return usageError(args.error());
-    if (given != 1) return usageError("lapping parse takes exactly one of --mode1, --mode2, --mode2-line, --el");
+    if (given != 1)
+        return usageError("lapping parse takes exactly one of --mode1, --mode2, --mode2-line, --el");
     if (!pos.empty()) return usageError("lapping parse takes one TEXT, given to the mode option");
     std::string text, readError;
     if (!readTextArgument(word, text, readError)) return fileError(word, readError);

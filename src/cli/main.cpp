@@ -43,8 +43,9 @@ const std::map<std::string, Command>& commands() {
         {"palette info",
          {paletteInfo, "palette info FILE --json            the 256 entries of a palette file"}},
         {"thumbnail",
-         {thumbnailPicture, "thumbnail FILE OUT.png [--size N]     the design's picture for file managers, N pixels\n"
-                            "                                      on its longer side (default 256)"}},
+         {thumbnailPicture,
+          "thumbnail FILE OUT.png [--size N]     the design's picture for file managers, N pixels\n"
+          "                                      on its longer side (default 256)"}},
         {"upload",
          {uploadDesign, "upload FILE --url URL [--name NAME] [--yes] [--timeout S]\n"
                         "                                      send the design summary and pictures as the\n"
@@ -59,9 +60,10 @@ const std::map<std::string, Command>& commands() {
 void printHelp(FILE* to) {
     std::fprintf(to, "usage: kentra-cli COMMAND [ARGS]\n\ncommands:\n");
     for (const auto& [name, cmd] : commands()) std::fprintf(to, "  %s\n", cmd.synopsis);
-    std::fprintf(to, "\nkentra-cli COMMAND --help shows one command. An option's value may begin with \"-\";\n"
-                     "--name=value works too, and \"--\" ends the options. A TEXT may be given as @FILE, or\n"
-                     "as - to read it from standard input.\n");
+    std::fprintf(to,
+                 "\nkentra-cli COMMAND --help shows one command. An option's value may begin with \"-\";\n"
+                 "--name=value works too, and \"--\" ends the options. A TEXT may be given as @FILE, or\n"
+                 "as - to read it from standard input.\n");
     std::fprintf(to, "\nexit codes: 0 success, 1 wrong usage, 2 unreadable or invalid file\n");
 }
 

@@ -73,7 +73,8 @@ int uploadDesign(Args args) {
     // that never had one is named after the file given.
     std::string name = nameOption ? *nameOption : uploadName(doc.mainData.fileName);
     if (name.empty() && !nameOption) name = uploadName(pos[0]);
-    if (!uploadNameUsable(name)) return usageError("'" + name + "' cannot be used as an upload name (--name)");
+    if (!uploadNameUsable(name))
+        return usageError("'" + name + "' cannot be used as an upload name (--name)");
     if (!yes && !confirmed(name, url)) {
         std::fprintf(stderr, "kentra-cli: not uploaded: the upload was not confirmed\n");
         return BadFile;

@@ -53,8 +53,10 @@ UploadReply postUploadBody(const QUrl& url, const QByteArray& body, const QByteA
                                  .trimmed()
                            : reply->errorString();
         // The transfer timeout cancels the request; "Operation canceled" would not say why.
-        if (reply->error() == QNetworkReply::OperationCanceledError || reply->error() == QNetworkReply::TimeoutError)
-            text = QStringLiteral("The server did not answer within %1 seconds").arg((timeoutMs + 999) / 1000);
+        if (reply->error() == QNetworkReply::OperationCanceledError ||
+            reply->error() == QNetworkReply::TimeoutError)
+            text =
+                QStringLiteral("The server did not answer within %1 seconds").arg((timeoutMs + 999) / 1000);
         // Never show a password that was typed into the address.
         const QString password = url.password();
         if (!password.isEmpty()) text.replace(password, QStringLiteral("***"));
@@ -78,8 +80,9 @@ UploadOutcome sendDesignUpload(const Document& doc, const std::string& name, con
     }
     const std::string boundary = multipartBoundary(parts, QRandomGenerator::system()->generate64());
     const std::vector<uint8_t> body = multipartBody(parts, boundary);
-    out.reply = postUploadBody(url, QByteArray(reinterpret_cast<const char*>(body.data()), qsizetype(body.size())),
-                               QByteArray::fromStdString(multipartContentType(boundary)), timeoutMs);
+    out.reply =
+        postUploadBody(url, QByteArray(reinterpret_cast<const char*>(body.data()), qsizetype(body.size())),
+                       QByteArray::fromStdString(multipartContentType(boundary)), timeoutMs);
     return out;
 }
 

@@ -45,9 +45,8 @@ void spit(const fs::path& p, const std::string& text) {
 class DesktopCli : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("kentra_desktop_cli_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir = fs::temp_directory_path() / ("kentra_desktop_cli_" + std::to_string(::getpid()) + "_" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
         fs::create_directories(dir / "config/Kentra");
         // A program folder of the test's own, so uploads are written there.
@@ -70,7 +69,8 @@ protected:
             ::setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
             ::setenv("XDG_DATA_HOME", (dir / "share").c_str(), 1);
             // The local server is reached directly, whatever proxy the machine names.
-            for (const char* v : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+            for (const char* v :
+                 {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
                 ::unsetenv(v);
             std::vector<char*> argv;
             std::string exe = cliPath();
@@ -120,7 +120,7 @@ TEST_F(DesktopCli, AnOptionTakesTheNextWordWhateverItBeginsWith) {
     // Options in any order; "--" ends the options, so a file named like an option is a file.
     spit(dir / "--json", "");
     Outcome ended = run({"info", "--", "--json"}); // the file in the working folder
-    EXPECT_EQ(ended.code, 2) << ended.err; // read as a (broken) design, not taken as the flag
+    EXPECT_EQ(ended.code, 2) << ended.err;         // read as a (broken) design, not taken as the flag
     Outcome endedName = run({"info", "--json", "--", examplesDir() + "/tricot.trc"});
     EXPECT_EQ(endedName.code, 0) << endedName.err;
     EXPECT_EQ(endedName.out.rfind("{", 0), 0u);

@@ -9,7 +9,7 @@
 TEST(Install, CleanPrefixPassesTheDesktopChecks) {
     namespace fs = std::filesystem;
     const fs::path build = fs::path(kentra::test::cliPath()).parent_path().parent_path();
-    const std::string command = kentra::test::sourceDir() + "/tools/check-install.sh '" + build.string() + "' '" +
-                                kentra::test::examplesDir() + "/tricot.trc'";
+    const std::string command = kentra::test::sourceDir() + "/tools/check-install.sh '" + build.string() +
+                                "' '" + kentra::test::examplesDir() + "/tricot.trc'";
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
 }

@@ -93,7 +93,8 @@ bool renderChartCorner(const Document& doc, const TCorvanBitmap& tile, TCorvanBi
     // The lapping of tricot bars stays within a few needles of the right edge.
     int reach = 0;
     for (const Vel& bar : doc.velLayer->bars) {
-        for (const CourseLap& lap : bar.laps) reach = std::max({reach, std::abs(lap.first), std::abs(lap.second)});
+        for (const CourseLap& lap : bar.laps)
+            reach = std::max({reach, std::abs(lap.first), std::abs(lap.second)});
     }
     const int across = std::clamp(reach + 3, 8, needles);
     const int down = std::min(courses, across);

@@ -32,12 +32,23 @@ std::string escapeAttribute(const std::string& text) {
     std::string out;
     for (char c : text) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&apos;"; break;
-        default: out += c;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\'':
+            out += "&apos;";
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -52,7 +63,8 @@ std::string isoTime(std::time_t t) {
 }
 
 // Sets attribute name="value" inside the opening tag text[begin, end), adding it when missing.
-void setAttribute(std::string& text, size_t begin, size_t& end, const std::string& name, const std::string& value) {
+void setAttribute(std::string& text, size_t begin, size_t& end, const std::string& name,
+                  const std::string& value) {
     const std::string key = " " + name + "=\"";
     const size_t at = text.find(key, begin);
     if (at != std::string::npos && at < end) {
@@ -72,7 +84,8 @@ void setAttribute(std::string& text, size_t begin, size_t& end, const std::strin
 
 std::string applicationElement(const RecentFileEntry& e, const std::string& time, long count) {
     return "<bookmark:application name=\"" + escapeAttribute(e.appName) + "\" exec=\"" +
-           escapeAttribute(e.appExec) + "\" modified=\"" + time + "\" count=\"" + std::to_string(count) + "\"/>";
+           escapeAttribute(e.appExec) + "\" modified=\"" + time + "\" count=\"" + std::to_string(count) +
+           "\"/>";
 }
 
 } // namespace
@@ -107,7 +120,9 @@ bool addRecentEntry(std::string& xbel, const RecentFileEntry& e) {
     if (found == std::string::npos) {
         const std::string element =
             "  <bookmark href=\"" + e.uri + "\" added=\"" + time + "\" modified=\"" + time + "\" visited=\"" +
-            time + "\">\n    <info>\n      <metadata owner=\"http://freedesktop.org\">\n        <mime:mime-type type=\"" +
+            time +
+            "\">\n    <info>\n      <metadata owner=\"http://freedesktop.org\">\n        <mime:mime-type "
+            "type=\"" +
             escapeAttribute(e.mimeType) + "\"/>\n        <bookmark:applications>\n          " +
             applicationElement(e, time, 1) +
             "\n        </bookmark:applications>\n      </metadata>\n    </info>\n  </bookmark>\n";

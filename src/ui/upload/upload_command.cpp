@@ -89,8 +89,8 @@ bool runUpload(QWidget* parent, const UploadSources& s, int timeoutMs) {
 
     WaitCursor wait;
     static const TCorvanBitmap noPicture;
-    const UploadOutcome sent = sendDesignUpload(*s.doc, name, s.programDir, s.chartBand ? *s.chartBand : noPicture,
-                                                s.nearestName, url, timeoutMs);
+    const UploadOutcome sent = sendDesignUpload(
+        *s.doc, name, s.programDir, s.chartBand ? *s.chartBand : noPicture, s.nearestName, url, timeoutMs);
     if (sent.written != UploadResult::Ok) {
         showMessage(parent, failureText(sent.written, sent.paths), QMessageBox::Warning);
         return false;

@@ -19,20 +19,19 @@ size_t count(const std::string& text, const std::string& what) {
 }
 
 // As another program of the session leaves the list: one bookmark of its own.
-const char kForeign[] =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-    "<xbel version=\"1.0\"\n"
-    "      xmlns:bookmark=\"http://www.freedesktop.org/standards/desktop-bookmarks\"\n"
-    "      xmlns:mime=\"http://www.freedesktop.org/standards/shared-mime-info\"\n"
-    ">\n"
-    "  <bookmark href=\"file:///home/u/notes.txt\" added=\"2024-01-01T00:00:00Z\" "
-    "modified=\"2024-01-01T00:00:00Z\" visited=\"2024-01-01T00:00:00Z\">\n"
-    "    <info>\n      <metadata owner=\"http://freedesktop.org\">\n"
-    "        <mime:mime-type type=\"text/plain\"/>\n        <bookmark:applications>\n"
-    "          <bookmark:application name=\"Editor\" exec=\"&apos;editor %u&apos;\" "
-    "modified=\"2024-01-01T00:00:00Z\" count=\"3\"/>\n"
-    "        </bookmark:applications>\n      </metadata>\n    </info>\n  </bookmark>\n"
-    "</xbel>\n";
+const char kForeign[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                        "<xbel version=\"1.0\"\n"
+                        "      xmlns:bookmark=\"http://www.freedesktop.org/standards/desktop-bookmarks\"\n"
+                        "      xmlns:mime=\"http://www.freedesktop.org/standards/shared-mime-info\"\n"
+                        ">\n"
+                        "  <bookmark href=\"file:///home/u/notes.txt\" added=\"2024-01-01T00:00:00Z\" "
+                        "modified=\"2024-01-01T00:00:00Z\" visited=\"2024-01-01T00:00:00Z\">\n"
+                        "    <info>\n      <metadata owner=\"http://freedesktop.org\">\n"
+                        "        <mime:mime-type type=\"text/plain\"/>\n        <bookmark:applications>\n"
+                        "          <bookmark:application name=\"Editor\" exec=\"&apos;editor %u&apos;\" "
+                        "modified=\"2024-01-01T00:00:00Z\" count=\"3\"/>\n"
+                        "        </bookmark:applications>\n      </metadata>\n    </info>\n  </bookmark>\n"
+                        "</xbel>\n";
 
 } // namespace
 
@@ -67,10 +66,13 @@ TEST(DesktopRecent, OtherProgramsEntriesStayAsTheyWere) {
     xbel = kForeign;
     ASSERT_TRUE(addRecentEntry(xbel, entry("file:///home/u/notes.txt", 86400)));
     EXPECT_EQ(count(xbel, "<bookmark href="), 1u);
-    EXPECT_NE(xbel.find("name=\"Editor\" exec=\"&apos;editor %u&apos;\" modified=\"2024-01-01T00:00:00Z\" count=\"3\""),
-              std::string::npos);
+    EXPECT_NE(
+        xbel.find(
+            "name=\"Editor\" exec=\"&apos;editor %u&apos;\" modified=\"2024-01-01T00:00:00Z\" count=\"3\""),
+        std::string::npos);
     EXPECT_NE(xbel.find("name=\"Kentra\""), std::string::npos);
-    EXPECT_NE(xbel.find("added=\"2024-01-01T00:00:00Z\" modified=\"1970-01-02T00:00:00Z\""), std::string::npos);
+    EXPECT_NE(xbel.find("added=\"2024-01-01T00:00:00Z\" modified=\"1970-01-02T00:00:00Z\""),
+              std::string::npos);
 }
 
 TEST(DesktopRecent, AListItCannotEditSafelyIsLeftAlone) {

@@ -112,5 +112,6 @@ TEST(ProgramDirectory, InstalledProgramFindsItsDataBesideTheBinFolder) {
     // Without a user folder the installed data is read where it is.
     const EnvLookup none = [](const std::string&) { return std::optional<std::string>(); };
     Registry bare;
-    EXPECT_EQ(resolveProgramDirectory(bin, bare, none, [](const std::string&) { return false; }).path, shared);
+    EXPECT_EQ(resolveProgramDirectory(bin, bare, none, [](const std::string&) { return false; }).path,
+              shared);
 }
