@@ -97,7 +97,18 @@ int main(int argc, char** argv) {
         words.erase(words.begin());
     }
     auto it = commands().find(name);
-    if (it == commands().end()) return usageError("unknown command '" + name + "'");
+    if (it == commands().end()) {
+        // The first word of two-word commands ("lapping") names its group.
+        std::string group;
+        for (const auto& [known, cmd] : commands()) {
+            if (known.rfind(name + " ", 0) != 0) continue;
+            group += group.empty() ? known : ", " + known;
+            if (!words.empty() && (words[0] == "--help" || words[0] == "-h")) printCommandHelp(cmd);
+        }
+        if (!group.empty() && !words.empty() && (words[0] == "--help" || words[0] == "-h")) return Success;
+        if (!group.empty()) return usageError("'" + name + "' needs one of: " + group);
+        return usageError("unknown command '" + name + "'");
+    }
     setCommandName(name);
     Args args(std::move(words), optionsOfUsage(it->second.synopsis));
     if (args.helpAsked()) return printCommandHelp(it->second);

@@ -152,6 +152,7 @@ TEST_F(DesktopCli, WrongUsageIsOneLineAndExitOne) {
     };
     const Case cases[] = {
         {{"info", "a.trc", "--jsn"}, "unknown option --jsn"},
+        {{"lapping", "frob"}, "'lapping' needs one of: lapping parse"},
         {{"new", "x.trc", "--bars"}, "--bars needs a value"},
         {{"lapping", "parse", "--mode2"}, "--mode2 needs a value"},
         {{"info", "a.trc", "--json=yes"}, "--json takes no value"},
