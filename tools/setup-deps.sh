@@ -9,6 +9,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libjpeg-dev libpng-dev
   clang libclang-rt-14-dev libagg-dev libcairo2-dev
   libfftw3-dev nlohmann-json3-dev desktop-file-utils appstream shared-mime-info xdg-utils
+  libglib2.0-bin
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -1,5 +1,5 @@
 // The desktop program.
-//   kentra [DESIGN.trc]                      starts and opens the design
+//   kentra [--] [DESIGN.trc | file:///...]   starts and opens the design
 //   kentra --screenshot FILE.png [WINDOW [DESIGN.trc]]
 //                                            starts, saves a picture of the main window (or of
 //                                            WINDOW: about, environment, filemanager, design,
@@ -9,6 +9,7 @@
 //                                            treatment, guidebar, guidebar-course)
 //                                            and quits
 #include "ui/app/about_box.h"
+#include "ui/app/desktop_integration.h"
 #include "ui/app/main_form.h"
 #include "ui/app/splash.h"
 #include "ui/app/startup.h"
@@ -28,12 +29,14 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QIcon>
 #include <QLineEdit>
-#include <QScrollBar>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <exception>
@@ -154,6 +157,12 @@ void scheduleScreenshot(const QString& file, const QString& window) {
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
+    // The desktop ties the windows to the program's entry (name, icon) by this name.
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(kentra::ui::kDesktopId));
+    QIcon windowIcon;
+    for (int size : {16, 24, 32, 48, 64, 128, 256})
+        windowIcon.addFile(QStringLiteral(":/icons/com.brisel.Kentra-%1.png").arg(size), QSize(size, size));
+    QApplication::setWindowIcon(windowIcon);
     try {
         kentra::ui::initProgram(kentra::ui::pathBytes(QCoreApplication::applicationDirPath()));
         splash = new Tsplash(kentra::ui::pathText(kentra::ui::programFile("splash.bmp")));
@@ -165,6 +174,8 @@ int main(int argc, char** argv) {
         // No display name: the desktop would append it to every window title ("Palette — Kentra
         // CAD System 3.2.1"), cutting the titles of small dialogs; the main window's own title
         // already names the program.
+        // Inner windows draw their own title bars, with the style's icon unless given the program's.
+        for (QMdiSubWindow* inner : Main->MdiArea->subWindowList()) inner->setWindowIcon(windowIcon);
         QApplication::setFont(kentra::ui::interfaceFont(kentra::ui::app().interfaceFontName));
         Main->show();
         // The lapping chart is the designer's first window, open beside the simulation.
@@ -178,8 +189,8 @@ int main(int argc, char** argv) {
                 QTimer::singleShot(0, Main, [design] { Main->openDesign(design); });
             }
             scheduleScreenshot(args.at(2), args.size() > 3 ? args.at(3) : QString());
-        } else if (args.size() > 1) {
-            const std::string design = kentra::ui::pathBytes(args.at(1));
+        } else if (const QString named = kentra::ui::designArgument(args.mid(1)); !named.isEmpty()) {
+            const std::string design = kentra::ui::pathBytes(named);
             QTimer::singleShot(0, Main, [design] { Main->openDesign(design); });
         }
     } catch (const std::exception& e) {

@@ -1,7 +1,8 @@
 #pragma once
-// Shared pieces of the kentra-cli commands: exit codes, argument cursor, messages.
+// Shared pieces of the kentra-cli commands: exit codes, argument parsing, messages.
 #include <cstdio>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -9,32 +10,68 @@ namespace kentra::cli {
 
 enum Exit { Success = 0, Usage = 1, BadFile = 2 };
 
-// Parses the arguments after the noun and verb: positionals, flags and --key value options.
+// The options a command's usage line names: "--bars N", "-o OUT", "--mode1|--el TEXT" take a value
+// (the option is followed by a placeholder); "[--json]", "--formula|--optimize [--json]" or an
+// option at the end of the usage are flags. The usage runs up to the first gap of two blanks; a
+// continuation line counts when its first word begins with "[" or "-".
+struct OptionSpec {
+    std::set<std::string> valued;
+    std::set<std::string> flags;
+};
+OptionSpec optionsOfUsage(const std::string& synopsis);
+
+// The arguments after the command's name, read in one pass from left to right: an option that
+// takes a value takes the next word whatever it begins with ("--mode1 -3", "--name --yes"), or the
+// text after "=" ("--zoom=2"); "--" ends the options; "-" is a positional (standard input).
+// Options the spec does not name are matched when the command asks for them.
 class Args {
 public:
-    Args(std::vector<std::string> words) : words_(std::move(words)) {}
+    explicit Args(std::vector<std::string> words, OptionSpec spec = {});
 
     // Takes a flag such as "--json"; true when it was present.
     bool flag(const std::string& name);
-    // Takes an option with a value ("--bars 4" or "--bars=4"). An option given without a value
-    // is a usage error, reported through error().
+    // Takes an option's value; the last one given wins. A missing value is a usage error.
     std::optional<std::string> option(const std::string& name);
     // Takes an integer option within [lo, hi]; out of range or not a number is a usage error.
     std::optional<int> intOption(const std::string& name, int lo, int hi);
-    // What is left once the options are taken; any left "--x" is a usage error.
+    // What is left once the options are taken; an option nobody took is a usage error.
     std::vector<std::string> positionals();
 
+    // "--help" or "-h" was given as an option.
+    bool helpAsked() const { return help_; }
     bool hasError() const { return !error_.empty(); }
     const std::string& error() const { return error_; }
 
 private:
-    std::vector<std::string> words_;
+    enum class Kind { Positional, Flag, Valued, Other };
+    struct Word {
+        Kind kind = Kind::Positional;
+        std::string text;  // the option's name, or the positional itself
+        std::string value; // Valued, and Other given as "--name=value"
+        std::string raw;   // the word as given
+        bool inlineValue = false;
+        bool taken = false;
+        bool afterEnd = false; // after "--": never an option's value
+    };
+    void fail(const std::string& message);
+
+    std::vector<Word> words_;
     std::string error_;
+    bool help_ = false;
 };
 
+// A text argument as given: "-" reads standard input, "@FILE" the file's contents, anything else
+// is the text itself. One trailing line break of a read text is dropped. False with a message when
+// the input cannot be read.
+bool readTextArgument(const std::string& word, std::string& text, std::string& error);
+
+// Names the running command in usage messages ("see kentra-cli COMMAND --help").
+void setCommandName(const std::string& name);
+// One line on stderr; returns Usage.
 int usageError(const std::string& message);
 // Format code and quality factor of an output picture by its extension (.png, .bmp, .jpg).
 bool pictureFormatOf(const std::string& path, int& code, int& quality);
+// One line on stderr; returns BadFile.
 int fileError(const std::string& path, const std::string& message);
 
 } // namespace kentra::cli

@@ -30,5 +30,7 @@ int measureDensity(Args args);
 int designExport(Args args);
 int designImport(Args args);
 int designCheck(Args args);
+int thumbnailPicture(Args args);
+int uploadDesign(Args args);
 
 } // namespace kentra::cli

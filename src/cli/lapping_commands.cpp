@@ -54,17 +54,22 @@ int chartPicture(Args args) {
 }
 
 int lappingParse(Args args) {
-    bool mode1 = args.flag("--mode1");
-    bool mode2 = args.flag("--mode2");
-    bool mode2Line = args.flag("--mode2-line");
-    bool el = args.flag("--el");
+    // The text is the mode option's value, so it may begin with "-" ("-3 +4").
+    const char* modeNames[] = {"--mode1", "--mode2", "--mode2-line", "--el"};
+    int mode = -1, given = 0;
+    std::string word;
+    for (int m = 0; m < 4; ++m) {
+        if (auto v = args.option(modeNames[m])) mode = m, word = *v, ++given;
+    }
     auto courses = args.intOption("--courses", 1, kMaxCourses);
     auto pos = args.positionals();
     if (args.hasError()) return usageError(args.error());
-    if (int(mode1) + int(mode2) + int(mode2Line) + int(el) != 1)
+    if (given != 1)
         return usageError("lapping parse takes exactly one of --mode1, --mode2, --mode2-line, --el");
-    if (pos.size() != 1) return usageError("lapping parse takes one TEXT");
-    const std::string& text = pos[0];
+    if (!pos.empty()) return usageError("lapping parse takes one TEXT, given to the mode option");
+    std::string text, readError;
+    if (!readTextArgument(word, text, readError)) return fileError(word, readError);
+    const bool mode1 = mode == 0, mode2 = mode == 1, el = mode == 3;
 
     if (el) {
         ElExpansion x = expandElText(text);

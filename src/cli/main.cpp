@@ -13,6 +13,9 @@ using namespace kentra::cli;
 
 namespace {
 
+// synopsis: the usage, then the description after a gap of two blanks or on an indented line.
+// The usage is also the command's option table: an option followed by a placeholder ("--bars N")
+// takes a value, a flag stands in brackets of its own or last ("[--json]").
 struct Command {
     std::function<int(Args)> run;
     const char* synopsis;
@@ -64,6 +67,14 @@ const std::map<std::string, Command>& commands() {
         {"yarn make",
          {yarnMake, "yarn make FILE.yan -o OUT.(png|bmp) [--seed N] [--geometry]\n"
                     "                                      the yarn picture as the Yarn Maker makes it"}},
+        {"thumbnail",
+         {thumbnailPicture,
+          "thumbnail FILE OUT.png [--size N]     the design's picture for file managers, N pixels\n"
+          "                                      on its longer side (default 256)"}},
+        {"upload",
+         {uploadDesign, "upload FILE --url URL [--name NAME] [--yes] [--timeout S]\n"
+                        "                                      send the design summary and pictures as the\n"
+                        "                                      File menu's Upload does"}},
         {"colour find",
          {colourFind, "colour find LIBRARY CODE            the colour of a code (printer, cvstandard,\n"
                       "                                      cvtextile, pt1000, pttextile)"}},
@@ -74,7 +85,16 @@ const std::map<std::string, Command>& commands() {
 void printHelp(FILE* to) {
     std::fprintf(to, "usage: kentra-cli COMMAND [ARGS]\n\ncommands:\n");
     for (const auto& [name, cmd] : commands()) std::fprintf(to, "  %s\n", cmd.synopsis);
+    std::fprintf(to,
+                 "\nkentra-cli COMMAND --help shows one command. An option's value may begin with \"-\";\n"
+                 "--name=value works too, and \"--\" ends the options. A TEXT may be given as @FILE, or\n"
+                 "as - to read it from standard input.\n");
     std::fprintf(to, "\nexit codes: 0 success, 1 wrong usage, 2 unreadable or invalid file, 3 check found errors\n");
+}
+
+int printCommandHelp(const Command& cmd) {
+    std::printf("usage: kentra-cli %s\n", cmd.synopsis);
+    return Success;
 }
 
 } // namespace
@@ -86,8 +106,13 @@ int main(int argc, char** argv) {
         return Usage;
     }
     if (words[0] == "--help" || words[0] == "-h" || words[0] == "help") {
-        printHelp(stdout);
-        return Success;
+        if (words.size() == 1) {
+            printHelp(stdout);
+            return Success;
+        }
+        // "help COMMAND": the same as "COMMAND --help".
+        words.erase(words.begin());
+        words.push_back("--help");
     }
     std::string name = words[0];
     words.erase(words.begin());
@@ -97,6 +122,20 @@ int main(int argc, char** argv) {
         words.erase(words.begin());
     }
     auto it = commands().find(name);
-    if (it == commands().end()) return usageError("unknown command '" + name + "'");
-    return it->second.run(Args(std::move(words)));
+    if (it == commands().end()) {
+        // The first word of two-word commands ("lapping") names its group.
+        std::string group;
+        for (const auto& [known, cmd] : commands()) {
+            if (known.rfind(name + " ", 0) != 0) continue;
+            group += group.empty() ? known : ", " + known;
+            if (!words.empty() && (words[0] == "--help" || words[0] == "-h")) printCommandHelp(cmd);
+        }
+        if (!group.empty() && !words.empty() && (words[0] == "--help" || words[0] == "-h")) return Success;
+        if (!group.empty()) return usageError("'" + name + "' needs one of: " + group);
+        return usageError("unknown command '" + name + "'");
+    }
+    setCommandName(name);
+    Args args(std::move(words), optionsOfUsage(it->second.synopsis));
+    if (args.helpAsked()) return printCommandHelp(it->second);
+    return it->second.run(std::move(args));
 }

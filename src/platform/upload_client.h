@@ -1,5 +1,7 @@
 #pragma once
 // Posting an upload request body to the design server.
+#include "core/upload/design_upload.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QUrl>
@@ -25,5 +27,17 @@ struct UploadReply {
 // body is read and dropped.
 UploadReply postUploadBody(const QUrl& url, const QByteArray& body, const QByteArray& contentType,
                            int timeoutMs = 30000);
+
+// One whole upload, as the File menu and the command line send it: the files are written into
+// the name's upload folder, read back as the three form parts and posted in one request.
+struct UploadOutcome {
+    UploadResult written = UploadResult::Ok; // not Ok: nothing was sent
+    UploadPaths paths;
+    UploadReply reply; // the post's answer when the files were written
+    bool ok() const { return written == UploadResult::Ok && reply.ok; }
+};
+UploadOutcome sendDesignUpload(const Document& doc, const std::string& name, const std::string& programDir,
+                               const TCorvanBitmap& chartBand, const NearestColourName& nearestName,
+                               const QUrl& url, int timeoutMs = 30000);
 
 } // namespace kentra

@@ -13,6 +13,10 @@ namespace kentra {
 
 namespace fs = std::filesystem;
 
+#ifndef KENTRA_DATA_FROM_BIN
+#define KENTRA_DATA_FROM_BIN "../share/kentra"
+#endif
+
 bool holdsDataFiles(const std::string& dir) {
     if (dir.empty()) return false;
     std::error_code ec;
@@ -74,10 +78,15 @@ bool seedDataFolder(const std::string& from, const std::string& to) {
     return ok && !ec;
 }
 
+std::string installedDataDirectory(const std::string& exeDir) {
+    if (exeDir.empty()) return {};
+    const std::string dir = (fs::path(exeDir) / KENTRA_DATA_FROM_BIN).lexically_normal().string();
+    return holdsDataFiles(dir) ? dir : std::string();
+}
+
 std::string shippedDataFolder(const std::string& exeDir) {
     if (holdsDataFiles(exeDir)) return exeDir;
-    const std::string installed = (fs::path(exeDir) / ".." / "share" / "kentra").lexically_normal().string();
-    return holdsDataFiles(installed) ? installed : std::string();
+    return installedDataDirectory(exeDir);
 }
 
 ProgramDirectory resolveProgramDirectory(const std::string& exeDir, Registry& registry,

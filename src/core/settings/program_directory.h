@@ -26,6 +26,10 @@ std::string userProgramDirectory(const EnvLookup& env);
 // behind. Returns false when anything could not be copied.
 bool seedDataFolder(const std::string& from, const std::string& to);
 
+// The read-only data an installed program comes with, beside its executable's folder (for bin/ that
+// is share/kentra/); empty when that folder does not hold the data files.
+std::string installedDataDirectory(const std::string& exeDir);
+
 struct ProgramDirectory {
     enum class Source { Registry, UserFolder, Fallback };
     std::string path;
@@ -33,7 +37,7 @@ struct ProgramDirectory {
 };
 
 // The folder holding the shipped data next to the program: the executable's folder (a build)
-// or ../share/kentra beside it (an installation). Empty when neither holds the data files.
+// or the installed data (installedDataDirectory). Empty when neither holds the data files.
 std::string shippedDataFolder(const std::string& exeDir);
 
 // Chooses the program directory. The build or install folder is never used as such: it may be

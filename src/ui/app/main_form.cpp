@@ -8,6 +8,7 @@
 #include "core/settings/number_format.h"
 #include "core/settings/recent_files.h"
 #include "ui/app/about_box.h"
+#include "ui/app/desktop_integration.h"
 #include "ui/app/splash.h"
 #include "ui/common/app_context.h"
 #include "ui/common/command_icons.h"
@@ -32,6 +33,8 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFrame>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -41,6 +44,7 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTimer>
@@ -152,6 +156,7 @@ TMain::TMain(QWidget* parent) : QMainWindow(parent) {
 
     colourLibraries = std::make_unique<ColourLibraries>(ctx.programDir);
     loadRecentFiles();
+    setAcceptDrops(true);
     std::srand(unsigned(std::chrono::steady_clock::now().time_since_epoch().count()));
 
     doc.startUp(env.machine);
@@ -795,6 +800,20 @@ void TMain::openDesign(const std::string& path) {
     // What was read is a design of its own now: it may not silently replace the damaged file.
     incomplete_ = !result.ok();
     updateModifiedMark();
+    if (result.status == DesignFileStatus::Ok) noteRecentDesign(path);
+}
+
+void TMain::dragEnterEvent(QDragEnterEvent* event) {
+    if (!droppedDesign(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void TMain::dropEvent(QDropEvent* event) {
+    const QString path = droppedDesign(event->mimeData());
+    if (path.isEmpty()) return;
+    event->acceptProposedAction();
+    // Opened once the drag has ended, so that the drag source is not kept waiting.
+    const std::string bytes = pathBytes(path);
+    QTimer::singleShot(0, this, [this, bytes] { openDesign(bytes); });
 }
 
 void TMain::saveDesign(const std::string& path, int compression) {
@@ -820,6 +839,7 @@ void TMain::saveDesign(const std::string& path, int compression) {
     } else {
         currentPath_ = path;
         incomplete_ = false;
+        noteRecentDesign(path);
     }
     if (SimulationForm) SimulationForm->ShowPicture();
     settingsRefresh();

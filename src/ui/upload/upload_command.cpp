@@ -1,7 +1,6 @@
 #include "ui/upload/upload_command.h"
 
 #include "core/document/document.h"
-#include "core/upload/multipart_form.h"
 #include "platform/upload_client.h"
 #include "ui/app/main_form.h"
 #include "ui/colour/dtp_color_library_form.h"
@@ -13,7 +12,6 @@
 
 #include <QApplication>
 #include <QInputDialog>
-#include <QRandomGenerator>
 
 namespace kentra::ui {
 
@@ -99,26 +97,15 @@ bool runUpload(QWidget* parent, const UploadSources& s, int timeoutMs) {
     }
 
     WaitCursor wait;
-    const UploadPaths paths = uploadPaths(s.programDir, name);
     static const TCorvanBitmap noPicture;
-    const UploadResult written =
-        writeUploadFiles(*s.doc, name, paths, s.chartBand ? *s.chartBand : noPicture, s.nearestName);
-    if (written != UploadResult::Ok) {
-        showMessage(parent, failureText(written, paths), QMessageBox::Warning);
+    const UploadOutcome sent = sendDesignUpload(
+        *s.doc, name, s.programDir, s.chartBand ? *s.chartBand : noPicture, s.nearestName, url, timeoutMs);
+    if (sent.written != UploadResult::Ok) {
+        showMessage(parent, failureText(sent.written, sent.paths), QMessageBox::Warning);
         return false;
     }
-    std::vector<MultipartFile> parts;
-    if (!uploadFormParts(paths, name, parts)) {
-        showMessage(parent, failureText(UploadResult::WriteError, paths), QMessageBox::Warning);
-        return false;
-    }
-    const std::string boundary = multipartBoundary(parts, QRandomGenerator::system()->generate64());
-    const std::vector<uint8_t> body = multipartBody(parts, boundary);
-    const UploadReply reply =
-        postUploadBody(url, QByteArray(reinterpret_cast<const char*>(body.data()), qsizetype(body.size())),
-                       QByteArray::fromStdString(multipartContentType(boundary)), timeoutMs);
-    if (!reply.ok) {
-        showMessage(parent, reply.error, QMessageBox::Warning);
+    if (!sent.reply.ok) {
+        showMessage(parent, sent.reply.error, QMessageBox::Warning);
         return false;
     }
     showMessage(parent, QStringLiteral("Success!!"));

@@ -105,3 +105,26 @@ TEST(ProgramDirectory, PathsNameTheFoldersInTheProgramDirectory) {
     EXPECT_EQ(p.designFolder, f.user + "/tricot");
     EXPECT_EQ(p.uploadFolder, f.user + "/Upload");
 }
+
+TEST(ProgramDirectory, InstalledProgramFindsItsDataBesideTheBinFolder) {
+    // bin/ holds only the programs; the data sits in share/kentra/ of the same prefix.
+    TempFolder root;
+    const EnvLookup env = fakeEnvironment(root.path());
+    const std::string bin = root / "prefix/bin", shared = root / "prefix/share/kentra";
+    writeFile(bin + "/kentra", "program");
+    writeFile(shared + "/English.tdw", "[Common]\nLength=1\n0=OK\n");
+    Registry reg;
+    reg.openDefault(env);
+    EXPECT_EQ(installedDataDirectory(bin), shared);
+    EXPECT_EQ(installedDataDirectory(shared), "");
+
+    ProgramDirectory d = resolveProgramDirectory(bin, reg, env);
+    EXPECT_EQ(d.source, ProgramDirectory::Source::UserFolder);
+    EXPECT_EQ(readFile(d.path + "/English.tdw"), "[Common]\nLength=1\n0=OK\n");
+
+    // Without a user folder the installed data is read where it is.
+    const EnvLookup none = [](const std::string&) { return std::optional<std::string>(); };
+    Registry bare;
+    EXPECT_EQ(resolveProgramDirectory(bin, bare, none).path,
+              shared);
+}
