@@ -153,6 +153,7 @@ TEST_F(UploadCommandTest, NothingHappensWithoutYesOrWithAForeignScheme) {
     EXPECT_FALSE(fs::exists(program / "Upload" / "ABC"));
 
     // A design never saved has no name to upload under: the user is told to save it first.
+    ui::app().message.load(kentra::test::programDir(), "English", "Message");
     doc.mainData.fileName.clear();
     ScriptedAnswers none;
     EXPECT_FALSE(run(server.url(), none));
