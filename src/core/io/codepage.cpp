@@ -21,6 +21,8 @@ std::string convert(std::string_view in, const char* from, const char* to, std::
         out.append(buf, size_t(dst - buf));
         if (r == size_t(-1)) {
             if (errno == E2BIG) continue;
+            // A converter may fail after taking the last byte: nothing is left to replace.
+            if (srcLeft == 0) break;
             // Invalid or incomplete sequence: replace one byte and go on.
             out += replacement;
             ++src;
@@ -57,6 +59,7 @@ std::string utf8ToCodepage(std::string_view utf8, const char* codepage) {
         out.append(buf, size_t(dst - buf));
         if (r == size_t(-1)) {
             if (errno == E2BIG) continue;
+            if (srcLeft == 0) break;
             out += '?';
             size_t len = 1;
             unsigned char c = static_cast<unsigned char>(*src);
