@@ -10,23 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "support/cli_run.h"
 #include "support/test_paths.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Outcome {
-    int code = -1;
-    std::string out, err;
-};
-
-std::string slurp(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
+using Outcome = kentra::test::CliOutcome;
+using kentra::test::slurp;
 
 // info --json without the stored simulation picture, which the text does not carry.
 std::string withoutPicture(std::string json) {
@@ -36,44 +28,7 @@ std::string withoutPicture(std::string json) {
     return json.erase(at, end - at);
 }
 
-class DesignTextCli : public ::testing::Test {
-protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() / ("kentra_cli_text_" + std::to_string(::getpid()));
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
-    Outcome run(std::vector<std::string> args) {
-        Outcome r;
-        fs::path out = dir / "stdout", err = dir / "stderr";
-        pid_t pid = ::fork();
-        if (pid == 0) {
-            FILE* o = std::freopen(out.c_str(), "w", stdout);
-            FILE* e = std::freopen(err.c_str(), "w", stderr);
-            (void)o;
-            (void)e;
-            ::setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
-            ::setenv("XDG_DATA_HOME", (dir / "share").c_str(), 1);
-            std::vector<char*> argv;
-            std::string exe = kentra::test::cliPath();
-            argv.push_back(exe.data());
-            for (auto& a : args) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            ::execv(exe.c_str(), argv.data());
-            ::_exit(127);
-        }
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        r.out = slurp(out);
-        r.err = slurp(err);
-        return r;
-    }
-
-    std::string path(const char* name) { return (dir / name).string(); }
-    fs::path dir;
-};
+class DesignTextCli : public kentra::test::CliTest {};
 
 } // namespace
 

@@ -1,5 +1,6 @@
 // The command line's parsing rules, the thumbnail and the upload command, run as the real binary;
 // the upload posts to a small HTTP server of the test's own on 127.0.0.1.
+#include "support/cli_run.h"
 #include "support/test_paths.h"
 
 #include <gtest/gtest.h>
@@ -26,69 +27,23 @@ using kentra::test::examplesDir;
 
 namespace {
 
-struct Outcome {
-    int code = -1;
-    std::string out, err;
-};
-
-std::string slurp(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
+using Outcome = kentra::test::CliOutcome;
+using kentra::test::slurp;
 
 void spit(const fs::path& p, const std::string& text) {
     std::ofstream(p, std::ios::binary) << text;
 }
 
-class DesktopCli : public ::testing::Test {
+class DesktopCli : public kentra::test::CliTest {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("kentra_desktop_cli_" + std::to_string(::getpid()) + "_" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
+        CliTest::SetUp();
         fs::create_directories(dir / "config/Kentra");
         // A program folder of the test's own, so uploads are written there.
         fs::create_directories(dir / "program");
         fs::copy_file(dataDir() + "/English.tdw", dir / "program/English.tdw");
         spit(dir / "config/Kentra/registry.ini", "[Common]\nDefaultdir=" + (dir / "program").string() + "\n");
     }
-    void TearDown() override { fs::remove_all(dir); }
-
-    Outcome run(std::vector<std::string> args, const std::string& input = "") {
-        Outcome r;
-        const fs::path out = dir / "stdout", err = dir / "stderr", in = dir / "stdin";
-        spit(in, input);
-        pid_t pid = ::fork();
-        if (pid == 0) {
-            if (!std::freopen(in.c_str(), "r", stdin) || !std::freopen(out.c_str(), "w", stdout) ||
-                !std::freopen(err.c_str(), "w", stderr))
-                ::_exit(126);
-            if (::chdir(dir.c_str()) != 0) ::_exit(126);
-            ::setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
-            ::setenv("XDG_DATA_HOME", (dir / "share").c_str(), 1);
-            // The local server is reached directly, whatever proxy the machine names.
-            for (const char* v :
-                 {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
-                ::unsetenv(v);
-            std::vector<char*> argv;
-            std::string exe = cliPath();
-            argv.push_back(exe.data());
-            for (auto& a : args) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            ::execv(exe.c_str(), argv.data());
-            ::_exit(127);
-        }
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        r.out = slurp(out);
-        r.err = slurp(err);
-        return r;
-    }
-    std::string path(const char* name) { return (dir / name).string(); }
-    fs::path dir;
 };
 
 // Width and height from a PNG's header.

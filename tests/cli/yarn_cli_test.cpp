@@ -11,58 +11,19 @@
 #include <string>
 #include <vector>
 
+#include "support/cli_run.h"
 #include "support/test_paths.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Outcome {
-    int code = -1;
-    std::string out, err;
-};
+using Outcome = kentra::test::CliOutcome;
+using kentra::test::slurp;
 
-std::string slurp(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-class YarnCli : public ::testing::Test {
+class YarnCli : public kentra::test::CliTest {
 protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() / ("kentra_yarn_cli_" + std::to_string(::getpid()));
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
-    Outcome run(std::vector<std::string> args) {
-        Outcome r;
-        const fs::path out = dir / "stdout", err = dir / "stderr";
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            if (!std::freopen(out.c_str(), "w", stdout) || !std::freopen(err.c_str(), "w", stderr))
-                ::_exit(126);
-            ::setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
-            ::setenv("XDG_DATA_HOME", (dir / "share").c_str(), 1);
-            std::vector<char*> argv;
-            std::string exe = kentra::test::cliPath();
-            argv.push_back(exe.data());
-            for (auto& a : args) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            ::execv(exe.c_str(), argv.data());
-            ::_exit(127);
-        }
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        r.out = slurp(out);
-        r.err = slurp(err);
-        return r;
-    }
     std::string sample(const char* name) { return kentra::test::dataDir() + "/tricot/" + name; }
-    fs::path dir;
 };
 
 } // namespace
