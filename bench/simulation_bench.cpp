@@ -26,8 +26,8 @@
 #include <vector>
 
 #include "../tests/core/simulation/sim_fixture.h"
-#include "core/barsetup/treatment.h"
-#include "core/barsetup/treatment_pass.h"
+#include "core/bar_setup/treatment.h"
+#include "core/bar_setup/treatment_pass.h"
 #include "core/document/design_file.h"
 #include "core/document/document.h"
 #include "core/simulation/run_simulation.h"

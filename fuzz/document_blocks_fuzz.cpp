@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the block readers of the records kept beside the layer: the first
 // byte picks the reader, the rest is the block.
-#include "core/barsetup/treatment.h"
+#include "core/bar_setup/treatment.h"
 #include "core/io/bin_reader.h"
 #include "core/io/bin_writer.h"
 #include "core/io/json_writer.h"

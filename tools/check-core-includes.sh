@@ -10,7 +10,7 @@ if hits=$(grep -rnE '#include\s*[<"](Q[A-Za-z]|Qt|ui/|platform/|cli/|app/)' src/
 fi
 RECORD_HEADERS=(
   src/core/document/vel.h src/core/document/main_data.h src/core/document/guide_bar_data.h
-  src/core/document/machine_defaults.h src/core/barsetup/treatment.h src/core/lapping/chart_settings.h
+  src/core/document/machine_defaults.h src/core/bar_setup/treatment.h src/core/lapping/chart_settings.h
   src/core/production/cost.h src/core/production/meta_data.h src/core/simulation/simulation_data.h
   src/core/yarn/yarn.h
 )

@@ -40,13 +40,13 @@ cc="g++"
 command -v ccache >/dev/null && cc="ccache g++"
 flags=(-std=c++20 -O1 -g -fsanitize=thread -fno-omit-frame-pointer -ffp-contract=off -Isrc -Itests
   $(pkg-config --cflags Magick++))
-sources=(src/core/simulation/*.cpp src/core/barsetup/treatment_pass.cpp
-  tests/core/simulation/*.cpp tests/core/barsetup/treatment_pass_test.cpp)
+sources=(src/core/simulation/*.cpp src/core/bar_setup/treatment_pass.cpp
+  tests/core/simulation/*.cpp tests/core/bar_setup/treatment_pass_test.cpp)
 objects=()
 for s in "${sources[@]}"; do objects+=("$out/$(echo "$s" | tr '/' '_').o"); done
 for s in "${sources[@]}"; do
   o="$out/$(echo "$s" | tr '/' '_').o"
-  if [ ! -f "$o" ] || [ "$s" -nt "$o" ] || [ -n "$(find src/core/simulation src/core/barsetup tests/core/simulation -name '*.h' -newer "$o" | head -n 1)" ]; then
+  if [ ! -f "$o" ] || [ "$s" -nt "$o" ] || [ -n "$(find src/core/simulation src/core/bar_setup tests/core/simulation -name '*.h' -newer "$o" | head -n 1)" ]; then
     echo "$cc ${flags[*]} -c $s -o $o"
   fi
 done | xargs -r -P "$(nproc)" -I{} sh -c '{}'

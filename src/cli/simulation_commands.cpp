@@ -2,7 +2,7 @@
 #include "cli/cli_common.h"
 #include "cli/commands.h"
 
-#include "core/barsetup/run_in.h"
+#include "core/bar_setup/run_in.h"
 #include "core/document/design_file.h"
 #include "core/document/document.h"
 #include "core/imaging/image_files.h"

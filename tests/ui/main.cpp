@@ -2,7 +2,7 @@
 #include "core/settings/registry.h"
 #include "ui/app/startup.h"
 #include "ui/common/app_context.h"
-#include "ui_test_env.h"
+#include "ui/ui_test_env.h"
 
 #include <QApplication>
 #include <QTest>

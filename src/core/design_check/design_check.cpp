@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <set>
 
-#include "core/barsetup/run_in.h"
+#include "core/bar_setup/run_in.h"
 #include "core/design_text/design_notation.h"
 #include "core/document/document.h"
 #include "core/lapping/el_data.h"

@@ -2,7 +2,7 @@
 // The open design: every record the windows share, saved together in one design file.
 #include <memory>
 
-#include "core/barsetup/treatment.h"
+#include "core/bar_setup/treatment.h"
 #include "core/document/guide_bar_data.h"
 #include "core/document/machine_defaults.h"
 #include "core/document/main_data.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "core/barsetup/treatment_pass.h"
+#include "core/bar_setup/treatment_pass.h"
 #include "core/imaging/corvan_bitmap.h"
 #include "core/simulation/band_pool.h"
 #include "core/simulation/simulation_data.h"

@@ -1,6 +1,6 @@
 #include "ui/bar_setup/guide_bar_form.h"
 
-#include "core/barsetup/run_in.h"
+#include "core/bar_setup/run_in.h"
 #include "core/document/document.h"
 #include "ui/app/main_form.h"
 #include "ui/common/app_context.h"

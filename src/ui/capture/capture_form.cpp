@@ -15,8 +15,8 @@
 #include "ui/common/picture_save.h"
 #include "ui/common/questions.h"
 #include "ui/common/ui_text.h"
-#include "ui/design_entry/design_form.h"
-#include "ui/design_entry/floating_window.h"
+#include "ui/lapping/design_form.h"
+#include "ui/lapping/floating_window.h"
 #include "ui/simulation/simulation_form.h"
 #include "ui/simulation/viewer_form.h"
 

@@ -5,7 +5,7 @@
 #include "ui/common/app_context.h"
 #include "ui/common/fonts.h"
 #include "ui/common/ui_text.h"
-#include "ui/design_entry/design_form.h"
+#include "ui/lapping/design_form.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

@@ -8,7 +8,7 @@
 #include "ui/common/app_context.h"
 #include "ui/common/questions.h"
 #include "ui/common/ui_text.h"
-#include "ui/design_entry/design_form.h"
+#include "ui/lapping/design_form.h"
 #include "ui/printing/print_form.h"
 #include "ui/production/meta_data_form.h"
 #include "ui/production/yarn_composition_data_form.h"

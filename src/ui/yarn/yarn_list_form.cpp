@@ -13,7 +13,7 @@
 #include "ui/common/fonts.h"
 #include "ui/common/questions.h"
 #include "ui/common/ui_text.h"
-#include "ui/design_entry/design_form.h"
+#include "ui/lapping/design_form.h"
 #include "ui/production/yarn_composition_data_form.h"
 #include "ui/yarn/yarn_arrange_form.h"
 #include "ui/yarn/yarn_design_form.h"

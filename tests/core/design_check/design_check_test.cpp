@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "core/barsetup/run_in.h"
+#include "core/bar_setup/run_in.h"
 #include "core/document/design_file.h"
 #include "core/document/document.h"
 #include "core/settings/string_table.h"

@@ -1,4 +1,4 @@
-#include "core/barsetup/run_in.h"
+#include "core/bar_setup/run_in.h"
 
 #include <gtest/gtest.h>
 
