@@ -6,15 +6,22 @@
 //                                            design-gb, design-repeat, design-z1, design-z2,
 //                                            design-view, editor1, editor2, editor3, input,
 //                                            simulation, simulation-zoom, simulation-adv, viewer,
-//                                            treatment, guidebar, guidebar-course)
-//                                            and quits
+//                                            treatment, guidebar, guidebar-course, yarnlist,
+//                                            yarnmaker, composition, property, cost, palette,
+//                                            colorlibrary, capture, print, designcheck, help)
+//                                            and quits (tools/make-screenshots.sh takes them all)
 #include "ui/app/about_box.h"
 #include "ui/app/desktop_integration.h"
+#include "ui/app/help_window.h"
 #include "ui/app/main_form.h"
 #include "ui/app/splash.h"
 #include "ui/app/startup.h"
 #include "ui/bar_setup/guide_bar_form.h"
 #include "ui/bar_setup/treatment_form.h"
+#include "ui/capture/capture_form.h"
+#include "ui/colour/color_library_form.h"
+#include "ui/colour/palette_form.h"
+#include "ui/design_check/design_check_form.h"
 #include "ui/common/app_context.h"
 #include "ui/common/fonts.h"
 #include "ui/common/ui_text.h"
@@ -22,10 +29,17 @@
 #include "ui/lapping/design_view_form.h"
 #include "ui/lapping/editor_form.h"
 #include "ui/files/file_manager_form.h"
+#include "ui/printing/hidden_print_data_form.h"
+#include "ui/printing/print_form.h"
+#include "ui/production/cost_form.h"
+#include "ui/production/meta_data_form.h"
+#include "ui/production/yarn_composition_data_form.h"
 #include "ui/settings/environment.h"
 #include "ui/simulation/simulation_adv_set_form.h"
 #include "ui/simulation/simulation_form.h"
 #include "ui/simulation/viewer_form.h"
+#include "ui/yarn/yarn_design_form.h"
+#include "ui/yarn/yarn_list_form.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -113,6 +127,40 @@ QWidget* simulationScreenshot(const QString& window) {
     return Main;
 }
 
+// The yarn, production, colour, capture, print, check and help windows as the menus show them.
+// owned: a window made only for the picture, deleted after it.
+QWidget* otherScreenshot(const QString& window, QWidget*& owned) {
+    if (window == QLatin1String("yarnlist") && YarnListForm) return YarnListForm;
+    if (window == QLatin1String("yarnmaker")) {
+        if (!YarnDesignForm) kentra::ui::toggleYarnMaker(Main);
+        YarnDesignForm->readDesign(kentra::ui::programFile("tricot/melange.yan"));
+        return YarnDesignForm;
+    }
+    if (window == QLatin1String("composition") && YarnCompositionData_F) return YarnCompositionData_F;
+    if (window == QLatin1String("property") && MetaDataForm) return MetaDataForm;
+    if (window == QLatin1String("cost") && Cost_F) return Cost_F;
+    if (window == QLatin1String("palette") && PaletteForm) return PaletteForm;
+    if (window == QLatin1String("colorlibrary") && ColorLibraryForm) return ColorLibraryForm;
+    if (window == QLatin1String("capture") && CaptureForm) {
+        Main->resize(1400, 880);
+        CaptureForm->showWindow();
+        return Main;
+    }
+    if (window == QLatin1String("print")) {
+        if (!HiddenPrintDataForm) new THiddenPrintDataForm(qApp);
+        return owned = new TPrintForm(Main);
+    }
+    if (window == QLatin1String("designcheck")) {
+        kentra::ui::DesignCheck1Click(Main);
+        return DesignCheckForm;
+    }
+    if (window == QLatin1String("help")) {
+        kentra::ui::showUserGuide(Main);
+        return kentra::ui::helpWindow();
+    }
+    return nullptr;
+}
+
 // Pictures for the documentation and for checking the layout by eye.
 void scheduleScreenshot(const QString& file, const QString& window) {
     QTimer::singleShot(2500, Main, [file, window] {
@@ -143,6 +191,8 @@ void scheduleScreenshot(const QString& file, const QString& window) {
         } else if ((window.startsWith(QLatin1String("editor")) || window == QLatin1String("input")) &&
                    EditorForm) {
             target = editorScreenshot(window);
+        } else if (QWidget* other = otherScreenshot(window, chooser)) {
+            target = other;
         }
         target->show();
         QTimer::singleShot(300, Main, [file, target, chooser] {

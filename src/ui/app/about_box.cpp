@@ -1,5 +1,6 @@
 #include "ui/app/about_box.h"
 
+#include "ui/common/app_context.h"
 #include "ui/common/command_icons.h"
 #include "ui/common/questions.h"
 
@@ -7,6 +8,7 @@
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -57,6 +59,14 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    const QString guide = kentra::ui::tableText(kentra::ui::loadTable("Help"), 5);
+    sbUserGuide = buttons->addButton(guide.isEmpty() ? QStringLiteral("User Guide") : guide,
+                                     QDialogButtonBox::HelpRole);
+    sbUserGuide->setObjectName(QStringLiteral("sbUserGuide"));
+    connect(sbUserGuide, &QPushButton::clicked, this, [this] {
+        accept();
+        emit userGuideRequested();
+    });
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);

@@ -1,8 +1,10 @@
 #pragma once
-// The about box: program name, version, "Tricot Design" and a link to the maker's page.
+// The about box: program name, version, "Tricot Design", a link to the maker's page and the way to
+// the user guide.
 #include <QDialog>
 
 class QLabel;
+class QPushButton;
 
 class TAboutBox : public QDialog {
     Q_OBJECT
@@ -13,9 +15,14 @@ public:
     QLabel* Version = nullptr;
     QLabel* Comments = nullptr;
     QLabel* WebLink = nullptr;
+    QPushButton* sbUserGuide = nullptr;
 
     // Address opened by the link label.
     static const char* const kWebAddress;
+
+signals:
+    // "User Guide" was pressed; the box has closed.
+    void userGuideRequested();
 
 private:
     void WebLinkClick();

@@ -9,6 +9,7 @@
 #include "core/settings/recent_files.h"
 #include "ui/app/about_box.h"
 #include "ui/app/desktop_integration.h"
+#include "ui/app/help_window.h"
 #include "ui/app/splash.h"
 #include "ui/common/app_context.h"
 #include "ui/common/command_icons.h"
@@ -254,6 +255,8 @@ void TMain::buildMenus() {
 
     Environment1 = bar->addAction(QStringLiteral("Environment"), this, [this] { Environment1Click(); });
     About1 = bar->addAction(QStringLiteral("About"), this, [this] { About1Click(); });
+    // The user guide, after About (F1 here rather than on About: F1 is help everywhere else).
+    QAction* Help1 = bar->addAction(QStringLiteral("Help"), this, [this] { kentra::ui::showUserGuide(this); });
 
     New1->setShortcut(QKeySequence::New);
     OpenSave1->setShortcut(QKeySequence::Open);
@@ -261,8 +264,8 @@ void TMain::buildMenus() {
     SaveAs1->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     Print1->setShortcut(QKeySequence::Print);
     Exit1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-    About1->setShortcut(QKeySequence(Qt::Key_F1));
-    for (QAction* a : {New1, OpenSave1, Save1, SaveAs1, Print1, Exit1, About1})
+    Help1->setShortcut(QKeySequence(Qt::Key_F1));
+    for (QAction* a : {New1, OpenSave1, Save1, SaveAs1, Print1, Exit1, Help1})
         a->setShortcutContext(Qt::ApplicationShortcut);
     New1->setObjectName(QStringLiteral("New1"));
     Save1->setObjectName(QStringLiteral("Save1"));
@@ -271,6 +274,7 @@ void TMain::buildMenus() {
     Exit1->setObjectName(QStringLiteral("Exit1"));
     Environment1->setObjectName(QStringLiteral("Environment1"));
     About1->setObjectName(QStringLiteral("About1"));
+    Help1->setObjectName(QStringLiteral("Help1"));
 }
 
 void TMain::buildCommandPanel() {
@@ -417,6 +421,7 @@ void TMain::applyCaptions() {
     if (!t(65).isEmpty()) ExportText1->setText(t(65));
     if (!t(66).isEmpty()) ImportText1->setText(t(66));
     if (!t(67).isEmpty()) DesignCheck1->setText(t(67));
+    if (QAction* help = findChild<QAction*>(QStringLiteral("Help1")); help && !t(71).isEmpty()) help->setText(t(71));
 }
 
 // ---------------------------------------------------------------------------------------------

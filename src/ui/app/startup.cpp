@@ -3,6 +3,7 @@
 #include "core/imaging/image_files.h"
 #include "core/settings/program_directory.h"
 #include "ui/app/about_box.h"
+#include "ui/app/help_window.h"
 #include "ui/app/main_form.h"
 #include "ui/app/progress_form.h"
 #include "ui/bar_setup/guide_bar_form.h"
@@ -47,6 +48,7 @@ std::string initProgram(const std::string& exeDir) {
 void createWindows() {
     new TMain;
     AboutBox = new TAboutBox(Main);
+    QObject::connect(AboutBox, &TAboutBox::userGuideRequested, Main, [] { showUserGuide(Main); });
     new TGuideBar_F(Main);
     new TTreatment_F(Main);
     new TViewer_F(Main);

@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# Regenerates every picture README.md and docs/*.md show: starts the real desktop program under
+# xvfb-run once per picture (kentra --screenshot FILE WINDOW DESIGN), with fresh settings so the
+# windows look as a new user first sees them, and writes docs/images/*.png.
+#   tools/make-screenshots.sh [BUILD_DIR]   BUILD_DIR holds bin/kentra; without it ./build is
+#                                           built first (tools/build.sh)
+# Needs xvfb-run and ImageMagick's convert (tools/setup-deps.sh installs both).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+if [ $# -ge 1 ]; then
+  build=$(cd "$1" && pwd)
+else
+  tools/build.sh --target kentra >/dev/null
+  build=$root/build
+fi
+kentra=$build/bin/kentra
+[ -x "$kentra" ] || { echo "no $kentra" >&2; exit 1; }
+out=$root/docs/images
+mkdir -p "$out"
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+export XDG_CONFIG_HOME=$scratch/config XDG_DATA_HOME=$scratch/data XDG_RUNTIME_DIR=$scratch/run
+mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+export LANG=C.UTF-8
+
+failed=0
+# shot NAME WINDOW DESIGN [WIDTH]: the picture, scaled down to WIDTH pixels when it is wider (the
+# guide is read in a help window and on web pages about 1000 pixels wide).
+shot() {
+  local name=$1 window=$2 design=$3 width=${4:-960}
+  local raw=$scratch/$name.png
+  rm -f "$raw"
+  if ! xvfb-run -a -s "-screen 0 1600x1000x24" "$kentra" --screenshot "$raw" "$window" "$design" \
+      >"$scratch/$name.log" 2>&1 || [ ! -s "$raw" ]; then
+    echo "FAILED  $name ($window): see below" >&2
+    cat "$scratch/$name.log" >&2
+    failed=1
+    return
+  fi
+  convert "$raw" -resize "${width}x>" -strip "$out/$name.png"
+  echo "wrote   docs/images/$name.png ($(identify -format '%wx%h' "$out/$name.png"))"
+}
+
+ex=$root/examples
+shot main              simulation     "$ex/locknit.trc" 1000
+shot chart             design         "$ex/locknit.trc"
+shot chart-gb          design-gb      "$ex/satin_3bar.trc"
+shot chart-repeat      design-repeat  "$ex/sharkskin.trc"
+shot design-view       design-view    "$ex/queenscord.trc"
+shot editor-mode1      editor1        "$ex/locknit.trc" 600
+shot editor-mode2      editor2        "$ex/locknit.trc" 600
+shot editor-mode3      editor3        "$ex/el_repeat.trc" 600
+shot input-mode3       input          "$ex/el_repeat.trc" 600
+shot guidebar-runin    guidebar       "$ex/locknit.trc" 800
+shot guidebar-threading guidebar-course "$ex/locknit.trc" 800
+shot treatment         treatment      "$ex/powernet.trc" 800
+shot simulation        simulation     "$ex/satin_3bar.trc"
+shot simulation-zoom   simulation-zoom "$ex/locknit.trc"
+shot simulation-adv    simulation-adv "$ex/locknit.trc" 600
+shot viewer            viewer         "$ex/powernet.trc"
+shot yarn-list         yarnlist       "$ex/locknit.trc"
+shot yarn-maker        yarnmaker      "$ex/yarn_picture.trc"
+shot composition       composition    "$ex/locknit.trc" 800
+shot property          property       "$ex/locknit.trc" 800
+shot cost              cost           "$ex/locknit.trc" 800
+shot palette           palette        "$ex/locknit.trc" 700
+shot colour-library    colorlibrary   "$ex/locknit.trc" 800
+shot file-manager      filemanager    "$ex/locknit.trc"
+shot print             print          "$ex/locknit.trc" 700
+shot capture           capture        "$ex/locknit.trc"
+shot design-check      designcheck    "$ex/satin_3bar.trc" 800
+shot environment       environment    "$ex/locknit.trc" 600
+shot about             about          "$ex/locknit.trc" 500
+shot help              help           "$ex/locknit.trc" 800
+
+# Every picture the documents name must exist.
+missing=0
+for ref in $(grep -oh 'images/[A-Za-z0-9_.-]*\.png' README.md docs/*.md | sort -u); do
+  [ -f "docs/$ref" ] || { echo "MISSING docs/$ref (named in the documents)" >&2; missing=1; }
+done
+[ $failed = 0 ] && [ $missing = 0 ] && echo "all pictures written"
+exit $((failed | missing))
