@@ -25,8 +25,14 @@ for f in bin/kentra bin/kentra-cli share/kentra/English.tdw share/kentra/color/S
   share/mime/packages/$id.xml share/mime/mime.cache share/thumbnailers/kentra.thumbnailer \
   share/icons/hicolor/scalable/apps/$id.svg share/icons/hicolor/16x16/apps/$id.png \
   share/icons/hicolor/256x256/apps/$id.png share/icons/hicolor/scalable/mimetypes/application-x-kentra-design.svg \
-  share/icons/hicolor/48x48/mimetypes/application-x-kentra-design.png; do
+  share/icons/hicolor/48x48/mimetypes/application-x-kentra-design.png \
+  share/doc/kentra/user-guide.md share/doc/kentra/cli.md; do
   [ -e "$prefix/$f" ] || fail "not installed: $f"
+done
+
+# Help opens the guide from there: every picture it names must be installed beside it.
+for ref in $(grep -o 'images/[A-Za-z0-9_.-]*\.png' "$prefix/share/doc/kentra/user-guide.md" | sort -u); do
+  [ -f "$prefix/share/doc/kentra/$ref" ] || fail "the user guide's picture is not installed: $ref"
 done
 
 desktop-file-validate "$prefix/share/applications/$id.desktop" || fail "desktop-file-validate failed"

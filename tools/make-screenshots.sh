@@ -24,12 +24,19 @@ trap 'rm -rf "$scratch"' EXIT
 export XDG_CONFIG_HOME=$scratch/config XDG_DATA_HOME=$scratch/data XDG_RUNTIME_DIR=$scratch/run
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 export LANG=C.UTF-8
+# The designs folder holds the samples (the file manager shows them), and the capture window,
+# which has no camera here, starts minimised so the design windows have the room.
+mkdir -p "$XDG_DATA_HOME/kentra/tricot"
+cp "$root"/examples/*.trc "$XDG_DATA_HOME/kentra/tricot/"
+printf '[Capture]\nVisible=0\n' >"$XDG_DATA_HOME/kentra/Main.ini"
 
 failed=0
-# shot NAME WINDOW DESIGN [WIDTH]: the picture, scaled down to WIDTH pixels when it is wider (the
-# guide is read in a help window and on web pages about 1000 pixels wide).
+# shot NAME WINDOW DESIGN [WIDTH [KEEP]]: the picture, scaled down to WIDTH pixels when it is
+# wider (the guide is read in a help window and on web pages about 1000 pixels wide). KEEP=T,B
+# keeps only the top T and the bottom B rows (a chart of few courses sits at the bottom of a tall
+# window).
 shot() {
-  local name=$1 window=$2 design=$3 width=${4:-960}
+  local name=$1 window=$2 design=$3 width=${4:-960} keep=${5:-}
   local raw=$scratch/$name.png
   rm -f "$raw"
   if ! xvfb-run -a -s "-screen 0 1600x1000x24" "$kentra" --screenshot "$raw" "$window" "$design" \
@@ -39,25 +46,30 @@ shot() {
     failed=1
     return
   fi
+  if [ -n "$keep" ]; then
+    local top=${keep%,*} bottom=${keep#*,}
+    convert "$raw" \( -clone 0 -crop "x${top}+0+0" +repage \) \( -clone 0 -gravity south -crop "x${bottom}+0+0" +repage \) \
+      -delete 0 -append "$raw"
+  fi
   convert "$raw" -resize "${width}x>" -strip "$out/$name.png"
   echo "wrote   docs/images/$name.png ($(identify -format '%wx%h' "$out/$name.png"))"
 }
 
 ex=$root/examples
-shot main              simulation     "$ex/locknit.trc" 1000
-shot chart             design         "$ex/locknit.trc"
-shot chart-gb          design-gb      "$ex/satin_3bar.trc"
-shot chart-repeat      design-repeat  "$ex/sharkskin.trc"
-shot design-view       design-view    "$ex/queenscord.trc"
+shot main              simulation     "$ex/six_bar.trc" 1000
+shot chart             design         "$ex/locknit.trc" 960 210,140
+shot chart-gb          design-gb      "$ex/satin_3bar.trc" 960 210,180
+shot chart-repeat      design-repeat  "$ex/six_bar.trc"
+shot design-view       design-view    "$ex/six_bar.trc"
 shot editor-mode1      editor1        "$ex/locknit.trc" 600
 shot editor-mode2      editor2        "$ex/locknit.trc" 600
 shot editor-mode3      editor3        "$ex/el_repeat.trc" 600
 shot input-mode3       input          "$ex/el_repeat.trc" 600
-shot guidebar-runin    guidebar       "$ex/locknit.trc" 800
-shot guidebar-threading guidebar-course "$ex/locknit.trc" 800
+shot guidebar-threading guidebar      "$ex/six_bar.trc" 800
+shot guidebar-runin    guidebar-course "$ex/locknit.trc" 800
 shot treatment         treatment      "$ex/powernet.trc" 800
-shot simulation        simulation     "$ex/satin_3bar.trc"
-shot simulation-zoom   simulation-zoom "$ex/locknit.trc"
+shot simulation        simulation     "$ex/locknit.trc"
+shot simulation-zoom   simulation-zoom "$ex/satin_3bar.trc"
 shot simulation-adv    simulation-adv "$ex/locknit.trc" 600
 shot viewer            viewer         "$ex/powernet.trc"
 shot yarn-list         yarnlist       "$ex/locknit.trc"
@@ -70,9 +82,8 @@ shot colour-library    colorlibrary   "$ex/locknit.trc" 800
 shot file-manager      filemanager    "$ex/locknit.trc"
 shot print             print          "$ex/locknit.trc" 700
 shot capture           capture        "$ex/locknit.trc"
-shot design-check      designcheck    "$ex/satin_3bar.trc" 800
+shot design-check      check          "$ex/satin_3bar.trc" 800
 shot environment       environment    "$ex/locknit.trc" 600
-shot about             about          "$ex/locknit.trc" 500
 shot help              help           "$ex/locknit.trc" 800
 
 # Every picture the documents name must exist.

@@ -8,7 +8,7 @@
 //                                            simulation, simulation-zoom, simulation-adv, viewer,
 //                                            treatment, guidebar, guidebar-course, yarnlist,
 //                                            yarnmaker, composition, property, cost, palette,
-//                                            colorlibrary, capture, print, designcheck, help)
+//                                            colorlibrary, capture, print, check, help)
 //                                            and quits (tools/make-screenshots.sh takes them all)
 #include "ui/app/about_box.h"
 #include "ui/app/desktop_integration.h"
@@ -21,14 +21,14 @@
 #include "ui/capture/capture_form.h"
 #include "ui/colour/color_library_form.h"
 #include "ui/colour/palette_form.h"
-#include "ui/design_check/design_check_form.h"
 #include "ui/common/app_context.h"
 #include "ui/common/fonts.h"
 #include "ui/common/ui_text.h"
+#include "ui/design_check/design_check_form.h"
+#include "ui/files/file_manager_form.h"
 #include "ui/lapping/design_form.h"
 #include "ui/lapping/design_view_form.h"
 #include "ui/lapping/editor_form.h"
-#include "ui/files/file_manager_form.h"
 #include "ui/printing/hidden_print_data_form.h"
 #include "ui/printing/print_form.h"
 #include "ui/production/cost_form.h"
@@ -132,7 +132,7 @@ QWidget* simulationScreenshot(const QString& window) {
 QWidget* otherScreenshot(const QString& window, QWidget*& owned) {
     if (window == QLatin1String("yarnlist") && YarnListForm) return YarnListForm;
     if (window == QLatin1String("yarnmaker")) {
-        if (!YarnDesignForm) kentra::ui::toggleYarnMaker(Main);
+        if (!YarnDesignForm) toggleYarnMaker(Main);
         YarnDesignForm->readDesign(kentra::ui::programFile("tricot/melange.yan"));
         return YarnDesignForm;
     }
@@ -150,7 +150,7 @@ QWidget* otherScreenshot(const QString& window, QWidget*& owned) {
         if (!HiddenPrintDataForm) new THiddenPrintDataForm(qApp);
         return owned = new TPrintForm(Main);
     }
-    if (window == QLatin1String("designcheck")) {
+    if (window == QLatin1String("check")) {
         kentra::ui::DesignCheck1Click(Main);
         return DesignCheckForm;
     }

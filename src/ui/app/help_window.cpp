@@ -16,6 +16,7 @@
 #include <QScrollBar>
 #include <QShortcut>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QVBoxLayout>
 
 namespace kentra::ui {
@@ -43,8 +44,14 @@ QString GuideBrowser::headingName(const QString& text) {
 bool GuideBrowser::scrollToHeading(const QString& name) {
     for (QTextBlock b = document()->begin(); b.isValid(); b = b.next()) {
         if (b.blockFormat().headingLevel() == 0 || headingName(b.text()) != name) continue;
-        const QRectF box = document()->documentLayout()->blockBoundingRect(b);
-        verticalScrollBar()->setValue(int(box.top()));
+        // The document is laid out lazily: showing its end first gives every heading its place
+        // and the scroll bar its full range; then the heading goes to the top of the view.
+        QTextCursor end(document());
+        end.movePosition(QTextCursor::End);
+        setTextCursor(end);
+        ensureCursorVisible();
+        setTextCursor(QTextCursor(b));
+        verticalScrollBar()->setValue(int(document()->documentLayout()->blockBoundingRect(b).top()));
         return true;
     }
     return false;
@@ -83,6 +90,9 @@ THelpWindow::THelpWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     tbGuide->setObjectName(QStringLiteral("tbGuide"));
     tbGuide->setOpenExternalLinks(true);
     tbGuide->setOpenLinks(true);
+    // Text flush against the frame is hard to read; every page loaded keeps a margin.
+    connect(tbGuide, &QTextBrowser::sourceChanged, tbGuide,
+            [this] { tbGuide->document()->setDocumentMargin(14); });
 
     auto button = [this](const QString& text, const char* name) {
         auto* b = new QPushButton(text, this);

@@ -256,7 +256,8 @@ void TMain::buildMenus() {
     Environment1 = bar->addAction(QStringLiteral("Environment"), this, [this] { Environment1Click(); });
     About1 = bar->addAction(QStringLiteral("About"), this, [this] { About1Click(); });
     // The user guide, after About (F1 here rather than on About: F1 is help everywhere else).
-    QAction* Help1 = bar->addAction(QStringLiteral("Help"), this, [this] { kentra::ui::showUserGuide(this); });
+    QAction* Help1 =
+        bar->addAction(QStringLiteral("Help"), this, [this] { kentra::ui::showUserGuide(this); });
 
     New1->setShortcut(QKeySequence::New);
     OpenSave1->setShortcut(QKeySequence::Open);
@@ -421,7 +422,8 @@ void TMain::applyCaptions() {
     if (!t(65).isEmpty()) ExportText1->setText(t(65));
     if (!t(66).isEmpty()) ImportText1->setText(t(66));
     if (!t(67).isEmpty()) DesignCheck1->setText(t(67));
-    if (QAction* help = findChild<QAction*>(QStringLiteral("Help1")); help && !t(71).isEmpty()) help->setText(t(71));
+    if (QAction* help = findChild<QAction*>(QStringLiteral("Help1")); help && !t(71).isEmpty())
+        help->setText(t(71));
 }
 
 // ---------------------------------------------------------------------------------------------

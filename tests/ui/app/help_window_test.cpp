@@ -1,15 +1,16 @@
 // The user guide in the help window: reached by F1, the Help menu entry and the about box, found
 // beside the program as an installation keeps it, and its links to headings work.
 #include "core/settings/user_guide.h"
+#include "support/test_paths.h"
 #include "ui/app/about_box.h"
 #include "ui/app/help_window.h"
 #include "ui/app/main_form.h"
 #include "ui/app/startup.h"
 #include "ui/ui_test_env.h"
-#include "support/test_paths.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
@@ -58,7 +59,9 @@ TEST_F(HelpWindowTest, F1OpensTheGuideAtItsFirstHeading) {
     const QString title = guideTitle();
     ASSERT_FALSE(title.isEmpty());
     Main->show();
-    QTest::keyClick(Main, Qt::Key_F1);
+    QApplication::setActiveWindow(Main);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Main));
+    QTest::keyClick(Main->edBar, Qt::Key_F1);
     THelpWindow* help = ui::helpWindow();
     ASSERT_NE(help, nullptr);
     EXPECT_TRUE(help->isVisible());
@@ -69,8 +72,7 @@ TEST_F(HelpWindowTest, F1OpensTheGuideAtItsFirstHeading) {
         for (auto it = b.begin(); !it.atEnd(); ++it)
             if (it.fragment().charFormat().isImageFormat()) {
                 const QString name = it.fragment().charFormat().toImageFormat().name();
-                const QVariant image =
-                    help->tbGuide->loadResource(QTextDocument::ImageResource, QUrl(name));
+                const QVariant image = help->tbGuide->loadResource(QTextDocument::ImageResource, QUrl(name));
                 EXPECT_TRUE(image.isValid()) << name.toStdString();
                 ++pictures;
             }

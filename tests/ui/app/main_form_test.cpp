@@ -508,7 +508,8 @@ TEST_F(MainWindowTest, EveryCommandHasItsWindow) {
     for (QAction* a : {Main->New1, Main->OpenSave1, Main->Exit1, Main->Environment1, Main->About1,
                        Main->Design1, Main->Simulation1, Main->Treatment1, Main->InOut1, Main->Property1,
                        Main->Composition1, Main->TotalCost1, Main->Yarn1, Main->Upload1, Main->Print1,
-                       Main->YarnMaker1, Main->Capture1, Main->ExportText1, Main->ImportText1, Main->findChild<QAction*>(QStringLiteral("Help1"))})
+                       Main->YarnMaker1, Main->Capture1, Main->ExportText1, Main->ImportText1,
+                       Main->findChild<QAction*>(QStringLiteral("Help1"))})
         EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
     EXPECT_TRUE(Main->sbFileManager->isEnabled());
     EXPECT_TRUE(Main->sbDesign->isEnabled());
