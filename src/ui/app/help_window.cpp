@@ -58,12 +58,20 @@ bool GuideBrowser::scrollToHeading(const QString& name) {
 }
 
 void GuideBrowser::doSetSource(const QUrl& name, QTextDocument::ResourceType type) {
-    // Other files (the design text schema, pictures opened on their own) belong to the desktop.
-    if (name.isLocalFile() && !isGuidePage(name) && type != QTextDocument::ImageResource) {
-        QDesktopServices::openUrl(name);
+    const QUrl target = source().resolved(name);
+    // A heading of the page shown: scroll there, without reading the page again.
+    if (name.hasFragment() && !source().isEmpty() &&
+        target.adjusted(QUrl::RemoveFragment) == source().adjusted(QUrl::RemoveFragment)) {
+        scrollToHeading(name.fragment());
         return;
     }
-    QTextBrowser::doSetSource(name, type);
+    // Other files (the design text schema, pictures opened on their own) belong to the desktop.
+    if (target.isLocalFile() && !isGuidePage(target) && type != QTextDocument::ImageResource) {
+        QDesktopServices::openUrl(target);
+        return;
+    }
+    // The other guides are Markdown too, whatever the link says.
+    QTextBrowser::doSetSource(name, isGuidePage(target) ? QTextDocument::MarkdownResource : type);
     if (name.hasFragment()) scrollToHeading(name.fragment());
 }
 

@@ -20,8 +20,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
-#include <QMdiSubWindow>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>

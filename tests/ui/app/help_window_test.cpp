@@ -86,7 +86,7 @@ TEST_F(HelpWindowTest, F1OpensTheGuideAtItsFirstHeading) {
     EXPECT_TRUE(help->isVisible());
 }
 
-TEST_F(HelpWindowTest, LinksToHeadingsScrollThereAndBackReturns) {
+TEST_F(HelpWindowTest, LinksGoToHeadingsAndToTheOtherGuides) {
     Main->findChild<QAction*>(QStringLiteral("Help1"))->trigger();
     THelpWindow* help = ui::helpWindow();
     ASSERT_NE(help, nullptr);
@@ -97,7 +97,14 @@ TEST_F(HelpWindowTest, LinksToHeadingsScrollThereAndBackReturns) {
               QStringLiteral("1-a-first-design-a-two-bar-locknit"));
     help->tbGuide->setSource(QUrl(QStringLiteral("#glossary")));
     QApplication::processEvents();
-    EXPECT_GT(help->tbGuide->verticalScrollBar()->value(), 0);
+    const int atGlossary = help->tbGuide->verticalScrollBar()->value();
+    EXPECT_GT(atGlossary, 0);
+    EXPECT_EQ(firstHeading(*help), guideTitle()); // the same page, not read again
+    // Another guide of the folder opens as Markdown; Back returns to this one.
+    help->tbGuide->setSource(QUrl(QStringLiteral("cli.md")));
+    EXPECT_EQ(firstHeading(*help), QStringLiteral("kentra-cli reference"));
+    help->sbBack->click();
+    EXPECT_EQ(firstHeading(*help), guideTitle());
     EXPECT_FALSE(help->tbGuide->scrollToHeading(QStringLiteral("no-such-heading")));
 }
 
