@@ -34,7 +34,7 @@ failed=0
 # shot NAME WINDOW DESIGN [WIDTH [KEEP]]: the picture, scaled down to WIDTH pixels when it is
 # wider (the guide is read in a help window and on web pages about 1000 pixels wide). KEEP=T,B
 # keeps only the top T and the bottom B rows (a chart of few courses sits at the bottom of a tall
-# window).
+# window); KEEP=right:W only the right W columns (the lapping starts at the right edge).
 shot() {
   local name=$1 window=$2 design=$3 width=${4:-960} keep=${5:-}
   local raw=$scratch/$name.png
@@ -46,21 +46,28 @@ shot() {
     failed=1
     return
   fi
-  if [ -n "$keep" ]; then
+  if [ "${keep%%:*}" = right ]; then
+    convert "$raw" -gravity east -crop "${keep#right:}x+0+0" +repage "$raw"
+  elif [ -n "$keep" ]; then
     local top=${keep%,*} bottom=${keep#*,}
     convert "$raw" \( -clone 0 -crop "x${top}+0+0" +repage \) \( -clone 0 -gravity south -crop "x${bottom}+0+0" +repage \) \
       -delete 0 -append "$raw"
   fi
-  convert "$raw" -resize "${width}x>" -strip "$out/$name.png"
+  # 256 colours keep the files small; the colour windows keep every colour exact.
+  case $name in
+    palette | colour-*) convert "$raw" -resize "${width}x>" -strip "$out/$name.png" ;;
+    *) convert "$raw" -resize "${width}x>" -strip +dither -colors 256 -define png:compression-level=9 \
+         "PNG8:$out/$name.png" ;;
+  esac
   echo "wrote   docs/images/$name.png ($(identify -format '%wx%h' "$out/$name.png"))"
 }
 
 ex=$root/examples
-shot main              simulation     "$ex/six_bar.trc" 1000
+shot main              simulation-zoom "$ex/six_bar.trc" 1000
 shot chart             design         "$ex/locknit.trc" 960 210,140
 shot chart-gb          design-gb      "$ex/satin_3bar.trc" 960 210,180
 shot chart-repeat      design-repeat  "$ex/six_bar.trc"
-shot design-view       design-view    "$ex/six_bar.trc"
+shot design-view       design-view    "$ex/six_bar.trc" 960 right:520
 shot editor-mode1      editor1        "$ex/locknit.trc" 600
 shot editor-mode2      editor2        "$ex/locknit.trc" 600
 shot editor-mode3      editor3        "$ex/el_repeat.trc" 600

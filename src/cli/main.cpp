@@ -47,7 +47,7 @@ const std::map<std::string, Command>& commands() {
                       "                  -o OUT.pdf [--chain 2|3] [--bar 0..6|all] [--shaded] [--lang NAME]\n"
                       "                  [--naming layer|gb]   a printout as an A4 PDF"}},
         {"production",
-         {productionFigures, "production FILE --json             yarn uses, greige weight and daily production"}},
+         {productionFigures, "production FILE --json              yarn uses, greige weight and daily production"}},
         {"cost", {costFigures, "cost FILE [--cost SHEET.cst] --json  every figure of the cost sheet"}},
         {"measure density",
          {measureDensity, "measure density PICTURE [--um-per-dot U] [--json]\n"
@@ -69,7 +69,7 @@ const std::map<std::string, Command>& commands() {
                     "                                      the yarn picture as the Yarn Maker makes it"}},
         {"thumbnail",
          {thumbnailPicture,
-          "thumbnail FILE OUT.png [--size N]     the design's picture for file managers, N pixels\n"
+          "thumbnail FILE OUT.png [--size N]   the design's picture for file managers, N pixels\n"
           "                                      on its longer side (default 256)"}},
         {"upload",
          {uploadDesign, "upload FILE --url URL [--name NAME] [--yes] [--timeout S]\n"
