@@ -156,6 +156,11 @@ QWidget* otherScreenshot(const QString& window, QWidget*& owned) {
     }
     if (window == QLatin1String("help")) {
         kentra::ui::showUserGuide(Main);
+        // A page with a picture, as the reader meets it in the first chapter.
+        if (THelpWindow* help = kentra::ui::helpWindow()) {
+            help->resize(980, 760);
+            help->tbGuide->scrollToHeading(QStringLiteral("step-2-the-back-bar-as-text"));
+        }
         return kentra::ui::helpWindow();
     }
     return nullptr;

@@ -10,6 +10,7 @@
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QKeySequence>
 #include <QPointer>
 #include <QPushButton>
@@ -73,6 +74,14 @@ void GuideBrowser::doSetSource(const QUrl& name, QTextDocument::ResourceType typ
     // The other guides are Markdown too, whatever the link says.
     QTextBrowser::doSetSource(name, isGuidePage(target) ? QTextDocument::MarkdownResource : type);
     if (name.hasFragment()) scrollToHeading(name.fragment());
+}
+
+QVariant GuideBrowser::loadResource(int type, const QUrl& name) {
+    QVariant resource = QTextBrowser::loadResource(type, name);
+    if (type != QTextDocument::ImageResource || resource.typeId() != QMetaType::QByteArray) return resource;
+    QImage picture;
+    if (!picture.loadFromData(resource.toByteArray()) || picture.width() <= kMaxPictureWidth) return resource;
+    return picture.scaledToWidth(kMaxPictureWidth, Qt::SmoothTransformation);
 }
 
 void showUserGuide(QWidget* parent) {

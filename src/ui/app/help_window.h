@@ -22,6 +22,10 @@ public:
     // The web-style name of a heading text: lower case, punctuation dropped, blanks as "-".
     static QString headingName(const QString& text);
 
+    // Pictures wider than this are shown scaled down to it, so a page never needs scrolling sideways.
+    static constexpr int kMaxPictureWidth = 880;
+    QVariant loadResource(int type, const QUrl& name) override;
+
 protected:
     void doSetSource(const QUrl& name, QTextDocument::ResourceType type) override;
 };

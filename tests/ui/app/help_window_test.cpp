@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -74,6 +75,9 @@ TEST_F(HelpWindowTest, F1OpensTheGuideAtItsFirstHeading) {
                 const QString name = it.fragment().charFormat().toImageFormat().name();
                 const QVariant image = help->tbGuide->loadResource(QTextDocument::ImageResource, QUrl(name));
                 EXPECT_TRUE(image.isValid()) << name.toStdString();
+                // Wide pictures come scaled to the page.
+                if (image.typeId() == QMetaType::QImage)
+                    EXPECT_LE(image.value<QImage>().width(), ui::GuideBrowser::kMaxPictureWidth);
                 ++pictures;
             }
     EXPECT_GT(pictures, 5);
