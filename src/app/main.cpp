@@ -10,6 +10,7 @@
 //                                            yarnmaker, composition, property, cost, palette,
 //                                            colorlibrary, capture, print, check, help)
 //                                            and quits (tools/make-screenshots.sh takes them all)
+#include "core/production/composition.h"
 #include "ui/app/about_box.h"
 #include "ui/app/desktop_integration.h"
 #include "ui/app/help_window.h"
@@ -136,9 +137,23 @@ QWidget* otherScreenshot(const QString& window, QWidget*& owned) {
         YarnDesignForm->readDesign(kentra::ui::programFile("tricot/melange.yan"));
         return YarnDesignForm;
     }
-    if (window == QLatin1String("composition") && YarnCompositionData_F) return YarnCompositionData_F;
-    if (window == QLatin1String("property") && MetaDataForm) return MetaDataForm;
-    if (window == QLatin1String("cost") && Cost_F) return Cost_F;
+    if (window == QLatin1String("composition") || window == QLatin1String("property") ||
+        window == QLatin1String("cost")) {
+        // The figures of the guide's first design: every guide threaded across 105 inches at
+        // 28 gauge, a machine at 1800 rpm.
+        if (YarnCompositionData_F) YarnCompositionData_F->refresh(); // the uses follow the threading
+        for (kentra::YarnUse& use : Main->doc.velLayer->yarnUses)
+            kentra::enterUseEnds(use, kentra::kColTotalEnds, 2940);
+        kentra::MetaData& meta = Main->doc.metaData;
+        meta.rpm = 1800;
+        meta.updateDailyYards();
+        if (YarnCompositionData_F) YarnCompositionData_F->refresh();
+        if (MetaDataForm) MetaDataForm->Load();
+        if (Cost_F) Cost_F->RefreshControls();
+        if (window == QLatin1String("composition")) return YarnCompositionData_F;
+        if (window == QLatin1String("property")) return MetaDataForm;
+        return Cost_F;
+    }
     if (window == QLatin1String("palette") && PaletteForm) return PaletteForm;
     if (window == QLatin1String("colorlibrary") && ColorLibraryForm) return ColorLibraryForm;
     if (window == QLatin1String("capture") && CaptureForm) {
