@@ -60,8 +60,9 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     const QString guide = kentra::ui::tableText(kentra::ui::loadTable("Help"), 5);
-    sbUserGuide = buttons->addButton(guide.isEmpty() ? QStringLiteral("User Guide") : guide,
-                                     QDialogButtonBox::HelpRole);
+    // On the left, apart from OK, whatever order the style gives a button box.
+    sbUserGuide = new QPushButton(guide.isEmpty() ? QStringLiteral("User Guide") : guide, this);
+    sbUserGuide->setAutoDefault(false);
     sbUserGuide->setObjectName(QStringLiteral("sbUserGuide"));
     connect(sbUserGuide, &QPushButton::clicked, this, [this] {
         accept();
@@ -70,7 +71,11 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
-    layout->addWidget(buttons);
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(sbUserGuide);
+    bottom->addStretch();
+    bottom->addWidget(buttons);
+    layout->addLayout(bottom);
     setFixedSize(sizeHint().expandedTo(QSize(340, 180)));
 }
 
