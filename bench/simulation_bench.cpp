@@ -309,7 +309,7 @@ void BM_MeshPass(benchmark::State& st, std::string name, bool spandex, int threa
         for (Octopus& n : t.nodes) n.runInShift = n.active ? -5 : 0;
     for (auto _ : st) {
         if (spandex)
-            m.spandexEffect(p.picture, 1, nullptr, false, 4);
+            m.spandexEffect(p.picture, SpandexEffect::Solid, nullptr, false, 4);
         else
             m.runInBrightness(p.picture, flags, nullptr);
     }

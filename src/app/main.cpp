@@ -62,11 +62,11 @@ namespace {
 // view), design-z1 / design-z2 (zoom 1/4, 1/2), design-view (the design view).
 QWidget* designScreenshot(const QString& window) {
     Main->resize(1400, 880);
-    if (window == QLatin1String("design-gb")) Main->doc.layerMode = 1;
+    if (window == QLatin1String("design-gb")) Main->doc.layerMode = kentra::BarNaming::GuideBar;
     Main->barRefresh();
     DesignForm->showChart();
     if (window == QLatin1String("design-repeat")) {
-        const bool gb = Main->doc.layerMode != 0;
+        const bool gb = Main->doc.layerMode == kentra::BarNaming::GuideBar;
         for (int k = 0; k < Main->doc.mainData.barCount && k < 6; ++k)
             (gb ? DesignForm->cbRepeatBar : DesignForm->cbRepeatLayer)[size_t(k)]->click();
     } else if (window == QLatin1String("design-z1")) {
@@ -242,8 +242,8 @@ int main(int argc, char** argv) {
         QCoreApplication::setApplicationName(QStringLiteral("Kentra"));
         kentra::ui::createWindows();
         // No display name: the desktop would append it to every window title ("Palette — Kentra
-        // CAD System 3.2.1"), cutting the titles of small dialogs; the main window's own title
-        // already names the program.
+        // CAD System" and the version), cutting the titles of small dialogs; the main window's own
+        // title already names the program.
         // Inner windows draw their own title bars, with the style's icon unless given the program's.
         for (QMdiSubWindow* inner : Main->MdiArea->subWindowList()) inner->setWindowIcon(windowIcon);
         QApplication::setFont(kentra::ui::interfaceFont(kentra::ui::app().interfaceFontName));

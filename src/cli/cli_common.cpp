@@ -236,4 +236,17 @@ int fileError(const std::string& path, const std::string& message) {
     return BadFile;
 }
 
+std::optional<BarNaming> barNamingWord(const std::string& word) {
+    if (word == "layer") return BarNaming::Layer;
+    if (word == "gb") return BarNaming::GuideBar;
+    return std::nullopt;
+}
+
+std::optional<SpandexEffect> spandexEffectWord(const std::string& word) {
+    if (word == "none") return SpandexEffect::None;
+    if (word == "solid") return SpandexEffect::Solid;
+    if (word == "wave") return SpandexEffect::Wave;
+    return std::nullopt;
+}
+
 } // namespace kentra::cli

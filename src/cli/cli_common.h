@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "core/document/bar_naming.h"
+#include "core/simulation/simulation_data.h"
+
 namespace kentra::cli {
 
 enum Exit { Success = 0, Usage = 1, BadFile = 2 };
@@ -73,5 +76,10 @@ int usageError(const std::string& message);
 bool pictureFormatOf(const std::string& path, int& code, int& quality);
 // One line on stderr; returns BadFile.
 int fileError(const std::string& path, const std::string& message);
+
+// The words options take for the design's named choices, mapped in this one place. Empty for a
+// word that names none.
+std::optional<BarNaming> barNamingWord(const std::string& word);         // layer, gb
+std::optional<SpandexEffect> spandexEffectWord(const std::string& word); // none, solid, wave
 
 } // namespace kentra::cli

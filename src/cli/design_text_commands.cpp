@@ -47,7 +47,8 @@ int designExport(Args args) {
     if (pos.size() != 1 || !out) return usageError("export takes one design file and -o OUT.ktd");
     Document doc;
     if (int rc = openDesignFresh(pos[0], doc)) return rc;
-    if (!saveDesignText(*out, doc, gb ? 1 : 0)) return fileError(*out, "write error");
+    if (!saveDesignText(*out, doc, gb ? BarNaming::GuideBar : BarNaming::Layer))
+        return fileError(*out, "write error");
     return Success;
 }
 

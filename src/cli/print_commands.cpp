@@ -131,12 +131,9 @@ int printSheet(Args args) {
     if (int rc = openDesignFresh(pos[0], doc)) return rc;
     doc.layerMode = env.layerMode;
     if (naming) {
-        if (*naming == "layer")
-            doc.layerMode = 0;
-        else if (*naming == "gb")
-            doc.layerMode = 1;
-        else
-            return usageError("--naming takes layer or gb");
+        const auto n = barNamingWord(*naming);
+        if (!n) return usageError("--naming takes layer or gb");
+        doc.layerMode = *n;
     }
     PrintTables tables;
     tables.load(programDir, lang ? *lang : env.language);

@@ -58,14 +58,9 @@ int simulatePicture(Args args) {
     if (back) sim.backView = 1;
     if (noOptimize) sim.optimize = 0;
     if (effect) {
-        if (*effect == "none")
-            sim.effect = 0;
-        else if (*effect == "solid")
-            sim.effect = 1;
-        else if (*effect == "wave")
-            sim.effect = 2;
-        else
-            return usageError("--effect takes none, solid or wave");
+        const auto e = spandexEffectWord(*effect);
+        if (!e) return usageError("--effect takes none, solid or wave");
+        sim.effect = int(*e);
     }
     // The options go through the same checks as the simulation window's edits.
     SimulationSettingTexts texts = simulationSettingTexts(sim);

@@ -6,21 +6,12 @@
 #include <cmath>
 
 #include "core/bar_setup/treatment.h"
+#include "core/imaging/clamp_byte.h"
 #include "core/simulation/band_pool.h"
 #include "core/simulation/tricot.h"
 #include "core/yarn/yarn.h"
 
 namespace kentra {
-
-namespace {
-
-uint8_t clampByte(double v) {
-    if (!(v > 0)) return 0;
-    if (v >= 255) return 255;
-    return uint8_t(v);
-}
-
-} // namespace
 
 bool topTreatedBarPasses(const TreatmentSettings& t, const Octopus& node, int course) {
     int top = 0;
@@ -210,36 +201,15 @@ bool treatmentImagePass(const TreatmentSettings& t, const Tricot& grid, bool bac
         // cell after cell in the same order as one pass would.
         QuadBands& qb = s.quadBands;
         bandQuads(s.quads, wales, false, H, bandRowsFor(W, H, pool ? pool->threads() : 1), qb);
-        std::atomic<int> done{0};
-        std::atomic<bool> stop{false};
-        auto task = [&](int b, int) {
-            if (stop.load(std::memory_order_relaxed)) return;
-            if (report.cancelled()) {
-                stop.store(true);
-                return;
-            }
+        auto shadeBand = [&](int b) {
             for (uint32_t k = qb.first[size_t(b)]; k < qb.first[size_t(b) + 1]; ++k) {
                 const uint32_t index = qb.quads[k];
                 cellPixels(
                     int(index % uint32_t(wales)), int(index / uint32_t(wales)),
                     [&](const MeshQuad& q, auto&& fn) { forEachQuadPixelInBand(q, false, qb, b, fn); });
             }
-            if (direct) {
-                const int lo = b * qb.bandRows, hi = std::min(H, lo + qb.bandRows) - 1;
-                tileRowsInPlace(image, W, H, H - 1 - hi, H - lo);
-            }
-            done.fetch_add(1, std::memory_order_relaxed);
         };
-        auto tick = [&] { report(int(int64_t(done.load()) * 100 / std::max(1, qb.bands))); };
-        if (pool) {
-            pool->run(qb.bands, task, tick);
-        } else {
-            for (int b = 0; b < qb.bands; ++b) {
-                task(b, 0);
-                tick();
-            }
-        }
-        if (stop.load() || report.cancelled()) return false;
+        if (!shadeQuadBands(qb, pool, report, shadeBand, direct ? &image : nullptr, W)) return false;
     }
     if (!direct) tileRepeat(s.work, image, pool);
     report(100);

@@ -1,16 +1,16 @@
 #include "core/colour/colour_convert.h"
 
+#include "core/imaging/clamp_byte.h"
+
 #include <cmath>
 
 namespace kentra {
 
 namespace {
 
+// A unit value as a colour channel.
 uint8_t toByte(double v) {
-    double x = v * 255.0;
-    if (!(x > 0.0)) return 0; // also NaN
-    if (x >= 255.0) return 255;
-    return uint8_t(int(x));
+    return clampByte(v * 255.0);
 }
 
 double hueValue(double m1, double m2, double h) {

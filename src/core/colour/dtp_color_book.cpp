@@ -1,5 +1,6 @@
 #include "core/colour/dtp_color_book.h"
 
+#include "core/imaging/clamp_byte.h"
 #include "core/io/bin_reader.h"
 #include "core/io/bin_writer.h"
 
@@ -312,7 +313,7 @@ int makeBookFromText(std::string_view text, std::string_view bookName, int marke
         uint8_t rgb[3];
         for (int k = 0; k < 3; ++k) {
             const double v = std::lround(unit ? comp[k] * 255.0 : comp[k]);
-            rgb[k] = uint8_t(std::clamp(v, 0.0, 255.0));
+            rgb[k] = clampByte(v);
         }
         const std::string code(trimmed(f[3])), name(trimmed(f[4]));
         TDTPBookColor c;

@@ -55,8 +55,7 @@ const char* const kDefaults[design_check_text::Count] = {
 
 std::string barName(const Document& doc, int bar) {
     if (bar < 0 || bar >= doc.mainData.barCount) return "bar " + std::to_string(bar + 1);
-    int k = doc.layerMode ? doc.mainData.barCount - bar : bar + 1;
-    return layerCaption(k, doc.layerMode);
+    return barCaption(boxOfBar(bar, doc.layerMode, doc.mainData.barCount), doc.layerMode);
 }
 
 std::string number(double v, int decimals) {

@@ -126,14 +126,11 @@ bool slotIsDefault(const Document& doc, int i) {
            doc.chartSettings.el[size_t(i)] == ElSlot{} && !doc.chartSettings.elApplied[size_t(i)];
 }
 
-std::string barName(int index, int layerMode, int barCount) {
-    return layerMode ? "GB " + std::to_string(barCount - index) : "Layer " + std::to_string(index + 1);
-}
-
-J barToJson(const Document& doc, int i, int layerMode) {
+J barToJson(const Document& doc, int i, BarNaming naming) {
     const Vel& bar = doc.velLayer->bars[size_t(i)];
     J o;
-    o["name"] = barName(i, layerMode, doc.mainData.barCount);
+    const int number = naming == BarNaming::Layer ? i + 1 : doc.mainData.barCount - i;
+    o["name"] = barCaption(number, naming);
     o["lapping"] = linesJson(chainNotationLines(bar.laps));
     Vel derived = bar;
     derived.UpdateTurnPoints();
@@ -404,7 +401,7 @@ public:
     Importer(const PositionedJson& pj, const MachineDefaults& defaults, const AttachmentReader& attachments)
         : pj_(pj), defaults_(defaults), attachments_(attachments) {}
 
-    int layerMode = 0;
+    BarNaming layerMode = BarNaming::Layer;
 
     void run(Document& d) {
         Node root(pj_, pj_.root(), "");
@@ -464,7 +461,7 @@ private:
         }
         if (n.has("layerNaming")) {
             static const char* const names[] = {"layer", "gb"};
-            layerMode = n["layerNaming"].named(names, 0, 1);
+            layerMode = barNamingOf(n["layerNaming"].named(names, 0, 1));
         }
         if (n.has("repeatNeedles")) d.velLayer->repeatNeedles = n["repeatNeedles"].int32();
         if (n.has("repeatByThreading")) d.velLayer->repeatByOptimization = n["repeatByThreading"].flag();
@@ -905,7 +902,7 @@ std::string joinPath(const std::string& folder, const std::string& name) {
 
 } // namespace
 
-DesignTextExport exportDesignText(const Document& doc, int layerMode, const std::string& stem) {
+DesignTextExport exportDesignText(const Document& doc, BarNaming naming, const std::string& stem) {
     DesignTextExport out;
     const MainData& m = doc.mainData;
     const VelLayer& layer = *doc.velLayer;
@@ -917,7 +914,7 @@ DesignTextExport exportDesignText(const Document& doc, int layerMode, const std:
                         {"width", numberJson(m.width)},
                         {"bars", m.barCount},
                         {"courses", m.courseCount},
-                        {"layerNaming", layerMode ? "gb" : "layer"},
+                        {"layerNaming", naming == BarNaming::GuideBar ? "gb" : "layer"},
                         {"repeatNeedles", layer.repeatNeedles},
                         {"repeatByThreading", flagJson(layer.repeatByOptimization)}};
     root["texts"] = J{{"fileName", textJson(m.fileName)},
@@ -929,7 +926,7 @@ DesignTextExport exportDesignText(const Document& doc, int layerMode, const std:
     root["yarns"] = yarns;
     J bars = J::array();
     for (int i = 0; i < int(layer.bars.size()) && i < kMaxBars; ++i)
-        bars.push_back(barToJson(doc, i, layerMode));
+        bars.push_back(barToJson(doc, i, naming));
     root["bars"] = bars;
     J unused = J::array();
     for (int i = int(layer.bars.size()); i < kMaxBars; ++i) {
@@ -1064,9 +1061,9 @@ DesignTextImport importDesignText(std::string_view text, Document& doc, const Ma
     return result;
 }
 
-bool saveDesignText(const std::string& path, const Document& doc, int layerMode) {
+bool saveDesignText(const std::string& path, const Document& doc, BarNaming naming) {
     std::string stem = std::filesystem::path(path).stem().string();
-    DesignTextExport out = exportDesignText(doc, layerMode, stem);
+    DesignTextExport out = exportDesignText(doc, naming, stem);
     const std::string folder = folderOf(path);
     for (const DesignTextAttachment& a : out.attachments)
         if (saveFileAtomic(joinPath(folder, a.fileName), a.bytes) != FileResult::Ok) return false;

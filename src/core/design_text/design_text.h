@@ -30,9 +30,9 @@ struct DesignTextExport {
     std::vector<DesignTextAttachment> attachments;
 };
 
-// The text of the design. layerMode only names the bars ("Layer 1" or "GB 1"); stem names the
+// The text of the design. naming only names the bars ("Layer 1" or "GB 1"); stem names the
 // files written beside the text ("<stem>.logo.bmp").
-DesignTextExport exportDesignText(const Document& doc, int layerMode, const std::string& stem);
+DesignTextExport exportDesignText(const Document& doc, BarNaming naming, const std::string& stem);
 
 struct DesignTextError {
     int line = 0;   // 1-based; 0 when the text could not be read at all
@@ -45,7 +45,7 @@ struct DesignTextError {
 struct DesignTextImport {
     bool ok = false;
     DesignTextError error;
-    int layerMode = 0; // the naming the text was written with
+    BarNaming layerMode = BarNaming::Layer; // the naming the text was written with
 };
 
 // Reads a referenced file by its plain name; false when it cannot be read.
@@ -59,7 +59,7 @@ DesignTextImport importDesignText(std::string_view text, Document& doc, const Ma
 
 // Writes the text and its referenced files atomically (the files first). False when any of them
 // cannot be written.
-bool saveDesignText(const std::string& path, const Document& doc, int layerMode);
+bool saveDesignText(const std::string& path, const Document& doc, BarNaming naming);
 // Reads a text file and the files it references from the same folder.
 DesignTextImport loadDesignText(const std::string& path, Document& doc, const MachineDefaults& defaults);
 

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "core/bar_setup/treatment.h"
+#include "core/document/bar_naming.h"
 #include "core/document/guide_bar_data.h"
 #include "core/document/machine_defaults.h"
 #include "core/document/main_data.h"
@@ -19,7 +20,7 @@ struct Document {
     MainData mainData;
     std::unique_ptr<VelLayer> velLayer = std::make_unique<VelLayer>();
     int currentBar = 0;
-    int layerMode = 0;
+    BarNaming layerMode = BarNaming::Layer;
     GuideBarData guideBarData;
     MetaData metaData;
     TreatmentSettings treatment;

@@ -252,20 +252,9 @@ int32_t chartApplyFields(VelLayer& layer, Vel& bar, int32_t xIn, int32_t xVia, i
     return y == courseCount ? 1 : sat32(int64_t(y) + 1);
 }
 
-int barOfBox(int k, int layerMode, int barCount) {
-    if (k < 1 || k > kMaxBars) return -1;
-    const int b = layerMode == 0 ? k - 1 : barCount - k;
-    return b >= 0 && b < barCount ? b : -1;
-}
-
-int boxOfBar(int bar, int layerMode, int barCount) {
-    if (bar < 0 || bar >= barCount) return -1;
-    return layerMode == 0 ? bar + 1 : barCount - bar;
-}
-
-void syncBarFlags(VelLayer& layer, int layerMode, int barCount, BarBoxes& boxes) {
+void syncBarFlags(VelLayer& layer, BarNaming naming, int barCount, BarBoxes& boxes) {
     for (int k = 1; k <= kMaxBars; ++k) {
-        const int b = barOfBox(k, layerMode, barCount);
+        const int b = barOfBox(k, naming, barCount);
         if (b < 0 || size_t(b) >= layer.bars.size()) continue;
         layer.bars[size_t(b)].showLapping = boxes.overlap[size_t(k - 1)] ? 1 : 0;
         layer.bars[size_t(b)].repeatView = boxes.repeat[size_t(k - 1)] ? 1 : 0;
@@ -282,8 +271,8 @@ void syncBarFlags(VelLayer& layer, int layerMode, int barCount, BarBoxes& boxes)
     }
 }
 
-bool currentBarInRepeatView(const BarBoxes& boxes, int currentBar, int layerMode, int barCount) {
-    const int k = boxOfBar(currentBar, layerMode, barCount);
+bool currentBarInRepeatView(const BarBoxes& boxes, int currentBar, BarNaming naming, int barCount) {
+    const int k = boxOfBar(currentBar, naming, barCount);
     return k >= 1 && k <= kMaxBars && boxes.repeat[size_t(k - 1)] != 0;
 }
 

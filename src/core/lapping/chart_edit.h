@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/document/bar_naming.h"
 #include "core/document/vel_layer.h"
 
 namespace kentra {
@@ -76,11 +77,7 @@ int chartScrollForCourse(int scrollMax, int64_t y, int courseCount);
 int32_t chartApplyFields(VelLayer& layer, Vel& bar, int32_t xIn, int32_t xVia, int32_t y, int courseCount);
 
 // --- overlap and repeat boxes ---
-// Box number k (1..6) belongs to bar k - 1 in layer mode 0 and to bar barCount - k otherwise;
-// -1 when the number has no bar.
-int barOfBox(int k, int layerMode, int barCount);
-// The number of a bar's box, page or text box in the visible set.
-int boxOfBar(int bar, int layerMode, int barCount);
+// Box number k (1..6) is the number of a bar's name (barOfBox, boxOfBar).
 struct BarBoxes {
     std::array<uint8_t, 6> overlap{1, 1, 1, 1, 1, 1};
     std::array<uint8_t, 6> repeat{};
@@ -89,9 +86,9 @@ struct BarBoxes {
 };
 // SyncBarFlags: box states into the bars' showLapping and repeatView, then the enabled states for
 // the visible set (boxes beyond the bar count disabled and unchecked).
-void syncBarFlags(VelLayer& layer, int layerMode, int barCount, BarBoxes& boxes);
+void syncBarFlags(VelLayer& layer, BarNaming naming, int barCount, BarBoxes& boxes);
 // Whether the current bar is in repeat view: its repeat box in the visible set.
-bool currentBarInRepeatView(const BarBoxes& boxes, int currentBar, int layerMode, int barCount);
+bool currentBarInRepeatView(const BarBoxes& boxes, int currentBar, BarNaming naming, int barCount);
 
 // --- scrolling and layout ---
 struct ChartScroll {

@@ -1,5 +1,7 @@
 #include "core/lapping/chart_settings.h"
 
+#include "core/document/bar_naming.h"
+
 #include "core/io/bin_reader.h"
 #include "core/io/bin_writer.h"
 #include "core/io/codepage.h"
@@ -112,24 +114,24 @@ void ChartSettings::toJson(JsonWriter& j, const char* codePage) const {
     j.endObject();
 }
 
-int elSlotWrittenFromPage(int page, int layerMode, int barCount) {
+int elSlotWrittenFromPage(int page, BarNaming naming, int barCount) {
     barCount = std::clamp(barCount, 0, ChartSettings::kSlots);
     if (page < 1 || page > ChartSettings::kSlots) return -1;
-    if (layerMode == 0 || page > barCount) return page - 1;
+    if (naming == BarNaming::Layer || page > barCount) return page - 1;
     return barCount - page;
 }
 
-int elPageWrittenToSlot(int slot, int layerMode, int barCount) {
+int elPageWrittenToSlot(int slot, BarNaming naming, int barCount) {
     barCount = std::clamp(barCount, 0, ChartSettings::kSlots);
     if (slot < 0 || slot >= ChartSettings::kSlots) return -1;
-    if (layerMode == 0 || slot >= barCount) return slot + 1;
+    if (naming == BarNaming::Layer || slot >= barCount) return slot + 1;
     return barCount - slot;
 }
 
-int elSlotReadIntoPage(int page, int layerMode, int barCount) {
+int elSlotReadIntoPage(int page, BarNaming naming, int barCount) {
     barCount = std::clamp(barCount, 0, ChartSettings::kSlots);
     if (page < 1 || page > ChartSettings::kSlots) return -1;
-    if (layerMode == 0) return page - 1;
+    if (naming == BarNaming::Layer) return page - 1;
     int slot = barCount - page;
     return slot >= 0 && slot < ChartSettings::kSlots ? slot : -1;
 }

@@ -54,16 +54,18 @@ public:
     static bool validZoom(int z) { return z == 1 || z == 2 || z == 4; }
 };
 
-// Text editor pages (1..6) and EL slots (0..5). With layerMode 0 page k is slot k - 1; in the GB
-// naming (layerMode nonzero) page k is bar barCount - k.
+enum class BarNaming; // core/document/bar_naming.h
+
+// Text editor pages (1..6) and EL slots (0..5). In the layer naming page k is slot k - 1; in the
+// GB naming page k is bar barCount - k.
 //
 // The slot a page's texts are written to.
-int elSlotWrittenFromPage(int page, int layerMode, int barCount);
+int elSlotWrittenFromPage(int page, BarNaming naming, int barCount);
 // The page whose texts are written into a slot: in the GB naming slots from barCount on take
 // pages barCount + 1 .. 6 in order.
-int elPageWrittenToSlot(int slot, int layerMode, int barCount);
+int elPageWrittenToSlot(int slot, BarNaming naming, int barCount);
 // The slot a page is filled from when a block is read, or -1 when the page gets empty texts
 // (pages beyond the bar count in the GB naming).
-int elSlotReadIntoPage(int page, int layerMode, int barCount);
+int elSlotReadIntoPage(int page, BarNaming naming, int barCount);
 
 } // namespace kentra

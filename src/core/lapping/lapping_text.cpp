@@ -159,21 +159,6 @@ std::string mode2Text(const Vel& bar) {
     return s;
 }
 
-int mode2BoxOfBar(int bar, int layerMode, int barCount) {
-    if (bar < 0 || bar >= barCount || bar >= kMaxBars) return -1;
-    return layerMode == 0 ? bar + 1 : barCount - bar;
-}
-
-int mode2BarOfBox(int box, int layerMode, int barCount) {
-    if (box < 1 || box > kMaxBars) return -1;
-    const int b = layerMode == 0 ? box - 1 : barCount - box;
-    return b >= 0 && b < barCount ? b : -1;
-}
-
-std::string layerCaption(int k, int layerMode) {
-    return (layerMode == 0 ? "Layer " : "GB ") + std::to_string(k);
-}
-
 std::pair<int32_t, int32_t> mode2TokenPair(const std::string& tokenText) {
     const std::string token = tokenText.substr(0, 16);
     const size_t L = token.size();

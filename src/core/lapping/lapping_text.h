@@ -41,11 +41,8 @@ FileResult writeLayerFile(const std::string& path, const std::vector<std::string
 // --- Mode 2 ---
 // A bar's lapping on one line: first and second written together, then one space, per course.
 std::string mode2Text(const Vel& bar);
-// The Mode 2 box (1..6) of a bar and the bar of a box; -1 when there is none.
-int mode2BoxOfBar(int bar, int layerMode, int barCount);
-int mode2BarOfBox(int box, int layerMode, int barCount);
-// "Layer k" in layer mode 0, "GB k" otherwise: captions of Mode 2 labels and Mode 3 pages.
-std::string layerCaption(int k, int layerMode);
+// The Mode 2 box (1..6) of a bar and its caption: boxOfBar, barOfBox and barCaption
+// (core/document/bar_naming.h).
 
 // The token rule: one token's text (up to 16 characters) into a (first, second) pair.
 std::pair<int32_t, int32_t> mode2TokenPair(const std::string& token);

@@ -644,7 +644,8 @@ Printout buildDesignImagePage(const Document& doc, int number, const PrintTables
     Flow f(p);
     sheetHeader(f, doc, t, "", 25);
     if (number >= 1)
-        addText(p, kLeft, 95, 300, 22, (doc.layerMode == 0 ? "LAYER : " : "GB : ") + std::to_string(number),
+        addText(p, kLeft, 95, 300, 22,
+                (doc.layerMode == BarNaming::Layer ? "LAYER : " : "GB : ") + std::to_string(number),
                 sans(16, true));
     auto pic = chartPicture(src, number, 5 * 190);
     if (pic->empty()) return p;
@@ -936,8 +937,8 @@ Printout buildCourseData(const Document& doc, bool shadedGroups) {
     const int bars = doc.mainData.barCount;
     for (int n = 1; n <= bars; ++n) {
         const double hy = next();
-        addText(p, kCanvasLeft, hy, 300, kCanvasLineHeight,
-                (doc.layerMode == 0 ? "Layer " : "GB ") + std::to_string(n) + ":", mono(kCanvasFont))
+        addText(p, kCanvasLeft, hy, 300, kCanvasLineHeight, barCaption(n, doc.layerMode) + ":",
+                mono(kCanvasFont))
             .lineHeight = kCanvasLineHeight;
         const int b = barIndexOfNumber(n, doc.layerMode, bars);
         const std::string text = b >= 0 && b < ChartSettings::kSlots
@@ -970,8 +971,7 @@ Printout buildMmRackData(const Document& doc) {
     std::vector<std::string> lines;
     const int bars = doc.mainData.barCount;
     for (int i = 0; i < bars; ++i) {
-        lines.push_back(doc.layerMode == 0 ? "< Layer " + std::to_string(i + 1) + " >"
-                                           : "< GB " + std::to_string(bars - i) + " >");
+        lines.push_back("< " + barCaption(boxOfBar(i, doc.layerMode, bars), doc.layerMode) + " >");
         for (std::string& l : runInLines(doc.velLayer->bars[size_t(i)])) lines.push_back(std::move(l));
         lines.emplace_back();
     }

@@ -1,5 +1,6 @@
 #include "core/printing/sheet_texts.h"
 
+#include "core/document/bar_naming.h"
 #include "core/printing/page_model.h"
 
 #include <algorithm>
@@ -15,12 +16,13 @@
 
 namespace kentra {
 
-std::string sheetBarLabel(int barIndex, int layerMode, int barCount) {
-    return layerMode == 0 ? "L" + std::to_string(barIndex + 1) : "GB" + std::to_string(barCount - barIndex);
+std::string sheetBarLabel(int barIndex, BarNaming naming, int barCount) {
+    return naming == BarNaming::Layer ? "L" + std::to_string(barIndex + 1)
+                                      : "GB" + std::to_string(barCount - barIndex);
 }
 
-int barIndexOfNumber(int number, int layerMode, int barCount) {
-    return layerMode == 0 ? number - 1 : barCount - number;
+int barIndexOfNumber(int number, BarNaming naming, int barCount) {
+    return naming == BarNaming::Layer ? number - 1 : barCount - number;
 }
 
 std::string chainText(const Vel& bar, ChainSteps steps, int maxCourses) {

@@ -8,14 +8,15 @@ namespace kentra {
 
 struct Document;
 class Vel;
+enum class BarNaming;
 
 enum class ChainSteps { Two = 0, Three = 1 };
 
 // "L1".."L6" in the layer naming, "GB<barCount - i>" in the GB naming.
-std::string sheetBarLabel(int barIndex, int layerMode, int barCount);
+std::string sheetBarLabel(int barIndex, BarNaming naming, int barCount);
 // The bar index of bar number k (1-based) as the naming calls it: "Layer k" is bar k - 1, "GB k"
 // is bar barCount - k.
-int barIndexOfNumber(int number, int layerMode, int barCount);
+int barIndexOfNumber(int number, BarNaming naming, int barCount);
 
 // The lapping of a bar written course by course ("10  12  "), or only its first two courses when
 // every course pair repeats them (an even count of at least 4). maxCourses > 0 cuts a course by

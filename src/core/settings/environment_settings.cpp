@@ -33,7 +33,7 @@ EnvironmentSettings readEnvironmentSettings(const IniFile& ini, const std::strin
     if (s.language.empty()) s.language = kDefaultLanguage;
     s.machine = readMachineDefaults(ini);
     s.velMaxWidth = s.machine.velMaxWidth;
-    s.layerMode = ini.readInteger(kEnvironment, kLayerMode, 0) != 0 ? 1 : 0;
+    s.layerMode = barNamingOf(ini.readInteger(kEnvironment, kLayerMode, 0));
     s.fontName = ini.readString(kFont, kFontName, defaultFontName);
     if (s.fontName.empty()) s.fontName = defaultFontName;
     return s;
@@ -79,17 +79,18 @@ bool writeVelMaxWidth(const std::string& programDir, int velMaxWidth) {
         .writeInteger(kEnvironment, kVelMaxWidth, velMaxWidth);
 }
 
-bool writeLayerMode(const std::string& programDir, int layerMode) {
-    return openSettingsFile(programDir, kEnvironmentIni).writeInteger(kEnvironment, kLayerMode, layerMode);
+bool writeLayerMode(const std::string& programDir, BarNaming naming) {
+    return openSettingsFile(programDir, kEnvironmentIni)
+        .writeInteger(kEnvironment, kLayerMode, storedBarNaming(naming));
 }
 
 bool writeFontName(const std::string& programDir, const std::string& fontName) {
     return openSettingsFile(programDir, kEnvironmentIni).writeString(kFont, kFontName, fontName);
 }
 
-int readLayerMode(const std::string& programDir) {
-    return openSettingsFile(programDir, kEnvironmentIni).readInteger(kEnvironment, kLayerMode, 0) != 0 ? 1
-                                                                                                       : 0;
+BarNaming readLayerMode(const std::string& programDir) {
+    return barNamingOf(
+        openSettingsFile(programDir, kEnvironmentIni).readInteger(kEnvironment, kLayerMode, 0));
 }
 
 bool readCaptureVisible(const std::string& programDir) {

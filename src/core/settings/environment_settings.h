@@ -1,6 +1,7 @@
 #pragma once
 // The settings files of the program directory: their names and keys, and the typed reads and
 // writes the main window and the environment window make.
+#include "core/document/bar_naming.h"
 #include "core/document/machine_defaults.h"
 #include "core/settings/ini_file.h"
 
@@ -86,7 +87,7 @@ IniFile openSettingsFile(const std::string& programDir, const char* fileName);
 struct EnvironmentSettings {
     std::string language = settings::kDefaultLanguage;
     int velMaxWidth = settings::kDefaultVelMaxWidth;
-    int layerMode = 0;    // 0 "Layer n" naming, 1 "GB n" naming
+    BarNaming layerMode = BarNaming::Layer;
     std::string fontName; // [Font] "Name"; defaultFontName when missing or empty
     MachineDefaults machine;
 };
@@ -109,9 +110,9 @@ bool writeMachineSettings(IniFile& environmentIni, const MachineDefaults& machin
 // The environment window's writes.
 bool writeLanguage(const std::string& programDir, const std::string& language);
 bool writeVelMaxWidth(const std::string& programDir, int velMaxWidth);
-bool writeLayerMode(const std::string& programDir, int layerMode);
+bool writeLayerMode(const std::string& programDir, BarNaming naming);
 bool writeFontName(const std::string& programDir, const std::string& fontName);
-int readLayerMode(const std::string& programDir);
+BarNaming readLayerMode(const std::string& programDir);
 
 // Main.ini [Capture] "Visible": whether the capture window starts normal (default true).
 bool readCaptureVisible(const std::string& programDir);

@@ -1,9 +1,11 @@
 #include "core/simulation/mesh_grid.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "core/simulation/band_pool.h"
+#include "core/simulation/progress.h"
 #include "core/simulation/tricot.h"
 
 namespace kentra {
@@ -135,6 +137,36 @@ void tileRowsInPlace(TCorvanBitmap& picture, int rw, int rh, int firstRow, int l
                 std::memcpy(dst + size_t(px) * 3, src, size_t(n) * 3);
             }
         }
+}
+
+bool shadeQuadBands(const QuadBands& qb, BandPool* pool, PercentReporter& report,
+                    const std::function<void(int band)>& shadeBand, TCorvanBitmap* tiled, int repeatWidth) {
+    std::atomic<int> done{0};
+    std::atomic<bool> stop{false};
+    auto task = [&](int b, int) {
+        if (stop.load(std::memory_order_relaxed)) return;
+        if (report.cancelled()) {
+            stop.store(true);
+            return;
+        }
+        shadeBand(b);
+        if (tiled) {
+            // Rows y mod height in [lo, hi] are picture rows height - 1 - hi .. height - 1 - lo.
+            const int h = qb.height, lo = b * qb.bandRows, hi = std::min(h, lo + qb.bandRows) - 1;
+            tileRowsInPlace(*tiled, repeatWidth, h, h - 1 - hi, h - lo);
+        }
+        done.fetch_add(1, std::memory_order_relaxed);
+    };
+    auto tick = [&] { report(int(int64_t(done.load()) * 100 / std::max(1, qb.bands))); };
+    if (pool) {
+        pool->run(qb.bands, task, tick);
+    } else {
+        for (int b = 0; b < qb.bands; ++b) {
+            task(b, 0);
+            tick();
+        }
+    }
+    return !stop.load() && !report.cancelled();
 }
 
 int bandRowsFor(int width, int height, int threads) {

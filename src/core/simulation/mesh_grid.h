@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "core/imaging/corvan_bitmap.h"
@@ -12,6 +13,7 @@ namespace kentra {
 
 class Tricot;
 class BandPool;
+class PercentReporter;
 
 struct MeshCorner {
     int x = 0;
@@ -131,6 +133,13 @@ void forEachQuadPixelInBand(const MeshQuad& q, bool halfOpen, const QuadBands& b
         if (from <= to) forEachQuadPixelRows(q, halfOpen, int(from), int(to), fn);
     }
 }
+
+// Runs shadeBand(b) for every band (on the pool when there is one, else in turn), then, when
+// tiled is given (a picture holding its repeat of repeatWidth x qb.height at the top left),
+// copies the band's rows to every other tile; reports the share of bands done. A cancel leaves
+// the bands not yet begun. False when cancelled.
+bool shadeQuadBands(const QuadBands& qb, BandPool* pool, PercentReporter& report,
+                    const std::function<void(int band)>& shadeBand, TCorvanBitmap* tiled, int repeatWidth);
 
 // Rows per band for a repeat of this width: a band of a 24-bit picture stays within a few
 // hundred kilobytes (one core's cache), and there are enough bands to share between threads.

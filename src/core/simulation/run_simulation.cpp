@@ -96,7 +96,8 @@ SimulationRun RunSimulation(Document& doc, const SimulationOptions& options, TCo
         return run;
     }
     progress.caption(CaptionSpandex);
-    if (!map.spandexEffect(out, data.effect, &progress, data.invertShade != 0, data.intensity)) {
+    if (!map.spandexEffect(out, spandexEffectOf(data.effect), &progress, data.invertShade != 0,
+                           data.intensity)) {
         if (cancelled()) return run;
         run.passFailed = true;
     }

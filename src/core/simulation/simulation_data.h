@@ -9,6 +9,13 @@ class BinReader;
 class BinWriter;
 class JsonWriter;
 
+// The spandex effect drawn over the fabric.
+enum class SpandexEffect { None = 0, Solid = 1, Wave = 2 };
+// A stored effect value; values other than 1 and 2 draw none.
+constexpr SpandexEffect spandexEffectOf(int stored) {
+    return stored == 1 ? SpandexEffect::Solid : stored == 2 ? SpandexEffect::Wave : SpandexEffect::None;
+}
+
 struct SimulationData {
     static constexpr int kCurrentVersion = 6;
     // Simulated pixels per centimetre and per inch of fabric at zoom 1.
@@ -29,7 +36,7 @@ struct SimulationData {
     int background = 0x808080;
     int zoomWhole = 4;
     int zoomTenths = 0;
-    int effect = 0; // spandex effect: 0 none, 1 solid, 2 wave
+    int effect = 0; // a SpandexEffect as the file holds it (other values draw none)
     int intensity = 4;
     uint8_t invertShade = 0;
     uint8_t optimize = 1;

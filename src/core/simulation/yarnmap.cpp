@@ -6,17 +6,12 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/imaging/clamp_byte.h"
 #include "core/yarn/yarn.h"
 
 namespace kentra {
 
 namespace {
-
-uint8_t clampByte(double v) {
-    if (!(v > 0)) return 0;
-    if (v >= 255) return 255;
-    return uint8_t(v);
-}
 
 void fillRows(const RepeatView& v, int rowLo, int rowHi, int color) {
     const uint8_t b = uint8_t((color >> 16) & 0xFF), g = uint8_t((color >> 8) & 0xFF),
@@ -761,16 +756,9 @@ bool Yarnmap::meshShade(TCorvanBitmap& picture, const std::vector<double>& shade
     bandQuads(scratch_->quads, W, true, rh, bandRowsFor(rw, rh, threadCount()), qb);
     PercentReporter report(progress);
     const double wp = g.walePitch, cp = g.coursePitch;
-    std::atomic<int> done{0};
-    std::atomic<bool> stop{false};
     // Each band shades the pixels whose row (y mod height) it owns, quad after quad in their
     // own order: every pixel gets its factors in the order of one pass over all quads.
-    auto task = [&](int b, int) {
-        if (stop.load(std::memory_order_relaxed)) return;
-        if (report.cancelled()) {
-            stop.store(true);
-            return;
-        }
+    auto shadeBand = [&](int b) {
         for (uint32_t k = qb.first[size_t(b)]; k < qb.first[size_t(b) + 1]; ++k) {
             const uint32_t index = qb.quads[k];
             const MeshQuad& q = scratch_->quads[index];
@@ -798,30 +786,15 @@ bool Yarnmap::meshShade(TCorvanBitmap& picture, const std::vector<double>& shade
                 px[2] = clampByte(std::trunc(px[2] * factor));
             });
         }
-        if (direct) {
-            // Rows y mod height in [lo, hi] are picture rows rh - 1 - hi .. rh - 1 - lo.
-            const int lo = b * qb.bandRows, hi = std::min(rh, lo + qb.bandRows) - 1;
-            tileRowsInPlace(picture, rw, rh, rh - 1 - hi, rh - lo);
-        }
-        done.fetch_add(1, std::memory_order_relaxed);
     };
-    auto tick = [&] { report(int(int64_t(done.load()) * 100 / std::max(1, qb.bands))); };
-    if (pool_) {
-        pool_->run(qb.bands, task, tick);
-    } else {
-        for (int b = 0; b < qb.bands; ++b) {
-            task(b, 0);
-            tick();
-        }
-    }
-    if (stop.load() || report.cancelled()) return false;
+    if (!shadeQuadBands(qb, pool_, report, shadeBand, direct ? &picture : nullptr, rw)) return false;
     if (!direct) tileRepeat(scratch_->meshRepeat, picture, pool_);
     return true;
 }
 
-bool Yarnmap::spandexEffect(TCorvanBitmap& picture, int effect, const SimProgress* progress, bool invert,
-                            int intensity) {
-    if (!grid || (effect != 1 && effect != 2)) return true;
+bool Yarnmap::spandexEffect(TCorvanBitmap& picture, SpandexEffect effect, const SimProgress* progress,
+                            bool invert, int intensity) {
+    if (!grid || effect == SpandexEffect::None) return true;
     Tricot& g = *grid;
     const int W = g.wales, C = g.courses;
     if (W < 2 || C < 2) return true;
@@ -847,7 +820,7 @@ bool Yarnmap::spandexEffect(TCorvanBitmap& picture, int effect, const SimProgres
     }
     std::vector<double> h(n, 0.0);
     auto at = [&](int w, int c) -> double& { return h[size_t(c) * W + size_t(w)]; };
-    if (effect == 1) {
+    if (effect == SpandexEffect::Solid) {
         const double v = intensity * 0.2;
         for (size_t i = 0; i < n; ++i) {
             if (g.nodes[i].active) {

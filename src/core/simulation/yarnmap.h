@@ -10,6 +10,7 @@
 #include "core/simulation/mesh_grid.h"
 #include "core/simulation/progress.h"
 #include "core/simulation/random.h"
+#include "core/simulation/simulation_data.h"
 #include "core/simulation/tricot.h"
 
 namespace kentra {
@@ -68,8 +69,8 @@ public:
     // Draws the segments into one repeat (eight with randomness) and tiles it over picture. False
     // when cancelled (the picture may then be partly drawn) or a repeat picture cannot be made.
     bool drawSegments(TCorvanBitmap& picture, const SimProgress* progress, bool randomness);
-    // effect 0 none, 1 solid, 2 wave. False when cancelled or a picture cannot be made.
-    bool spandexEffect(TCorvanBitmap& picture, int effect, const SimProgress* progress, bool invert,
+    // False when cancelled or a picture cannot be made.
+    bool spandexEffect(TCorvanBitmap& picture, SpandexEffect effect, const SimProgress* progress, bool invert,
                        int intensity);
     bool runInBrightness(TCorvanBitmap& picture, const BarFlags& brightnessByRunIn,
                          const SimProgress* progress);

@@ -1,5 +1,6 @@
 #include "ui/app/about_box.h"
 
+#include "kentra/program_version.h"
 #include "ui/common/app_context.h"
 #include "ui/common/command_icons.h"
 #include "ui/common/questions.h"
@@ -32,7 +33,7 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
     big.setBold(true);
     ProductName->setFont(big);
 
-    Version = new QLabel(QStringLiteral("3.2.1"), this);
+    Version = new QLabel(QString::fromLatin1(kentra::kProgramVersion), this);
     Version->setObjectName(QStringLiteral("Version"));
     Comments = new QLabel(QStringLiteral("Tricot Design"), this);
     Comments->setObjectName(QStringLiteral("Comments"));

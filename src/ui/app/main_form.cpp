@@ -7,6 +7,7 @@
 #include "core/settings/interface_font.h"
 #include "core/settings/number_format.h"
 #include "core/settings/recent_files.h"
+#include "kentra/program_version.h"
 #include "ui/app/about_box.h"
 #include "ui/app/desktop_integration.h"
 #include "ui/app/help_window.h"
@@ -20,15 +21,15 @@
 #include "ui/common/window_keeper.h"
 #include "ui/design_check/design_check_form.h"
 #include "ui/design_check/design_text_command.h"
+#include "ui/files/file_manager_form.h"
 #include "ui/lapping/design_view_form.h"
 #include "ui/lapping/editor_form.h"
-#include "ui/files/file_manager_form.h"
+#include "ui/printing/print_form.h"
 #include "ui/production/meta_data_form.h"
 #include "ui/production/yarn_composition_data_form.h"
 #include "ui/settings/environment.h"
 #include "ui/simulation/simulation_form.h"
 #include "ui/upload/upload_command.h"
-#include "ui/printing/hidden_print_data_form.h"
 #include "ui/yarn/yarn_design_form.h"
 
 #include <QAction>
@@ -55,6 +56,7 @@
 #include <chrono>
 #include <climits>
 #include <cstdlib>
+#include <vector>
 
 TMain* Main = nullptr;
 TMain::FileManagerRunner TMain::fileManagerRunner;
@@ -64,8 +66,6 @@ using namespace kentra;
 using namespace kentra::ui;
 
 namespace {
-
-constexpr char kVersion[] = "3.2.1";
 
 // Integer edits take the digits 0-9 only; a value past the int range saturates.
 std::optional<int> parseInteger(const QString& text) {
@@ -106,8 +106,11 @@ QString numberString(double value, int decimals) {
 
 } // namespace
 
-TMain::TMain(QWidget* parent) : QMainWindow(parent) {
+TMain::TMain(QWidget* parent)
+    : QMainWindow(parent), session_(std::make_unique<DesignSession>()), doc(session_->doc),
+      undo(session_->undo) {
     Main = this;
+    setDesignSession(session_.get());
     setObjectName(QStringLiteral("Main"));
     AppContext& ctx = app();
 
@@ -117,9 +120,9 @@ TMain::TMain(QWidget* parent) : QMainWindow(parent) {
         readEnvironmentSettings(ctx.programDir, ctx.defaultFontName.toStdString());
     doc.mainData.init(env.machine);
 
-    undo = std::make_unique<undodata>();
     // "[*]" is where the title shows that the design has changed.
-    setWindowTitle(QStringLiteral("Kentra CAD System ") + QLatin1String(kVersion) + QStringLiteral("[*]"));
+    setWindowTitle(QStringLiteral("Kentra CAD System ") + QLatin1String(kentra::kProgramVersion) +
+                   QStringLiteral("[*]"));
 
     ctx.language = env.language;
     // The Chinese interface always uses SimSun; a font change made then must not carry the
@@ -142,6 +145,7 @@ TMain::TMain(QWidget* parent) : QMainWindow(parent) {
     MdiArea = new QMdiArea;
     MdiArea->setObjectName(QStringLiteral("MdiArea"));
     MdiArea->setBackground(QColor(128, 128, 128));
+    session_->mdiArea = MdiArea;
     auto* client = new QWidget;
     client->setObjectName(QStringLiteral("client"));
     MdiArea->setParent(client);
@@ -164,8 +168,8 @@ TMain::TMain(QWidget* parent) : QMainWindow(parent) {
 
     settingsRefresh();
     placeCommandPanel();
-    gbGB->setVisible(doc.layerMode != 0);
-    gbLayer->setVisible(doc.layerMode == 0);
+    gbGB->setVisible(doc.layerMode == BarNaming::GuideBar);
+    gbLayer->setVisible(doc.layerMode == BarNaming::Layer);
     barSelectorRefresh();
     resize(1180, 820);
 
@@ -180,13 +184,20 @@ TMain::TMain(QWidget* parent) : QMainWindow(parent) {
     markUnmodified();
     new InputSettledWatcher(this, [this] { updateModifiedMark(); });
     windowKeeper_ = new WindowKeeper(this);
-    for (auto signal : {&TMain::barRefreshed, &TMain::machineSettingsChanged})
-        connect(this, signal, this, [this] { updateModifiedMark(); });
+    for (auto signal : {&DesignSession::barRefreshed, &DesignSession::machineSettingsChanged})
+        connect(session_.get(), signal, this, [this] { updateModifiedMark(); });
+    connect(session_.get(), &DesignSession::barSelectionRequested, this, [this](int bar) { selectBar(bar); });
+    connect(session_.get(), &DesignSession::barSelectorRefreshRequested, this,
+            [this] { barSelectorRefresh(); });
+    connect(session_.get(), &DesignSession::barCountSyncRequested, this, [this] { syncBarCountToLayer(); });
+    wireWindowCommands();
 }
 
 TMain::~TMain() {
     writeMachineSettings();
     if (Main == this) Main = nullptr;
+    // The windows destroyed with this one find no design any more.
+    if (designSession() == session_.get()) setDesignSession(nullptr);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -203,11 +214,15 @@ void TMain::buildMenus() {
     mnReopen = mnFile->addMenu(QStringLiteral("Reopen"));
     mnReopen->setObjectName(QStringLiteral("mnReopen"));
     // The upload and print windows come with their own modules.
-    Upload1 = mnFile->addAction(QStringLiteral("Upload"), this, [this] { kentra::ui::Upload1Click(this); });
+    Upload1 =
+        mnFile->addAction(QStringLiteral("Upload"), this, [this] { kentra::ui::Upload1Click(this, doc); });
     ExportText1 = mnFile->addAction(QStringLiteral("Export Design Text..."), this,
-                                    [this] { kentra::ui::ExportText1Click(this); });
-    ImportText1 = mnFile->addAction(QStringLiteral("Import Design Text..."), this,
-                                    [this] { kentra::ui::ImportText1Click(this); });
+                                    [this] { kentra::ui::ExportText1Click(this, doc); });
+    ImportText1 = mnFile->addAction(QStringLiteral("Import Design Text..."), this, [this] {
+        if (!kentra::ui::ImportText1Click(this, doc, machineDefaults())) return;
+        clearUndo();
+        fileRefresh();
+    });
     ExportText1->setObjectName(QStringLiteral("ExportText1"));
     ImportText1->setObjectName(QStringLiteral("ImportText1"));
     mnFile->addSeparator();
@@ -250,7 +265,7 @@ void TMain::buildMenus() {
     Testing1->setVisible(false);
     Transfering1->setVisible(false);
     DesignCheck1 = mnTools->addAction(QStringLiteral("Design Check"), this,
-                                      [this] { kentra::ui::DesignCheck1Click(this); });
+                                      [this] { kentra::ui::DesignCheck1Click(this, *session_); });
     DesignCheck1->setObjectName(QStringLiteral("DesignCheck1"));
 
     Environment1 = bar->addAction(QStringLiteral("Environment"), this, [this] { Environment1Click(); });
@@ -276,6 +291,49 @@ void TMain::buildMenus() {
     Environment1->setObjectName(QStringLiteral("Environment1"));
     About1->setObjectName(QStringLiteral("About1"));
     Help1->setObjectName(QStringLiteral("Help1"));
+}
+
+void TMain::wireWindowCommands() {
+    struct Command {
+        DesignWindow window;
+        QAction* action;
+        QToolButton* button;
+        QMenu* menu;
+    };
+    const std::vector<Command> commands = {
+        {DesignWindow::Design, Design1, sbDesign, mnWindow},
+        {DesignWindow::GuideBar, InOut1, sbGuideBar, mnWindow},
+        {DesignWindow::Simulation, Simulation1, sbSimulation, mnWindow},
+        {DesignWindow::Treatment, Treatment1, sbTreatment, mnWindow},
+        {DesignWindow::Capture, Capture1, sbCapture, mnWindow},
+        {DesignWindow::YarnList, Yarn1, nullptr, mnWindow},
+        {DesignWindow::Property, Property1, nullptr, mnProduction},
+        {DesignWindow::Composition, Composition1, nullptr, mnProduction},
+        {DesignWindow::TotalCost, TotalCost1, nullptr, mnProduction},
+    };
+    DesignSession* s = session_.get();
+    for (const Command& c : commands) {
+        const DesignWindow w = c.window;
+        connect(c.action, &QAction::triggered, this, [s, w] { s->toggleWindow(w); });
+        if (c.button) connect(c.button, &QToolButton::clicked, this, [s, w] { s->toggleWindow(w); });
+        // The entry's tick says whether the window is in sight when the menu opens.
+        connect(c.menu, &QMenu::aboutToShow, this, [s, w, a = c.action] {
+            if (s->windowOffered(w)) a->setChecked(s->windowShown(w));
+        });
+    }
+    // Until its window exists a command stays off.
+    connect(s, &DesignSession::windowAvailable, this, [commands](DesignWindow w) {
+        for (const Command& c : commands) {
+            if (c.window != w) continue;
+            c.action->setEnabled(true);
+            if (c.button) c.button->setEnabled(true);
+        }
+    });
+    connect(s, &DesignSession::windowShownChanged, this, [this, commands](DesignWindow w, bool shown) {
+        if (w == DesignWindow::YarnMaker) YarnMaker1->setChecked(shown);
+        for (const Command& c : commands)
+            if (c.window == w) c.action->setChecked(shown);
+    });
 }
 
 void TMain::buildCommandPanel() {
@@ -376,7 +434,7 @@ void TMain::buildCommandPanel() {
 
 void TMain::applyCaptions() {
     auto t = [this](int i) { return tableText(MainTable, i); };
-    for (int k = 1; k <= kMaxBars; ++k) sbL[size_t(k - 1)]->setText(barName(k, 0));
+    for (int k = 1; k <= kMaxBars; ++k) sbL[size_t(k - 1)]->setText(barName(k, BarNaming::Layer));
     gbLayer->setTitle(t(0));
     gbGB->setTitle(t(0));
     gbMainMenu->setTitle(t(1));
@@ -527,8 +585,8 @@ void TMain::edMGaugeEnter() {
     if (!cpc) return restoreSettingText(edMCPC);
     doc.mainData.gauge = *gauge;
     doc.mainData.cpc = *cpc;
-    if (!simulationGeometry || simulationGeometry()) {
-        emit machineSettingsChanged();
+    if (!session_->simulationGeometry || session_->simulationGeometry()) {
+        emit session_->machineSettingsChanged();
         edMCPC->setFocus();
     }
 }
@@ -540,7 +598,7 @@ void TMain::edMCPCEnter() {
     if (!gauge) return restoreSettingText(edMGauge);
     doc.mainData.gauge = *gauge;
     doc.mainData.cpc = *cpc;
-    emit machineSettingsChanged();
+    emit session_->machineSettingsChanged();
     edMWidth->setFocus();
 }
 
@@ -553,34 +611,33 @@ void TMain::edMWidthEnter() {
         edMWidth->setText(QStringLiteral("1"));
     }
     doc.mainData.width = width;
-    if (!simulationGeometry || simulationGeometry()) emit machineSettingsChanged();
+    if (!session_->simulationGeometry || session_->simulationGeometry())
+        emit session_->machineSettingsChanged();
 }
 
 // ---------------------------------------------------------------------------------------------
 // Bars
 
 void TMain::sbLClick(int k) {
-    if (k < 1 || k > doc.mainData.barCount) {
-        barSelectorRefresh();
-        return;
-    }
-    doc.currentBar = k - 1;
-    barSelectorRefresh();
-    barRefresh();
+    selectBar(k - 1);
 }
 
 void TMain::sbGBClick(int k) {
-    if (k < 1 || k > doc.mainData.barCount) {
+    selectBar(doc.mainData.barCount - k);
+}
+
+void TMain::selectBar(int bar) {
+    if (bar < 0 || bar >= doc.mainData.barCount) {
         barSelectorRefresh();
         return;
     }
-    doc.currentBar = doc.mainData.barCount - k;
+    doc.currentBar = bar;
     barSelectorRefresh();
     barRefresh();
 }
 
 void TMain::barRefresh() {
-    emit barRefreshed();
+    session_->barRefresh();
 }
 
 void TMain::syncBarCountToLayer() {
@@ -595,7 +652,7 @@ void TMain::syncBarCountToLayer() {
 void TMain::barSelectorRefresh() {
     const int bars = doc.mainData.barCount;
     doc.currentBar = std::clamp(doc.currentBar, 0, std::max(0, bars - 1));
-    const bool gb = doc.layerMode != 0;
+    const bool gb = doc.layerMode == BarNaming::GuideBar;
     for (int k = 1; k <= kMaxBars; ++k) {
         QPushButton* layer = sbL[size_t(k - 1)];
         QPushButton* named = sbGB[size_t(k - 1)];
@@ -725,10 +782,10 @@ void TMain::New1Click() {
     if (!askToSaveChanges()) return;
 
     doc.newDesign(machineDefaults());
-    editorReloadPending = 1;
+    session_->editorReloadPending = 1;
     doc.currentBar = doc.mainData.barCount - 1;
     barSelectorRefresh();
-    emit designReset();
+    emit session_->designReset();
     currentPath_.clear();
     incomplete_ = false;
     settingsRefresh();
@@ -751,7 +808,7 @@ void TMain::Environment1Click() {
 
 void TMain::ResetLayout1Click() {
     if (windowKeeper_) windowKeeper_->resetLayout(this);
-    emit windowLayoutReset();
+    emit session_->windowLayoutReset();
 }
 
 void TMain::About1Click() {
@@ -858,12 +915,12 @@ void TMain::saveDesign(const std::string& path, int compression) {
 }
 
 MachineDefaults TMain::machineDefaults() const {
-    return readMachineDefaults(openSettingsFile(app().programDir, settings::kEnvironmentIni));
+    return session_->machineDefaults();
 }
 
 void TMain::fileRefresh() {
     settingsRefresh();
-    emit designOpened();
+    emit session_->designOpened();
     barSelectorRefresh();
     barRefresh();
 }

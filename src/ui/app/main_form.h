@@ -6,6 +6,7 @@
 #include "core/document/document.h"
 #include "core/document/undo_store.h"
 #include "core/settings/string_table.h"
+#include "ui/common/design_session.h"
 #include "ui/files/file_manager_callbacks.h"
 
 #include <QMainWindow>
@@ -30,14 +31,17 @@ class WindowKeeper;
 
 class TMain : public QMainWindow {
     Q_OBJECT
+    // First: doc and undo refer into it.
+    std::unique_ptr<kentra::ui::DesignSession> session_;
+
 public:
     explicit TMain(QWidget* parent = nullptr);
     ~TMain() override;
 
-    // The open design.
-    kentra::Document doc;
-    uint8_t editorReloadPending = 0;
-    std::unique_ptr<kentra::undodata> undo;
+    // The open design, held by the session the windows share.
+    kentra::ui::DesignSession& session() { return *session_; }
+    kentra::Document& doc;
+    std::unique_ptr<kentra::undodata>& undo;
     kentra::TStringTable MainTable;
     // The printer colour guide and the four colour libraries of the "color" folder.
     std::unique_ptr<kentra::ColourLibraries> colourLibraries;
@@ -110,10 +114,6 @@ public:
     // The Reopen list, most recent first.
     QStringList recentFiles() const;
 
-    // Asks the simulation window to re-derive its geometry after a machine setting changed;
-    // set by that window. Without it there is nothing to re-derive.
-    std::function<bool()> simulationGeometry;
-
     // Commands.
     void New1Click();
     void OpenSave1Click();
@@ -133,6 +133,8 @@ public:
     // Bar selection from the panel: k is the number on the button.
     void sbLClick(int k);
     void sbGBClick(int k);
+    // Makes bar index `bar` current; out of range only refreshes the selector.
+    void selectBar(int bar);
 
     // Refreshes.
     void barRefresh();
@@ -174,19 +176,6 @@ public:
     // Asks for the path of Save As instead of the file manager (tests); empty cancels.
     static std::function<std::string(TMain&)> saveAsChooser;
 
-signals:
-    // The current bar, the bar count or the file changed: windows showing a bar redraw. The text
-    // editor reloads its text when editorReloadPending is set, and clears it.
-    void barRefreshed();
-    // New reset the design: windows holding document records reset them.
-    void designReset();
-    // A design was read: every window reloads from the document.
-    void designOpened();
-    // Gauge, course density or width changed.
-    void machineSettingsChanged();
-    // "Reset window layout": the design windows take their first places again.
-    void windowLayoutReset();
-
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -197,6 +186,8 @@ protected:
 
 private:
     void buildMenus();
+    // The menu entries and command buttons of the windows offered to the session.
+    void wireWindowCommands();
     void buildCommandPanel();
     void applyCaptions();
     void loadRecentFiles();

@@ -1,8 +1,5 @@
 #include "ui/app/progress_form.h"
 
-#include "ui/app/main_form.h"
-#include "ui/simulation/simulation_form.h"
-
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
@@ -48,17 +45,17 @@ void TProgress_F::setProgress(int percent) {
     repaint();
 }
 
-QWidget* ProgressPercentage::anchor() {
-    // Long runs are reported in the middle of the simulation window, where the picture appears.
-    if (SimulationForm && SimulationForm->isVisible()) return SimulationForm;
-    return Main;
+QWidget* ProgressPercentage::anchor(QWidget* over) {
+    if (over && over->isVisible()) return over;
+    // The progress window belongs to the main window.
+    return Progress_F ? Progress_F->parentWidget() : nullptr;
 }
 
-ProgressPercentage::ProgressPercentage(const QString& caption) {
+ProgressPercentage::ProgressPercentage(const QString& caption, QWidget* over) {
     if (!Progress_F) return;
     Progress_F->setWindowTitle(caption);
     QRect around;
-    if (QWidget* w = anchor())
+    if (QWidget* w = anchor(over))
         around = QRect(w->mapToGlobal(QPoint(0, 0)), w->size());
     else if (QScreen* screen = QGuiApplication::primaryScreen())
         around = screen->availableGeometry();

@@ -27,7 +27,9 @@ extern TProgress_F* Progress_F;
 // Reports progress in percent; shows the progress window while it lives.
 class ProgressPercentage {
 public:
-    explicit ProgressPercentage(const QString& caption);
+    // Shown in the middle of `over` (the window where the result appears) when it is visible,
+    // else of the main window.
+    explicit ProgressPercentage(const QString& caption, QWidget* over = nullptr);
     ~ProgressPercentage();
     ProgressPercentage(const ProgressPercentage&) = delete;
     ProgressPercentage& operator=(const ProgressPercentage&) = delete;
@@ -38,5 +40,5 @@ public:
     void setProgress(int percent);
 
     // The window the progress window is centred on.
-    static QWidget* anchor();
+    static QWidget* anchor(QWidget* over);
 };

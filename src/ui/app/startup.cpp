@@ -56,6 +56,7 @@ void createWindows() {
     new TColorLibraryForm(Main->colourLibraries.get(), Main);
     new TColorChartForm(Main->colourLibraries.get(), Main);
     new TUserColorLibForm(Main->colourLibraries.get(), Main);
+    PaletteForm->connectLibraryWindows();
     new TYarnCompositionData_F(Main);
     Environment = new TEnvironment(Main);
     Progress_F = new TProgress_F(Main);

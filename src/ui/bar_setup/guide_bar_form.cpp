@@ -2,8 +2,8 @@
 
 #include "core/bar_setup/run_in.h"
 #include "core/document/document.h"
-#include "ui/app/main_form.h"
 #include "ui/common/app_context.h"
+#include "ui/common/design_session.h"
 #include "ui/common/fonts.h"
 #include "ui/common/questions.h"
 #include "ui/common/tool_window.h"
@@ -143,13 +143,13 @@ TGuideBar_F::TGuideBar_F(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::Windo
     rbManual->setGeometry(186, 24, 80, 22);
     edCompleteNeedle->setGeometry(268, 23, 60, 24);
     connect(rbOptimization, &QRadioButton::toggled, this, [this](bool on) {
-        if (loading_ || !Main || !on) return;
-        Main->doc.velLayer->repeatByOptimization = 1;
+        if (loading_ || !designSession() || !on) return;
+        designSession()->doc.velLayer->repeatByOptimization = 1;
         edCompleteNeedle->setEnabled(false);
     });
     connect(rbManual, &QRadioButton::toggled, this, [this](bool on) {
-        if (loading_ || !Main || !on) return;
-        Main->doc.velLayer->repeatByOptimization = 0;
+        if (loading_ || !designSession() || !on) return;
+        designSession()->doc.velLayer->repeatByOptimization = 0;
         edCompleteNeedle->setEnabled(true);
     });
     lbDescription = new QLabel(t(18), tsThreading);
@@ -202,8 +202,8 @@ TGuideBar_F::TGuideBar_F(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::Windo
         rbFormula[size_t(i)] = r;
     }
     connect(formulas, &QButtonGroup::idToggled, this, [this](int id, bool on) {
-        if (loading_ || !on || !Main) return;
-        Main->doc.guideBarData.formula[size_t(barIndex())] = id;
+        if (loading_ || !on || !designSession()) return;
+        designSession()->doc.guideBarData.formula[size_t(barIndex())] = id;
         RefreshGrids();
     });
     cbNoTension = new QCheckBox(t(23), tsCourse);
@@ -211,10 +211,12 @@ TGuideBar_F::TGuideBar_F(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::Windo
     cbBrightness = new QCheckBox(t(24), tsCourse);
     cbBrightness->setObjectName(QStringLiteral("cbBrightness"));
     connect(cbNoTension, &QCheckBox::toggled, this, [this](bool on) {
-        if (!loading_ && Main) Main->doc.guideBarData.noTension[size_t(barIndex())] = on ? 1 : 0;
+        if (!loading_ && designSession())
+            designSession()->doc.guideBarData.noTension[size_t(barIndex())] = on ? 1 : 0;
     });
     connect(cbBrightness, &QCheckBox::toggled, this, [this](bool on) {
-        if (!loading_ && Main) Main->doc.guideBarData.brightnessByRunIn[size_t(barIndex())] = on ? 1 : 0;
+        if (!loading_ && designSession())
+            designSession()->doc.guideBarData.brightnessByRunIn[size_t(barIndex())] = on ? 1 : 0;
     });
     auto* formulaText = new QLabel(tsCourse);
     formulaText->setObjectName(QStringLiteral("lbFormulas"));
@@ -229,18 +231,15 @@ TGuideBar_F::TGuideBar_F(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::Windo
     edCourseInput->setGeometry(266, 8, 100, 24);
     applyInterfaceFont(this, app().interfaceFontName);
 
-    if (Main) {
-        Main->sbGuideBar->setEnabled(true);
-        Main->InOut1->setEnabled(true);
-        connect(Main->sbGuideBar, &QToolButton::clicked, this, [this] { toggleWindow(); });
-        connect(Main->InOut1, &QAction::triggered, this, [this] { toggleWindow(); });
-        connect(Main->mnWindow, &QMenu::aboutToShow, this, [this] { Main->InOut1->setChecked(isVisible()); });
-        connect(Main, &TMain::barRefreshed, this, [this] { RefreshBarControls(); });
-        connect(Main, &TMain::designReset, this, [this] {
-            Main->doc.guideBarData.reset();
+    if (DesignSession* s = designSession()) {
+        s->offerWindow(
+            DesignWindow::GuideBar, this, [this] { toggleWindow(); }, [this] { return isVisible(); });
+        connect(s, &DesignSession::barRefreshed, this, [this] { RefreshBarControls(); });
+        connect(s, &DesignSession::designReset, this, [this] {
+            designSession()->doc.guideBarData.reset();
             RefreshBarControls();
         });
-        connect(Main, &TMain::designOpened, this, [this] { RefreshBarControls(); });
+        connect(s, &DesignSession::designOpened, this, [this] { RefreshBarControls(); });
     }
     RefreshBarControls();
 }
@@ -253,20 +252,20 @@ TGuideBar_F::~TGuideBar_F() {
 // Helpers
 
 int TGuideBar_F::barIndex() const {
-    return Main ? std::clamp(Main->doc.currentBar, 0, 5) : 0;
+    return designSession() ? std::clamp(designSession()->doc.currentBar, 0, 5) : 0;
 }
 
 Vel* TGuideBar_F::bar() const {
-    if (!Main) return nullptr;
-    auto& bars = Main->doc.velLayer->bars;
-    const int i = Main->doc.currentBar;
+    if (!designSession()) return nullptr;
+    auto& bars = designSession()->doc.velLayer->bars;
+    const int i = designSession()->doc.currentBar;
     return i >= 0 && i < int(bars.size()) ? &bars[size_t(i)] : nullptr;
 }
 
 int64_t TGuideBar_F::repeatWidthWith(int64_t extra) const {
-    if (!Main) return 1;
-    const auto& bars = Main->doc.velLayer->bars;
-    const int current = Main->doc.currentBar;
+    if (!designSession()) return 1;
+    const auto& bars = designSession()->doc.velLayer->bars;
+    const int current = designSession()->doc.currentBar;
     __int128 acc = 1;
     for (int i = 0; i < 6; ++i) {
         int64_t len = i < int(bars.size()) ? bars[size_t(i)].threadingLength() : 1;
@@ -308,10 +307,10 @@ void TGuideBar_F::setCell(QTableWidget* grid, int row, int column, const QString
 // Refresh
 
 void TGuideBar_F::RefreshBarControls() {
-    if (!Main) return;
+    if (!designSession()) return;
     loading_ = true;
-    const VelLayer& layer = *Main->doc.velLayer;
-    const GuideBarData& g = Main->doc.guideBarData;
+    const VelLayer& layer = *designSession()->doc.velLayer;
+    const GuideBarData& g = designSession()->doc.guideBarData;
     const int b = barIndex();
     const Vel* v = bar();
     edShift->setText(QString::number(v ? v->threadingStart : 0));
@@ -330,15 +329,16 @@ void TGuideBar_F::RefreshBarControls() {
 }
 
 void TGuideBar_F::RefreshOptimizationCaption() {
-    if (!Main) return;
+    if (!designSession()) return;
     rbOptimization->setText(tableText(GuideBarTable, 26) + QStringLiteral("   ") +
-                            QString::number(Main->doc.velLayer->threadingRepeatWidth()));
+                            QString::number(designSession()->doc.velLayer->threadingRepeatWidth()));
 }
 
 void TGuideBar_F::RefreshGrids() {
-    if (!Main) return;
-    const int b = Main->doc.currentBar;
-    lbBar->setText(Main->doc.layerMode != 0 ? barName(Main->doc.mainData.barCount - b, 1) : barName(b + 1, 0));
+    if (!designSession()) return;
+    const int b = designSession()->doc.currentBar;
+    const Document& d = designSession()->doc;
+    lbBar->setText(barName(d.layerMode == BarNaming::Layer ? b + 1 : d.mainData.barCount - b, d.layerMode));
     const Vel* v = bar();
     const size_t runs = v ? v->threading.size() : 0;
     sgThreading->setRowCount(gridRows(runs));
@@ -407,7 +407,7 @@ void TGuideBar_F::edThreadingInputEnter() {
     } else if (column == 3 && !text.isEmpty()) {
         const QChar c = text.at(0);
         int index = (c >= u'A' && c <= u'Z') ? c.unicode() - u'A' : c.unicode() - u'a';
-        const int yarns = int(Main->doc.velLayer->yarns.size());
+        const int yarns = int(designSession()->doc.velLayer->yarns.size());
         if (index >= yarns) index = yarns - 1;
         if (index < 0) index = 0;
         for (int r : rows) {
@@ -564,7 +564,7 @@ void TGuideBar_F::edCourseInputEnter() {
     if (!edCourseStart->text().isEmpty() && !edCourseEnd->text().isEmpty()) {
         const auto s = parseInt(edCourseStart->text()), e = parseInt(edCourseEnd->text());
         if (!s || !e) return;
-        const int count = Main->doc.mainData.courseCount;
+        const int count = designSession()->doc.mainData.courseCount;
         const long long start = std::max<long long>(1, std::clamp<long long>(*s, 0, count));
         const long long end = std::clamp<long long>(*e, 0, count);
         std::vector<int> rows;
@@ -616,18 +616,18 @@ void TGuideBar_F::btDefaultClick() {
 }
 
 void TGuideBar_F::btFormulaClick() {
-    if (!Main) return;
-    setDefaultRunInWithFormula(Main->doc, Main->doc.currentBar);
+    if (!designSession()) return;
+    setDefaultRunInWithFormula(designSession()->doc, designSession()->doc.currentBar);
     RefreshGrids();
 }
 
 void TGuideBar_F::btOptimizationClick() {
-    if (!Main) return;
+    if (!designSession()) return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     // The inlay side memories are the program's one pair, shared with the simulation.
     InlayMemory own;
     InlayMemory& memory = SimulationForm ? SimulationForm->context().inlayMemory : own;
-    setDefaultRunInWithOptimization(Main->doc, Main->doc.currentBar, memory);
+    setDefaultRunInWithOptimization(designSession()->doc, designSession()->doc.currentBar, memory);
     QApplication::restoreOverrideCursor();
     RefreshGrids();
 }
@@ -646,27 +646,28 @@ void TGuideBar_F::edShiftEnter() {
         edShift->setText(QStringLiteral("0"));
     }
     v->threadingStart = int32_t(std::min<long long>(value, INT32_MAX));
-    if (Main) Main->barRefresh();
+    if (designSession()) designSession()->barRefresh();
 }
 
 void TGuideBar_F::edCompleteNeedleEnter() {
-    if (!Main) return;
+    if (!designSession()) return;
     const auto n = parseInt(edCompleteNeedle->text());
     if (!n) return;
     const int value = int(std::clamp<long long>(*n, 1, kMaxRepeatWidth));
-    Main->doc.velLayer->repeatNeedles = value;
+    designSession()->doc.velLayer->repeatNeedles = value;
     edCompleteNeedle->setText(QString::number(value));
 }
 
 void TGuideBar_F::edInOutDescriptionEnter() {
-    if (!Main) return;
-    Main->doc.guideBarData.inOutDescription[size_t(barIndex())] = designBytes(edInOutDescription->text());
+    if (!designSession()) return;
+    designSession()->doc.guideBarData.inOutDescription[size_t(barIndex())] =
+        designBytes(edInOutDescription->text());
 }
 
 void TGuideBar_F::btExcuteClick() {
-    if (!Main) return;
+    if (!designSession()) return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    Main->barRefresh();
+    designSession()->barRefresh();
     QApplication::restoreOverrideCursor();
 }
 

@@ -1,7 +1,7 @@
 #include "ui/bar_setup/treatment_form.h"
 
-#include "ui/app/main_form.h"
 #include "ui/common/app_context.h"
+#include "ui/common/design_session.h"
 #include "ui/common/fonts.h"
 #include "ui/common/tool_window.h"
 
@@ -43,7 +43,7 @@ TTreatment_F::TTreatment_F(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::W
         rbMethod[size_t(i)] = r;
     }
     connect(group, &QButtonGroup::idToggled, this, [this](int id, bool on) {
-        if (!loading_ && on && Main) Main->doc.treatment.method = id;
+        if (!loading_ && on && designSession()) designSession()->doc.treatment.method = id;
     });
 
     lbLayer = new QLabel(this);
@@ -74,21 +74,17 @@ TTreatment_F::TTreatment_F(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::W
     connect(btCheckAll, &QPushButton::clicked, this, [this] { btCheckAllClick(); });
     applyInterfaceFont(this, app().interfaceFontName);
 
-    if (Main) {
-        Main->sbTreatment->setEnabled(true);
-        Main->Treatment1->setEnabled(true);
-        connect(Main->sbTreatment, &QToolButton::clicked, this, [this] { toggleWindow(); });
-        connect(Main->Treatment1, &QAction::triggered, this, [this] { toggleWindow(); });
-        connect(Main->mnWindow, &QMenu::aboutToShow, this,
-                [this] { Main->Treatment1->setChecked(isVisible()); });
-        connect(Main, &TMain::barRefreshed, this, [this] {
+    if (DesignSession* s = designSession()) {
+        s->offerWindow(
+            DesignWindow::Treatment, this, [this] { toggleWindow(); }, [this] { return isVisible(); });
+        connect(s, &DesignSession::barRefreshed, this, [this] {
             if (isVisible()) LoadData();
         });
-        connect(Main, &TMain::designReset, this, [this] {
-            Main->doc.treatment.reset();
+        connect(s, &DesignSession::designReset, this, [this] {
+            designSession()->doc.treatment.reset();
             LoadData();
         });
-        connect(Main, &TMain::designOpened, this, [this] { LoadData(); });
+        connect(s, &DesignSession::designOpened, this, [this] { LoadData(); });
     }
     LoadData();
 }
@@ -98,23 +94,23 @@ TTreatment_F::~TTreatment_F() {
 }
 
 int TTreatment_F::bar() const {
-    return Main ? std::clamp(Main->doc.currentBar, 0, 5) : 0;
+    return designSession() ? std::clamp(designSession()->doc.currentBar, 0, 5) : 0;
 }
 
 int TTreatment_F::courses() const {
-    return Main ? std::max(1, Main->doc.mainData.courseCount) : 1;
+    return designSession() ? std::max(1, designSession()->doc.mainData.courseCount) : 1;
 }
 
 void TTreatment_F::LoadData() {
-    if (!Main) return;
-    TreatmentSettings& tr = Main->doc.treatment;
+    if (!designSession()) return;
+    TreatmentSettings& tr = designSession()->doc.treatment;
     const int n = courses();
     tr.fitToCourses(n);
     loading_ = true;
     const int method = tr.method >= 0 && tr.method < 3 ? tr.method : 0;
     rbMethod[size_t(method)]->setChecked(true);
     loading_ = false;
-    lbLayer->setText(barName(bar() + 1, 0));
+    lbLayer->setText(barName(bar() + 1, BarNaming::Layer));
 
     const int rows = n > 20 ? std::max(30, n + 10) : 30;
     sgCourse->setRowCount(rows);
@@ -136,10 +132,10 @@ void TTreatment_F::LoadData() {
 }
 
 void TTreatment_F::edInputEnter() {
-    if (!Main || sgCourse->currentColumn() != 1) return;
+    if (!designSession() || sgCourse->currentColumn() != 1) return;
     const QString text = edInput->text();
     if (text.isEmpty()) return;
-    TreatmentSettings& tr = Main->doc.treatment;
+    TreatmentSettings& tr = designSession()->doc.treatment;
     const int n = courses();
     tr.fitToCourses(n);
     const uint8_t flag =
@@ -154,8 +150,8 @@ void TTreatment_F::edInputEnter() {
 }
 
 void TTreatment_F::sgCourseClick(int row, int column) {
-    if (!Main || column != 1) return;
-    TreatmentSettings& tr = Main->doc.treatment;
+    if (!designSession() || column != 1) return;
+    TreatmentSettings& tr = designSession()->doc.treatment;
     const int n = courses();
     tr.fitToCourses(n);
     if (row < 0 || row >= n) return;
@@ -165,8 +161,8 @@ void TTreatment_F::sgCourseClick(int row, int column) {
 }
 
 void TTreatment_F::btCheckAllClick() {
-    if (!Main) return;
-    TreatmentSettings& tr = Main->doc.treatment;
+    if (!designSession()) return;
+    TreatmentSettings& tr = designSession()->doc.treatment;
     tr.fitToCourses(courses());
     const uint8_t flag = tr.records.empty() || tr.records[0][size_t(bar())] ? 0 : 1;
     for (auto& rec : tr.records) rec[size_t(bar())] = flag;

@@ -7,13 +7,14 @@
 #include "platform/picture_output.h"
 #include "platform/picture_qimage.h"
 #include "platform/video_source.h"
-#include "ui/app/main_form.h"
 #include "ui/colour/palette_form.h"
 #include "ui/common/app_context.h"
 #include "ui/common/command_icons.h"
+#include "ui/common/design_session.h"
 #include "ui/common/fonts.h"
 #include "ui/common/picture_save.h"
 #include "ui/common/questions.h"
+#include "ui/common/tool_window.h"
 #include "ui/common/ui_text.h"
 #include "ui/lapping/design_form.h"
 #include "ui/lapping/floating_window.h"
@@ -195,23 +196,20 @@ TCaptureForm::TCaptureForm(QWidget* parent) : QWidget(parent) {
     enableEditing(false);
     SetTool(Tool::Measure);
 
-    if (Main) {
-        sub_ = Main->MdiArea->addSubWindow(this);
+    if (DesignSession* s = designSession()) {
+        sub_ = s->mdiArea->addSubWindow(this);
         sub_->setObjectName(QStringLiteral("CaptureFormWindow"));
         sub_->setWindowIcon(QIcon());
         // Closing hides the window; the Capture command shows it again.
         sub_->setAttribute(Qt::WA_DeleteOnClose, false);
         sub_->installEventFilter(this);
         sub_->hide();
-        Main->MdiArea->installEventFilter(this);
-        Main->sbCapture->setEnabled(true);
-        Main->Capture1->setEnabled(true);
-        connect(Main->sbCapture, &QToolButton::clicked, this, [this] { toggleWindow(); });
-        connect(Main->Capture1, &QAction::triggered, this, [this] { toggleWindow(); });
-        connect(Main->mnWindow, &QMenu::aboutToShow, this,
-                [this] { Main->Capture1->setChecked(sub_ && sub_->isVisible() && !sub_->isMinimized()); });
-        connect(Main, &TMain::barRefreshed, this, [this] { RefreshFromChart(); });
-        connect(Main, &TMain::designOpened, this, [this] { RefreshFromChart(); });
+        s->mdiArea->installEventFilter(this);
+        s->offerWindow(
+            DesignWindow::Capture, this, [this] { toggleWindow(); },
+            [this] { return sub_ && sub_->isVisible() && !sub_->isMinimized(); });
+        connect(s, &DesignSession::barRefreshed, this, [this] { RefreshFromChart(); });
+        connect(s, &DesignSession::designOpened, this, [this] { RefreshFromChart(); });
     }
     resize(640, 480);
 }
@@ -325,7 +323,8 @@ void TCaptureForm::buildControls() {
     connect(sbPath, &QToolButton::toggled, this, [this](bool on) {
         if (on) {
             sbMove->setChecked(false);
-            if (Vel* bar = currentVel()) copyLapping(lappingCopy, *bar, Main->doc.mainData.courseCount);
+            if (Vel* bar = currentVel())
+                copyLapping(lappingCopy, *bar, designSession()->doc.mainData.courseCount);
         }
         dragging_ = false;
         Redraw();
@@ -424,27 +423,16 @@ void TCaptureForm::toggleWindow() {
 
 void TCaptureForm::showWindow() {
     RefreshCameras();
-    if (!sub_) {
-        show();
+    if (!showInFrame(this, sub_, placed_,
+                     designSession() ? [this] { placeWindow(); } : std::function<void()>()))
         return;
-    }
-    if (!placed_ && Main) {
-        placed_ = true;
-        placeWindow();
-    }
-    if (sub_->isMinimized())
-        sub_->showNormal();
-    else
-        sub_->show();
-    show();
-    sub_->raise();
-    if (Main) Main->Capture1->setChecked(true);
+    if (designSession()) designSession()->noteWindowShown(DesignWindow::Capture, true);
 }
 
 void TCaptureForm::placeWindow() {
     // Top left of the main window's client area, half its height and half the width beside the
     // command panel (the MDI area already stops at the panel).
-    const QSize area = Main->MdiArea->viewport()->size();
+    const QSize area = designSession()->mdiArea->viewport()->size();
     const int w = std::max(560, (area.width() - 2) / 2);
     const int h = std::max(300, (area.height() - 4) / 2);
     sub_->setGeometry(0, 0, w, h);
@@ -472,7 +460,7 @@ void TCaptureForm::resizeEvent(QResizeEvent* e) {
 }
 
 bool TCaptureForm::eventFilter(QObject* watched, QEvent* event) {
-    if (Main && watched == Main->MdiArea) {
+    if (designSession() && watched == designSession()->mdiArea) {
         if (event->type() == QEvent::Show && !startShown_) {
             // The main window's first showing: the window opens as it was left at the last
             // close (Main.ini [Capture] Visible, shown by default). The chart exists by now.
@@ -495,7 +483,7 @@ bool TCaptureForm::eventFilter(QObject* watched, QEvent* event) {
     if (watched == sub_ && event->type() == QEvent::Close) {
         if (capturing_) sbCapture->setChecked(false);
         writeVisible(false);
-        if (Main) Main->Capture1->setChecked(false);
+        if (designSession()) designSession()->noteWindowShown(DesignWindow::Capture, false);
         return false;
     }
     if (watched == lbX && event->type() == QEvent::MouseButtonPress) {
@@ -511,9 +499,9 @@ QSize TCaptureForm::visibleSize() const {
 }
 
 Vel* TCaptureForm::currentVel() {
-    if (!Main) return nullptr;
-    auto& bars = Main->doc.velLayer->bars;
-    const int b = Main->doc.currentBar;
+    if (!designSession()) return nullptr;
+    auto& bars = designSession()->doc.velLayer->bars;
+    const int b = designSession()->doc.currentBar;
     return (b >= 0 && b < int(bars.size())) ? &bars[size_t(b)] : nullptr;
 }
 
@@ -546,9 +534,10 @@ void TCaptureForm::Redraw() {
 }
 
 void TCaptureForm::RefreshFromChart() {
-    if (!Main || capturing_) return;
+    if (!designSession() || capturing_) return;
     if (!lattice.empty())
-        if (Vel* bar = currentVel()) copyLapping(lappingCopy, *bar, Main->doc.mainData.courseCount);
+        if (Vel* bar = currentVel())
+            copyLapping(lappingCopy, *bar, designSession()->doc.mainData.courseCount);
     if (tool_ == Tool::Grid) Redraw();
 }
 
@@ -904,9 +893,9 @@ void TCaptureForm::ImageMouseDown(const QPoint& pos, Qt::MouseButton button, Qt:
         Vel* bar = currentVel();
         if (!bar) return;
         const LatticeIndex at = nearestLatticePoint(lattice, p);
-        if (Main->undo) Main->undo->storeStep(*Main->doc.velLayer);
-        if (!traceLatticePress(*bar, Main->doc.mainData.courseCount, lattice, at)) return;
-        copyLapping(lappingCopy, *bar, Main->doc.mainData.courseCount);
+        if (designSession()->undo) designSession()->undo->storeStep(*designSession()->doc.velLayer);
+        if (!traceLatticePress(*bar, designSession()->doc.mainData.courseCount, lattice, at)) return;
+        copyLapping(lappingCopy, *bar, designSession()->doc.mainData.courseCount);
         Redraw();
         if (DesignForm) DesignForm->RedrawChart(false, true);
     }

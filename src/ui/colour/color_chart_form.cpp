@@ -3,7 +3,7 @@
 #include "core/colour/colour_chart.h"
 #include "platform/picture_qimage.h"
 #include "ui/colour/colour_output.h"
-#include "ui/colour/palette_form.h"
+#include "ui/colour/dib256_palette.h"
 #include "ui/common/app_context.h"
 #include "ui/common/fonts.h"
 #include "ui/common/ui_text.h"
@@ -55,9 +55,9 @@ void TColorChartGrid::paintEvent(QPaintEvent*) {
         for (int c = 1; c < kChartColumns; ++c) {
             const QRect cell(c * cw, r * rh, cw, rh);
             const int entry = chartEntry(r, c);
-            if (entry == 0 || !PaletteForm) continue;
+            if (entry == 0 || !paletteGrid) continue;
             const QRect swatch = cell.adjusted(1, 1, -2, -2);
-            p.fillRect(swatch, toQColor(PaletteForm->palette.GetColor(entry)));
+            p.fillRect(swatch, toQColor(paletteGrid->Palette()->GetColor(entry)));
             p.setPen(QColor(80, 80, 80));
             p.drawRect(swatch);
         }
@@ -95,7 +95,16 @@ TColorChartForm::TColorChartForm(const ColourLibraries* libs, QWidget* parent)
     applyInterfaceFont(this, app().interfaceFontName);
     resize(830, 480);
     move(280, 120);
-    if (PaletteForm) connect(PaletteForm, &TPaletteForm::paletteChanged, Chart, [this] { Chart->update(); });
+}
+
+void TColorChartForm::refreshChart(int) {
+    Chart->update();
+}
+
+void TColorChartForm::setPaletteGrid(TDIB256Palette* grid) {
+    paletteGrid_ = grid;
+    Chart->paletteGrid = grid;
+    Chart->update();
 }
 
 void TColorChartForm::resizeEvent(QResizeEvent* event) {
@@ -111,21 +120,22 @@ void TColorChartForm::resizeEvent(QResizeEvent* event) {
 }
 
 void TColorChartForm::showEntry(int entry) {
-    if (entry == 0 || !PaletteForm) {
+    if (entry == 0 || !paletteGrid_) {
         lbColorText->clear();
         return;
     }
-    lbColorText->setText(designText(entryDescription(PaletteForm->palette.GetColorData(entry), libraries)));
+    lbColorText->setText(
+        designText(entryDescription(paletteGrid_->Palette()->GetColorData(entry), libraries)));
 }
 
 bool TColorChartForm::btPrintClick() {
-    if (!PaletteForm) return false;
+    if (!paletteGrid_) return false;
     return printChipSheets(this, QStringLiteral("Color Chart Library"),
                            QStringLiteral("<<   COLOR   CHART   GUIDE   >>"),
-                           paletteChartLines(PaletteForm->palette, libraries), kChartChipsPerLine, false);
+                           paletteChartLines(*paletteGrid_->Palette(), libraries), kChartChipsPerLine, false);
 }
 
 void TColorChartForm::hideEvent(QHideEvent* event) {
-    if (PaletteForm) PaletteForm->chartClosed();
+    emit chartHidden();
     QDialog::hideEvent(event);
 }

@@ -8,6 +8,7 @@
 
 class QLabel;
 class QPushButton;
+class TDIB256Palette;
 
 namespace kentra {
 struct ColourLibraries;
@@ -17,6 +18,7 @@ struct ColourLibraries;
 class TColorChartGrid : public QWidget {
 public:
     explicit TColorChartGrid(QWidget* parent);
+    TDIB256Palette* paletteGrid = nullptr;
     int columnWidth() const;
     int rowHeight() const;
     // Palette entry under a point; 0 for labels and cells past the last entry.
@@ -41,13 +43,27 @@ public:
     QPushButton* btPrint = nullptr;
     QPushButton* btClose = nullptr;
 
+    // The palette window's grid (the working palette and its chosen entry); set by the palette
+    // window when it connects this window. Without it no palette is shown or fed.
+    void setPaletteGrid(TDIB256Palette* grid);
+    // An entry of the palette changed (-1: all): the cells repaint.
+    void refreshChart(int entry = -1);
+    TDIB256Palette* paletteGrid() const { return paletteGrid_; }
+
     // Shows the description of an entry beside "Color :" (nothing for 0).
     void showEntry(int entry);
     bool btPrintClick();
 
+signals:
+    // The chart went out of sight: the palette window closes its chart panel.
+    void chartHidden();
+
 protected:
     void hideEvent(QHideEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+
+private:
+    TDIB256Palette* paletteGrid_ = nullptr;
 };
 
 extern TColorChartForm* ColorChartForm;

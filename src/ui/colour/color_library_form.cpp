@@ -5,7 +5,6 @@
 #include "platform/picture_qimage.h"
 #include "ui/colour/colour_output.h"
 #include "ui/colour/dib256_palette.h"
-#include "ui/colour/palette_form.h"
 #include "ui/common/app_context.h"
 #include "ui/common/fonts.h"
 #include "ui/common/ui_text.h"
@@ -75,7 +74,7 @@ TColorLibraryForm::TColorLibraryForm(const ColourLibraries* libs, QWidget* paren
     const int widths[8] = {40, 60, 140, 280, 112, 112, 80, 64};
     for (int c = 0; c < 8; ++c) sgPalette->setColumnWidth(c, widths[c]);
     connect(sgPalette, &QTableWidget::currentCellChanged, this, [this](int row) {
-        if (!filling_ && row >= 0 && PaletteForm) PaletteForm->DIB256Palette->SetChoiceIndex(row + 1);
+        if (!filling_ && row >= 0 && paletteGrid_) paletteGrid_->SetChoiceIndex(row + 1);
     });
     views->addWidget(sgPalette);
 
@@ -168,8 +167,10 @@ TColorLibraryForm::TColorLibraryForm(const ColourLibraries* libs, QWidget* paren
     applyInterfaceFont(this, app().interfaceFontName);
     move(280, 80);
     SetViewKind(vwPalette);
-    if (PaletteForm)
-        connect(PaletteForm, &TPaletteForm::paletteChanged, this, &TColorLibraryForm::refreshPalette);
+}
+
+void TColorLibraryForm::setPaletteGrid(TDIB256Palette* grid) {
+    paletteGrid_ = grid;
 }
 
 QString TColorLibraryForm::text(int index) const {
@@ -228,8 +229,8 @@ void TColorLibraryForm::showEvent(QShowEvent* event) {
 }
 
 void TColorLibraryForm::fillPaletteRow(int entry) {
-    if (!PaletteForm) return;
-    const TPalette& pal = PaletteForm->palette;
+    if (!paletteGrid_) return;
+    const TPalette& pal = *paletteGrid_->Palette();
     const int row = entry - 1;
     const PaletteListRow r = paletteListRow(pal.GetColorData(entry), entry, libraries);
     sgPalette->setItem(row, 0, item(QString::fromStdString(r.number), Qt::AlignCenter));
@@ -249,10 +250,10 @@ void TColorLibraryForm::fillPaletteRow(int entry) {
 }
 
 void TColorLibraryForm::fillPalette() {
-    if (!PaletteForm) return;
+    if (!paletteGrid_) return;
     filling_ = true;
     for (int entry = 1; entry <= kLastShownEntry; ++entry) fillPaletteRow(entry);
-    const int choice = PaletteForm->DIB256Palette->ChoiceIndex();
+    const int choice = paletteGrid_->ChoiceIndex();
     if (choice >= 1 && choice <= kLastShownEntry) sgPalette->setCurrentCell(choice - 1, 0);
     filling_ = false;
 }
@@ -402,7 +403,7 @@ void TColorLibraryForm::edPageEnter() {
 
 void TColorLibraryForm::chipClick(int line, int chip) {
     const TColorLibrary* lib = cvLibrary();
-    if (!lib || !PaletteForm) return;
+    if (!lib || !paletteGrid_) return;
     uint16_t key = 0;
     const TColorLibraryEntry* e = lib->Search(firstPage_ + line, chip, key);
     if (!e) return;
@@ -411,18 +412,18 @@ void TColorLibraryForm::chipClick(int line, int chip) {
         d.SetCvStandardColor(key, e->number, e->red, e->green, e->blue);
     else
         d.SetCvTextileColor(key, e->number, e->red, e->green, e->blue);
-    PaletteForm->putChosenEntry(d);
+    emit entryChosen(d);
 }
 
 void TColorLibraryForm::sgPrinterDblClick(int step, int number) {
-    if (!PaletteForm || step < 0 || number < 0) return;
+    if (!paletteGrid_ || step < 0 || number < 0) return;
     if (step >= TPrinterColor::StepCount(guideRow_) || number >= TPrinterColor::NumberCount(guideRow_))
         return;
     uint8_t r, g, b;
     TPrinterColor::PositionRGB(guideRow_, step, number, r, g, b);
     TColorData d;
     d.SetPrinterColor(uint16_t(TPrinterColor::PageOf(guideRow_, step)), uint8_t(number), r, g, b);
-    PaletteForm->putChosenEntry(d);
+    emit entryChosen(d);
     hide();
 }
 
@@ -436,10 +437,10 @@ bool TColorLibraryForm::btSaveClick() {
 
 bool TColorLibraryForm::btPrintClick() {
     if (view_ == vwPalette) {
-        if (!PaletteForm) return false;
-        return printChipSheets(this, QStringLiteral("Color Chart Library"),
-                               QStringLiteral("<<   COLOR   CHART   GUIDE   >>"),
-                               paletteChartLines(PaletteForm->palette, libraries), kChartChipsPerLine, false);
+        if (!paletteGrid_) return false;
+        return printChipSheets(
+            this, QStringLiteral("Color Chart Library"), QStringLiteral("<<   COLOR   CHART   GUIDE   >>"),
+            paletteChartLines(*paletteGrid_->Palette(), libraries), kChartChipsPerLine, false);
     }
     if (view_ == vwPrinter) {
         return printChipSheets(this, QStringLiteral("Printer Color Library Page %1").arg(guideRow_ + 1),

@@ -1,6 +1,7 @@
 #pragma once
 // The colour library window: the working palette as a described list, one row of the printer
 // colour guide, or five pages of a CV library as swatches; colours go from it into the palette.
+#include "core/colour/color_data.h"
 #include "core/settings/string_table.h"
 
 #include <QDialog>
@@ -14,6 +15,7 @@ class QScrollBar;
 class QStackedWidget;
 class QTableWidget;
 class TCvShape;
+class TDIB256Palette;
 
 namespace kentra {
 struct ColourLibraries;
@@ -63,6 +65,11 @@ public:
     // The scroll bar's range: 0 .. page count - 5 (0 or below with fewer pages).
     int pageScrollMax() const;
 
+    // The palette window's grid (the working palette and its chosen entry); set by the palette
+    // window when it connects this window. Without it no palette is shown or fed.
+    void setPaletteGrid(TDIB256Palette* grid);
+    TDIB256Palette* paletteGrid() const { return paletteGrid_; }
+
     // Followers of the palette window; entry -1 refreshes every row.
     void refreshPalette(int entry = -1);
     void showPaletteRow(int entry);
@@ -87,10 +94,15 @@ public:
     bool btSaveClick();
     bool btPrintClick();
 
+signals:
+    // A colour picked here for the palette's chosen entry.
+    void entryChosen(const kentra::TColorData& entry);
+
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    TDIB256Palette* paletteGrid_ = nullptr;
     const kentra::TColorLibrary* cvLibrary() const;
     void fillPalette();
     void fillPaletteRow(int entry);

@@ -2,6 +2,7 @@
 
 #include "core/files/file_operations.h"
 #include "core/files/folder_listing.h"
+#include "ui/common/folder_list.h"
 #include "ui/common/ui_text.h"
 
 #include <QComboBox>
@@ -17,10 +18,6 @@
 using namespace kentra;
 using namespace kentra::ui;
 namespace fs = std::filesystem;
-
-namespace {
-constexpr int kPathRole = Qt::UserRole + 1;
-}
 
 TColourFileBrowser::TColourFileBrowser(const QString& mask, QWidget* parent) : QWidget(parent), mask_(mask) {
     auto* layout = new QVBoxLayout(this);
@@ -44,7 +41,7 @@ TColourFileBrowser::TColourFileBrowser(const QString& mask, QWidget* parent) : Q
     layout->addWidget(DirectoryListBox, 2);
     layout->addWidget(FileListBox, 3);
     connect(DirectoryListBox, &QListWidget::itemDoubleClicked, this,
-            [this](QListWidgetItem* item) { enterFolder(item->data(kPathRole).toString()); });
+            [this](QListWidgetItem* item) { enterFolder(item->data(kFolderPathRole).toString()); });
     connect(FileListBox, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
         if (OnFileClick) OnFileClick(item->text());
     });
@@ -69,17 +66,7 @@ bool TColourFileBrowser::enterFolder(const QString& path) {
 }
 
 void TColourFileBrowser::fillDirectoryList() {
-    int current = 0;
-    const auto lines = directoryLines(pathBytes(folder_), &current);
-    DirectoryListBox->clear();
-    for (const DirectoryLine& line : lines) {
-        auto* item = new QListWidgetItem(
-            style()->standardIcon(line.open ? QStyle::SP_DirOpenIcon : QStyle::SP_DirClosedIcon),
-            QString(line.depth * 2, u' ') + pathText(line.name));
-        item->setData(kPathRole, pathText(line.path));
-        DirectoryListBox->addItem(item);
-    }
-    DirectoryListBox->setCurrentRow(current);
+    fillFolderList(DirectoryListBox, folder_, true);
 }
 
 void TColourFileBrowser::refresh() {

@@ -7,8 +7,8 @@
 #include "ui/colour/color_info_view_form.h"
 #include "ui/colour/colour_file_browser.h"
 #include "ui/colour/colour_output.h"
+#include "ui/colour/dib256_palette.h"
 #include "ui/colour/name_prompt.h"
-#include "ui/colour/palette_form.h"
 #include "ui/common/app_context.h"
 #include "ui/common/fonts.h"
 #include "ui/common/questions.h"
@@ -411,16 +411,16 @@ void TDTPColorLibraryForm::chipRightPress(int index) {
 }
 
 void TDTPColorLibraryForm::chipDblClick(int index) {
-    if (!PaletteForm || index < 0 || size_t(index) >= book.colors.size()) return;
+    if (!paletteGrid_ || index < 0 || size_t(index) >= book.colors.size()) return;
     selectColour(index);
-    PaletteForm->putChosenEntry(
+    emit entryChosen(
         bookPaletteEntry(book.colors[size_t(index)], pathBytes(QFileInfo(fileName_).fileName())));
 }
 
 void TDTPColorLibraryForm::btAllToPaletteClick() {
-    if (!PaletteForm) return;
-    PaletteForm->putEntries(placeBookColors(book, page_ * kChipsPerPage, PaletteForm->choiceIndex(),
-                                            pathBytes(QFileInfo(fileName_).fileName())));
+    if (!paletteGrid_) return;
+    emit entriesChosen(placeBookColors(book, page_ * kChipsPerPage, paletteGrid_->ChoiceIndex(),
+                                       pathBytes(QFileInfo(fileName_).fileName())));
 }
 
 void TDTPColorLibraryForm::keyPressEvent(QKeyEvent* event) {

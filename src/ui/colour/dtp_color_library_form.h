@@ -3,11 +3,14 @@
 // modes: the read-only books (".pcl") of the program's book folder or the user's own books
 // (".ucl"). It gives colours to the palette, answers the palette's code search and finds the
 // nearest book colour of a colour.
+#include "core/colour/color_data.h"
 #include "core/colour/dtp_color_book.h"
 #include "core/settings/string_table.h"
 
 #include <QDialog>
 #include <array>
+#include <utility>
+#include <vector>
 
 class QComboBox;
 class QLabel;
@@ -18,6 +21,7 @@ class QStatusBar;
 class QToolButton;
 class TColourFileBrowser;
 class TCvShape;
+class TDIB256Palette;
 
 class TDTPColorLibraryForm : public QDialog {
     Q_OBJECT
@@ -96,6 +100,16 @@ public:
     // "make": a book from a tab-separated text file, written beside it.
     bool makeBook(const QString& textPath);
 
+    // The palette window's grid (the working palette and its chosen entry); set by the palette
+    // window when it connects this window. Without it no colour goes to the palette.
+    void setPaletteGrid(TDIB256Palette* grid) { paletteGrid_ = grid; }
+
+signals:
+    // A colour picked here for the palette's chosen entry.
+    void entryChosen(const kentra::TColorData& entry);
+    // Colours placed into palette entries (index, entry), from the chosen entry on.
+    void entriesChosen(const std::vector<std::pair<int, kentra::TColorData>>& entries);
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
 
@@ -117,4 +131,5 @@ private:
     int page_ = 0;
     int selected_ = -1;
     bool filling_ = false;
+    TDIB256Palette* paletteGrid_ = nullptr;
 };

@@ -43,25 +43,6 @@ TPaletteForm* PaletteForm = nullptr;
 using namespace kentra;
 using namespace kentra::ui;
 
-TClampSpinEdit::TClampSpinEdit(int lo, int hi, QWidget* parent) : QSpinBox(parent), lo_(lo), hi_(hi) {
-    // The range lets any typed number through; the handler corrects it to the limits.
-    setRange(0, 99999);
-    setValue(lo);
-    connect(this, &QSpinBox::valueChanged, this, [this](int v) {
-        const int kept = std::clamp(v, lo_, hi_);
-        if (kept != v) setValue(kept);
-    });
-}
-
-void TClampSpinEdit::stepBy(int steps) {
-    setValue(std::clamp(value() + steps, lo_, hi_));
-}
-
-void TClampSpinEdit::showValue(int v) {
-    const QSignalBlocker block(this);
-    setValue(std::clamp(v, lo_, hi_));
-}
-
 namespace {
 
 QRgb hlsPixel(double h, double l, double s) {
@@ -689,8 +670,55 @@ void TPaletteForm::dropUserColours(int entry, int top, int left, int bottom, int
 void TPaletteForm::sbFileClick() {
     closePanel();
     // The manager keeps its own folder, so the program's current folder needs no restoring.
-    TPFMForm manager(this);
-    manager.exec();
+    makeFileManager()->exec();
+}
+
+std::unique_ptr<TPFMForm> TPaletteForm::makeFileManager() {
+    auto manager = std::make_unique<TPFMForm>(palette, libraries, this);
+    connect(manager.get(), &TPFMForm::paletteReplaced, this, &TPaletteForm::paletteReplaced);
+    return manager;
+}
+
+void TPaletteForm::connectLibraryWindows() {
+    if (ColorLibraryForm) connectLibraryWindow(ColorLibraryForm);
+    if (ColorChartForm) connectLibraryWindow(ColorChartForm);
+    if (UserColorLibForm) connectLibraryWindow(UserColorLibForm);
+    if (DTPColorLibraryForm) connectLibraryWindow(DTPColorLibraryForm);
+}
+
+void TPaletteForm::connectLibraryWindow(TColorLibraryForm* form) {
+    form->setPaletteGrid(DIB256Palette);
+    connect(this, &TPaletteForm::paletteChanged, form, &TColorLibraryForm::refreshPalette,
+            Qt::UniqueConnection);
+    connect(form, &TColorLibraryForm::entryChosen, this, &TPaletteForm::putChosenEntry, Qt::UniqueConnection);
+}
+
+void TPaletteForm::connectLibraryWindow(TColorChartForm* form) {
+    form->setPaletteGrid(DIB256Palette);
+    connect(this, &TPaletteForm::paletteChanged, form, &TColorChartForm::refreshChart, Qt::UniqueConnection);
+    connect(form, &TColorChartForm::chartHidden, this, &TPaletteForm::chartClosed, Qt::UniqueConnection);
+}
+
+void TPaletteForm::connectLibraryWindow(TUserColorLibForm* form) {
+    form->setPaletteGrid(DIB256Palette);
+    connect(form, &TUserColorLibForm::entryChosen, this, &TPaletteForm::putChosenEntry, Qt::UniqueConnection);
+    connect(form, &TUserColorLibForm::entriesChosen, this, &TPaletteForm::putEntries, Qt::UniqueConnection);
+    connect(form, &TUserColorLibForm::libraryFileChanged, this, &TPaletteForm::setUserLibraryLocation,
+            Qt::UniqueConnection);
+    // The library window read its first file while it was created.
+    if (!form->fileName().isEmpty()) setUserLibraryLocation(form->fileName());
+}
+
+void TPaletteForm::connectLibraryWindow(TDTPColorLibraryForm* form) {
+    form->setPaletteGrid(DIB256Palette);
+    connect(form, &TDTPColorLibraryForm::entryChosen, this, &TPaletteForm::putChosenEntry,
+            Qt::UniqueConnection);
+    connect(form, &TDTPColorLibraryForm::entriesChosen, this, &TPaletteForm::putEntries,
+            Qt::UniqueConnection);
+}
+
+void TPaletteForm::setUserLibraryLocation(const QString& path) {
+    if (edLocation) edLocation->setText(path);
 }
 
 bool TPaletteForm::eventFilter(QObject* watched, QEvent* event) {
@@ -894,9 +922,10 @@ void TPaletteForm::selectLibrary(int choice) {
     if (libraryChoice_ == lcDtp || libraryChoice_ == lcBook) {
         const int bookMode =
             libraryChoice_ == lcDtp ? TDTPColorLibraryForm::mdDtp : TDTPColorLibraryForm::mdPantone;
-        if (!DTPColorLibraryForm)
+        if (!DTPColorLibraryForm) {
             DTPColorLibraryForm = new TDTPColorLibraryForm(bookMode, this);
-        else if (DTPColorLibraryForm->mode() != bookMode)
+            connectLibraryWindow(DTPColorLibraryForm);
+        } else if (DTPColorLibraryForm->mode() != bookMode)
             DTPColorLibraryForm->SetMode(bookMode);
         if (ColorLibraryForm) ColorLibraryForm->hide();
         if (UserColorLibForm) UserColorLibForm->hide();

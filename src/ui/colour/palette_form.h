@@ -3,12 +3,14 @@
 // window. The chosen entry is edited on CMY and HLS panels or taken from a colour library.
 #include "core/colour/palette.h"
 #include "core/settings/string_table.h"
+#include "ui/colour/clamp_spin_edit.h"
 
 #include <QDialog>
 #include <QImage>
 #include <QSpinBox>
 #include <array>
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -20,24 +22,16 @@ class QPushButton;
 class QRadioButton;
 class QTabWidget;
 class QToolButton;
+class TColorChartForm;
+class TColorLibraryForm;
 class TDIB256Palette;
 class TDTPColorLibraryForm;
+class TPFMForm;
+class TUserColorLibForm;
 
 namespace kentra {
 struct ColourLibraries;
 }
-
-// A number edit that takes any digits and keeps the value within its limits, correcting itself.
-class TClampSpinEdit : public QSpinBox {
-public:
-    TClampSpinEdit(int lo, int hi, QWidget* parent);
-    void stepBy(int steps) override;
-    // Shows a value without raising the change handlers.
-    void showValue(int v);
-
-private:
-    int lo_, hi_;
-};
 
 // A vertical gauge of the CMY panel, 140 pixels high: a press or drag at height y gives
 // (140 - y) * 255 / 140.
@@ -208,6 +202,17 @@ public:
     void dropUserColours(int entry, int top, int left, int bottom, int right);
     // The palette file manager, modally.
     void sbFileClick();
+    // The palette file manager over the working palette, connected to this window.
+    std::unique_ptr<TPFMForm> makeFileManager();
+
+    // The library windows show the working palette and hand colours to it through their
+    // signals. The ones created at start-up are connected once they exist; connecting again
+    // changes nothing.
+    void connectLibraryWindows();
+    void connectLibraryWindow(TColorLibraryForm* form);
+    void connectLibraryWindow(TColorChartForm* form);
+    void connectLibraryWindow(TUserColorLibForm* form);
+    void connectLibraryWindow(TDTPColorLibraryForm* form);
 
     // CMY and HLS panels; the values go through the same path as the edits.
     void setCMY(int c, int m, int y);
@@ -230,7 +235,7 @@ public:
     // The Finder text for the chosen entry in the current library.
     void updateFinder();
 
-    // Called by the colour chart when it closes.
+    // The colour chart went out of sight.
     void chartClosed();
 
 signals:
@@ -247,6 +252,8 @@ private:
     // returns each with its owner, for moveHelpers to give them back.
     std::vector<std::pair<QWidget*, QWidget*>> adoptHelpers();
     void moveHelpers(const std::vector<std::pair<QWidget*, QWidget*>>& owners, bool toPalette);
+    // The user colour search starts from the library file last opened.
+    void setUserLibraryLocation(const QString& path);
     void buildBase();
     void buildCMYPanel();
     void buildHLSPanel();

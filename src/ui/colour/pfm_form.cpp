@@ -7,7 +7,6 @@
 #include "ui/colour/colour_file_browser.h"
 #include "ui/colour/dib256_palette.h"
 #include "ui/colour/name_prompt.h"
-#include "ui/colour/palette_form.h"
 #include "ui/common/app_context.h"
 #include "ui/common/fonts.h"
 #include "ui/common/questions.h"
@@ -29,13 +28,14 @@ using namespace kentra;
 using namespace kentra::ui;
 namespace fs = std::filesystem;
 
-TPFMForm::TPFMForm(TPaletteForm* owner)
-    : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint), owner_(owner) {
+TPFMForm::TPFMForm(TPalette& working, const ColourLibraries* libraries, QWidget* owner)
+    : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint), working_(working),
+      libraries_(libraries) {
     setObjectName(QLatin1String(kComponentName));
     setModal(true);
     PFMTable = loadTable("PaletteFileManager");
     setWindowTitle(text(0));
-    if (owner_) preview.SetPalette(owner_->palette);
+    preview.SetPalette(working_);
     buildControls();
     applyInterfaceFont(this, app().interfaceFontName);
     enterFolder(pathText(ColourFolderPath(app().programDir, "")));
@@ -175,13 +175,12 @@ void TPFMForm::previewHover() {
                    .arg(255 - e.color.rgbGreen)
                    .arg(255 - e.color.rgbBlue);
     } else {
-        code = designText(CodeText(e, owner_ ? owner_->libraries : nullptr));
+        code = designText(CodeText(e, libraries_));
     }
     StatusBar->showMessage(QStringLiteral("%1 : %2").arg(ReviewPalette->CursorIndex() - 1).arg(code));
 }
 
 bool TPFMForm::saveWorking(const QString& typed) {
-    if (!owner_) return false;
     const QString trimmed = typed.trimmed();
     if (trimmed.isEmpty() || trimmed == QLatin1String("*.fcr")) {
         showMessage(this, messageText(0), QMessageBox::Warning);
@@ -196,7 +195,7 @@ bool TPFMForm::saveWorking(const QString& typed) {
                                        QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel});
         if (answer != QMessageBox::Ok) return false;
     }
-    if (!owner_->palette.SaveToFile(path)) {
+    if (!working_.SaveToFile(path)) {
         unknownError(26);
         return false;
     }
@@ -207,7 +206,7 @@ bool TPFMForm::saveWorking(const QString& typed) {
 
 void TPFMForm::FileListDblClick(const QString& name) {
     const std::string path = Browser->childPath(name);
-    if (path.empty() || !owner_) return;
+    if (path.empty()) return;
     switch (mode_) {
     case mdRead: {
         TPalette file;
@@ -215,9 +214,9 @@ void TPFMForm::FileListDblClick(const QString& name) {
             unknownError(25);
             return;
         }
-        file.useColor = owner_->palette.useColor;
-        owner_->palette.SetPalette(file);
-        owner_->paletteReplaced();
+        file.useColor = working_.useColor;
+        working_.SetPalette(file);
+        emit paletteReplaced();
         return;
     }
     case mdMerge: {
@@ -225,8 +224,8 @@ void TPFMForm::FileListDblClick(const QString& name) {
         if (!file.LoadFromFile(path)) {
             unknownError(25);
         } else {
-            mergePalette(owner_->palette, file);
-            owner_->paletteReplaced();
+            mergePalette(working_, file);
+            emit paletteReplaced();
         }
         SetMode(mdRead);
         return;

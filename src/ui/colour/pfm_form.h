@@ -13,7 +13,9 @@ class QStatusBar;
 class QToolButton;
 class TColourFileBrowser;
 class TDIB256Palette;
-class TPaletteForm;
+namespace kentra {
+struct ColourLibraries;
+}
 
 class TPFMForm : public QDialog {
     Q_OBJECT
@@ -21,8 +23,9 @@ public:
     enum Mode { mdRead = 0, mdMerge = 1, mdSave = 2, mdSaveAs = 3, mdRename = 4, mdDelete = 5 };
     static constexpr const char* kComponentName = "PFMForm";
 
-    // Works on the owner's working palette; starts in the "color" folder of the program.
-    explicit TPFMForm(TPaletteForm* owner);
+    // Works on the palette window's working palette (`owner` is that window); starts in the
+    // "color" folder of the program.
+    TPFMForm(kentra::TPalette& working, const kentra::ColourLibraries* libraries, QWidget* owner);
 
     kentra::TStringTable PFMTable;
     // A copy of the working palette, replaced by the file clicked last.
@@ -54,6 +57,10 @@ public:
     // The action button of Save As.
     void btSaveClick();
 
+signals:
+    // The working palette was replaced or merged into.
+    void paletteReplaced();
+
 private:
     void buildControls();
     bool saveWorking(const QString& typed);
@@ -62,7 +69,8 @@ private:
     void previewHover();
     QString text(int index) const;
 
-    TPaletteForm* owner_;
+    kentra::TPalette& working_;
+    const kentra::ColourLibraries* libraries_;
     int mode_ = mdRead;
     QString selected_;
 };

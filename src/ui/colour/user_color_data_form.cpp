@@ -1,8 +1,7 @@
 #include "ui/colour/user_color_data_form.h"
 
 #include "core/colour/colour_library.h"
-#include "ui/colour/palette_form.h"
-#include "ui/colour/user_color_lib_form.h"
+#include "ui/colour/clamp_spin_edit.h"
 #include "ui/common/app_context.h"
 #include "ui/common/fonts.h"
 #include "ui/common/questions.h"
@@ -48,9 +47,10 @@ private:
 
 } // namespace
 
-TUserColorDataForm::TUserColorDataForm(TUserColorLibForm* owner, const ColourLibraries* libraries)
+TUserColorDataForm::TUserColorDataForm(QWidget* owner, const std::vector<TUserColorRecord>& colours,
+                                       const ColourLibraries* libraries)
     : QDialog(owner, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      owner_(owner), libraries_(libraries) {
+      colours_(colours), libraries_(libraries) {
     setObjectName(QStringLiteral("UserColorDataForm"));
     DataTable = loadTable("UserColorData");
     setWindowTitle(text(0));
@@ -296,7 +296,7 @@ void TUserColorDataForm::lbSwitchClick() {
 
 bool TUserColorDataForm::btOKClick() {
     const std::string name = designBytes(edName->text());
-    switch (checkUserColorName(owner_->colours, name, index_)) {
+    switch (checkUserColorName(colours_, name, index_)) {
     case UserNameCheck::Ok:
         break;
     case UserNameCheck::Empty:
@@ -316,7 +316,7 @@ bool TUserColorDataForm::btOKClick() {
         return false;
     }
     rec_.name = name;
-    owner_->storeColour(index_, rec_);
+    emit colourStored(index_, rec_);
     hide();
     return true;
 }
@@ -326,6 +326,6 @@ void TUserColorDataForm::btDeleteClick() {
     const auto answer = ask(this, {QMessageBox::Question, windowTitle(), messageText(3),
                                    QMessageBox::Yes | QMessageBox::No, QMessageBox::No});
     if (answer != QMessageBox::Yes) return;
-    owner_->deleteColour(index_);
+    emit colourDeleted(index_);
     hide();
 }

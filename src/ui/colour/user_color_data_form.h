@@ -5,6 +5,7 @@
 #include "core/settings/string_table.h"
 
 #include <QDialog>
+#include <vector>
 
 class QComboBox;
 class QLabel;
@@ -13,12 +14,13 @@ class QPushButton;
 class TClampSpinEdit;
 class TCvCMY;
 class TCvHLS;
-class TUserColorLibForm;
 
 class TUserColorDataForm : public QDialog {
     Q_OBJECT
 public:
-    TUserColorDataForm(TUserColorLibForm* owner, const kentra::ColourLibraries* libraries);
+    // Edits colours of the library window's list `colours` (its names must stay unique).
+    TUserColorDataForm(QWidget* owner, const std::vector<kentra::TUserColorRecord>& colours,
+                       const kentra::ColourLibraries* libraries);
 
     kentra::TStringTable DataTable;
     QLineEdit* edName = nullptr;
@@ -59,6 +61,11 @@ public:
     bool btOKClick();
     void btDeleteClick();
 
+signals:
+    // The library window keeps the list: it stores (index -1: adds) and deletes.
+    void colourStored(int index, const kentra::TUserColorRecord& record);
+    void colourDeleted(int index);
+
 private:
     void bookChanged();
     void showColour();
@@ -66,7 +73,7 @@ private:
     void cmyChanged();
     QString text(int index) const;
 
-    TUserColorLibForm* owner_;
+    const std::vector<kentra::TUserColorRecord>& colours_;
     const kentra::ColourLibraries* libraries_;
     kentra::TUserColorRecord rec_;
     kentra::TUserColorRecord original_;

@@ -8,7 +8,6 @@
 #include "ui/colour/colour_output.h"
 #include "ui/colour/dib256_palette.h"
 #include "ui/colour/name_prompt.h"
-#include "ui/colour/palette_form.h"
 #include "ui/colour/user_color_data_form.h"
 #include "ui/common/app_context.h"
 #include "ui/common/fonts.h"
@@ -205,7 +204,9 @@ TUserColorLibForm::TUserColorLibForm(const ColourLibraries* libraries, QWidget* 
     UserColorTable = loadTable("UserColor");
     buildControls();
     applyInterfaceFont(this, app().interfaceFontName);
-    DataForm = new TUserColorDataForm(this, libraries_);
+    DataForm = new TUserColorDataForm(this, colours, libraries_);
+    connect(DataForm, &TUserColorDataForm::colourStored, this, &TUserColorLibForm::storeColour);
+    connect(DataForm, &TUserColorDataForm::colourDeleted, this, &TUserColorLibForm::deleteColour);
     DataForm->hide();
     const QString colourFolder = pathText(ColourFolderPath(app().programDir, ""));
     enterFolder(colourFolder);
@@ -336,7 +337,7 @@ void TUserColorLibForm::setFileName(const QString& path) {
     fileName_ = path;
     setWindowTitle(path);
     // The palette's user colour search starts from the library last opened here.
-    if (PaletteForm && PaletteForm->edLocation) PaletteForm->edLocation->setText(path);
+    emit libraryFileChanged(path);
 }
 
 void TUserColorLibForm::unknownError(int reason) {
@@ -561,15 +562,15 @@ void TUserColorLibForm::deleteColour(int index) {
 }
 
 void TUserColorLibForm::sendToPalette(int index) {
-    if (!PaletteForm || index < 0 || size_t(index) >= colours.size()) return;
-    PaletteForm->putChosenEntry(userColorEntry(colours[size_t(index)], pathBytes(fileName_)));
+    if (!paletteGrid_ || index < 0 || size_t(index) >= colours.size()) return;
+    emit entryChosen(userColorEntry(colours[size_t(index)], pathBytes(fileName_)));
 }
 
 void TUserColorLibForm::btLoadAllClick() {
-    if (!PaletteForm) return;
+    if (!paletteGrid_) return;
     std::vector<int> all(colours.size());
     for (size_t i = 0; i < all.size(); ++i) all[i] = int(i);
-    PaletteForm->putEntries(placeUserColours(colours, all, PaletteForm->choiceIndex(), pathBytes(fileName_)));
+    emit entriesChosen(placeUserColours(colours, all, paletteGrid_->ChoiceIndex(), pathBytes(fileName_)));
 }
 
 void TUserColorLibForm::btPrintClick() {

@@ -2,12 +2,15 @@
 // The user colour library window: browses folders of ".ucl" files, reads, saves, renames and
 // deletes them, and shows the colours of the open library in a grid of 7 columns from which
 // colours go to the palette.
+#include "core/colour/color_data.h"
 #include "core/colour/user_color_library.h"
 #include "core/settings/string_table.h"
 
 #include <QDialog>
 #include <QPoint>
 #include <functional>
+#include <utility>
+#include <vector>
 
 class QLabel;
 class QLineEdit;
@@ -17,6 +20,7 @@ class QScrollArea;
 class QStatusBar;
 class QToolButton;
 class TColourFileBrowser;
+class TDIB256Palette;
 class TUserColorDataForm;
 
 // Mime type of a grid selection dragged onto the palette grid: "top,left,bottom,right".
@@ -136,8 +140,18 @@ public:
     void sendToPalette(int index);
     void showCellInfo(int cell);
 
+    // The palette window's grid (the working palette and its chosen entry); set by the palette
+    // window when it connects this window. Without it no colour goes to the palette.
+    void setPaletteGrid(TDIB256Palette* grid) { paletteGrid_ = grid; }
+
 signals:
     void coloursChanged();
+    // A colour picked here for the palette's chosen entry.
+    void entryChosen(const kentra::TColorData& entry);
+    // Colours placed into palette entries (index, entry), from the chosen entry on.
+    void entriesChosen(const std::vector<std::pair<int, kentra::TColorData>>& entries);
+    // The library file in use: the palette's user colour search starts from it.
+    void libraryFileChanged(const QString& path);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -155,6 +169,7 @@ private:
     const kentra::ColourLibraries* libraries_;
     QString fileName_;
     int mode_ = mdRead;
+    TDIB256Palette* paletteGrid_ = nullptr;
 };
 
 extern TUserColorLibForm* UserColorLibForm;

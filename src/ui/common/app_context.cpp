@@ -29,8 +29,8 @@ QString messageText(int index) {
     return tableText(app().message, index);
 }
 
-QString barName(int k, int layerMode) {
-    if (layerMode != 0) return QStringLiteral("GB %1").arg(k);
+QString barName(int k, BarNaming naming) {
+    if (naming == BarNaming::GuideBar) return QString::fromStdString(barCaption(k, naming));
     const QString layer = commonText(72);
     return (layer.isEmpty() ? QStringLiteral("Layer") : layer) + u' ' + QString::number(k);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Program-wide values set during start-up and read by every window: the program directory, the
 // emulated registry key, the language with its "Common" and "Message" tables, the font names.
+#include "core/document/bar_naming.h"
 #include "core/settings/registry.h"
 #include "core/settings/string_table.h"
 
@@ -30,8 +31,8 @@ QString tableText(const TStringTable& table, int index);
 QString commonText(int index);
 QString messageText(int index);
 
-// "Layer k" in the program's language (layer mode 0), or "GB k".
-QString barName(int k, int layerMode);
+// "Layer k" in the program's language, or "GB k".
+QString barName(int k, BarNaming naming);
 
 // Loads a window's own section of the language file.
 TStringTable loadTable(const std::string& section);

@@ -44,6 +44,24 @@ private:
 
 } // namespace
 
+bool showInFrame(QWidget* window, QMdiSubWindow* frame, bool& placed, const std::function<void()>& place) {
+    if (!frame) {
+        window->show();
+        return false;
+    }
+    if (!placed && place) {
+        placed = true;
+        place();
+    }
+    if (frame->isMinimized())
+        frame->showNormal();
+    else
+        frame->show();
+    window->show();
+    frame->raise();
+    return true;
+}
+
 void minimiseOnClose(QMdiSubWindow* frame, std::function<void()> afterwards) {
     frame->installEventFilter(new MinimiseOnClose(frame, std::move(afterwards)));
 }

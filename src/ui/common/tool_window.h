@@ -15,4 +15,9 @@ void toggleToolWindow(QWidget* window);
 // program and its menu item and button bring it back. afterwards runs once it is minimised.
 void minimiseOnClose(QMdiSubWindow* frame, std::function<void()> afterwards = {});
 
+// Shows a window that lives in an MDI frame: the frame comes back from minimised and to the
+// front; the first time, place (when given) sets the frame's place and placed is set. Without a
+// frame the window just shows; false then.
+bool showInFrame(QWidget* window, QMdiSubWindow* frame, bool& placed, const std::function<void()>& place);
+
 } // namespace kentra::ui

@@ -1,8 +1,8 @@
 #include "ui/design_check/design_check_form.h"
 
 #include "core/lapping/chart_edit.h"
-#include "ui/app/main_form.h"
 #include "ui/common/app_context.h"
+#include "ui/common/design_session.h"
 #include "ui/common/fonts.h"
 #include "ui/common/ui_text.h"
 #include "ui/lapping/design_form.h"
@@ -23,7 +23,8 @@ namespace dt = kentra::design_check_text;
 
 TDesignCheckForm* DesignCheckForm = nullptr;
 
-TDesignCheckForm::TDesignCheckForm(TMain* main) : QWidget(main, Qt::Tool), main_(main) {
+TDesignCheckForm::TDesignCheckForm(QWidget* parent, DesignSession& session)
+    : QWidget(parent, Qt::Tool), session_(session) {
     DesignCheckForm = this;
     setObjectName(QStringLiteral("DesignCheckForm"));
     CheckTable = loadTable("DesignCheck");
@@ -87,8 +88,8 @@ TDesignCheckForm::TDesignCheckForm(TMain* main) : QWidget(main, Qt::Tool), main_
     auto recheck = [this] {
         if (isVisible()) btCheckClick();
     };
-    connect(main_, &TMain::designOpened, this, recheck);
-    connect(main_, &TMain::designReset, this, recheck);
+    connect(&session_, &DesignSession::designOpened, this, recheck);
+    connect(&session_, &DesignSession::designReset, this, recheck);
 }
 
 TDesignCheckForm::~TDesignCheckForm() {
@@ -113,7 +114,7 @@ void TDesignCheckForm::showEvent(QShowEvent* e) {
 }
 
 void TDesignCheckForm::btCheckClick() {
-    const Document& d = main_->doc;
+    const Document& d = session_.doc;
     findings_ = checkDesign(d, settings());
     lvFindings->clear();
     const QColor errorColour(176, 0, 0), warningColour(150, 100, 0);
@@ -121,8 +122,8 @@ void TDesignCheckForm::btCheckClick() {
         const bool error = f.severity == CheckSeverity::Error;
         QString bar;
         if (f.bar >= 0 && f.bar < d.mainData.barCount)
-            bar = d.layerMode ? QStringLiteral("GB %1").arg(d.mainData.barCount - f.bar)
-                              : QStringLiteral("Layer %1").arg(f.bar + 1);
+            bar = QString::fromStdString(
+                barCaption(boxOfBar(f.bar, d.layerMode, d.mainData.barCount), d.layerMode));
         auto* item = new QTreeWidgetItem({text(error ? dt::Error : dt::Warning),
                                           languageText(ruleTitle(f.rule, CheckTable), app().language), bar,
                                           QString::fromStdString(findingCourseText(f)),
@@ -145,13 +146,8 @@ void TDesignCheckForm::btCheckClick() {
 void TDesignCheckForm::selectFinding(int row) {
     if (row < 0 || row >= int(findings_.size())) return;
     const CheckFinding& f = findings_[size_t(row)];
-    Document& d = main_->doc;
-    if (f.bar >= 0 && f.bar < d.mainData.barCount) {
-        if (d.layerMode)
-            main_->sbGBClick(d.mainData.barCount - f.bar);
-        else
-            main_->sbLClick(f.bar + 1);
-    }
+    Document& d = session_.doc;
+    if (f.bar >= 0 && f.bar < d.mainData.barCount) session_.selectBar(f.bar);
     if (f.course < 0 || f.course >= d.mainData.courseCount || !DesignForm) return;
     // The course's row across the whole chart, as a drag over it would select it.
     VelLayer& layer = *d.velLayer;
@@ -172,8 +168,8 @@ void TDesignCheckForm::selectFinding(int row) {
 
 namespace kentra::ui {
 
-void DesignCheck1Click(TMain* main) {
-    if (!DesignCheckForm) new TDesignCheckForm(main);
+void DesignCheck1Click(QWidget* parent, DesignSession& session) {
+    if (!DesignCheckForm) new TDesignCheckForm(parent, session);
     if (DesignCheckForm->isVisible()) {
         DesignCheckForm->btCheckClick();
     } else {

@@ -12,12 +12,14 @@ class QPushButton;
 class QSpinBox;
 class QTreeWidget;
 class QTreeWidgetItem;
-class TMain;
+namespace kentra::ui {
+class DesignSession;
+}
 
 class TDesignCheckForm : public QWidget {
     Q_OBJECT
 public:
-    explicit TDesignCheckForm(TMain* main);
+    TDesignCheckForm(QWidget* parent, kentra::ui::DesignSession& session);
     ~TDesignCheckForm() override;
 
     kentra::TStringTable CheckTable;
@@ -44,7 +46,7 @@ private:
     void applyCaptions();
     QString text(int index) const;
 
-    TMain* main_;
+    kentra::ui::DesignSession& session_;
     std::vector<kentra::CheckFinding> findings_;
 };
 
@@ -52,5 +54,5 @@ extern TDesignCheckForm* DesignCheckForm;
 
 namespace kentra::ui {
 // Tools > Design Check: creates the window on first use and shows it (or brings it to the front).
-void DesignCheck1Click(TMain* main);
+void DesignCheck1Click(QWidget* parent, DesignSession& session);
 } // namespace kentra::ui

@@ -2,7 +2,6 @@
 
 #include "core/design_text/design_text.h"
 #include "core/production/composition.h"
-#include "ui/app/main_form.h"
 #include "ui/common/app_context.h"
 #include "ui/common/questions.h"
 #include "ui/common/ui_text.h"
@@ -42,38 +41,36 @@ DesignTextChooser setDesignTextChooser(DesignTextChooser chooser) {
     return old;
 }
 
-bool ExportText1Click(TMain* main) {
-    const QString path = choose(main, true);
+bool ExportText1Click(QWidget* parent, Document& doc) {
+    const QString path = choose(parent, true);
     if (path.isEmpty()) return false;
     // The text carries what a save would: the sheet's edits and up-to-date yarn uses.
     if (MetaDataForm) MetaDataForm->Store();
     if (YarnCompositionData_F)
         YarnCompositionData_F->refresh();
     else
-        refreshYarnUses(main->doc);
-    if (!saveDesignText(pathBytes(path), main->doc, main->doc.layerMode)) {
-        showMessage(main, messageText(69), QMessageBox::Warning);
+        refreshYarnUses(doc);
+    if (!saveDesignText(pathBytes(path), doc, doc.layerMode)) {
+        showMessage(parent, messageText(69), QMessageBox::Warning);
         return false;
     }
     return true;
 }
 
-bool ImportText1Click(TMain* main) {
-    if (ask(main, {QMessageBox::Question, QString(), messageText(75), QMessageBox::Yes | QMessageBox::No,
-                   QMessageBox::No}) != QMessageBox::Yes)
+bool ImportText1Click(QWidget* parent, Document& doc, const MachineDefaults& defaults) {
+    if (ask(parent, {QMessageBox::Question, QString(), messageText(75), QMessageBox::Yes | QMessageBox::No,
+                     QMessageBox::No}) != QMessageBox::Yes)
         return false;
-    const QString path = choose(main, false);
+    const QString path = choose(parent, false);
     if (path.isEmpty()) return false;
-    const DesignTextImport r = loadDesignText(pathBytes(path), main->doc, main->machineDefaults());
+    const DesignTextImport r = loadDesignText(pathBytes(path), doc, defaults);
     if (!r.ok) {
-        showMessage(main,
+        showMessage(parent,
                     messageText(130) + QStringLiteral("\n\n") + QFileInfo(path).fileName() +
                         QStringLiteral(": ") + QString::fromStdString(r.error.describe()),
                     QMessageBox::Warning);
         return false;
     }
-    if (main->undo) main->undo->clear();
-    main->fileRefresh();
     return true;
 }
 

@@ -3,7 +3,11 @@
 #include <QString>
 #include <functional>
 
-class TMain;
+class QWidget;
+namespace kentra {
+struct Document;
+struct MachineDefaults;
+} // namespace kentra
 
 namespace kentra::ui {
 
@@ -14,10 +18,11 @@ DesignTextChooser setDesignTextChooser(DesignTextChooser chooser);
 
 // Writes the open design, with the property sheet's and the composition's latest figures, as a
 // design text. False when cancelled or when it could not be written ("Message" 69 shown).
-bool ExportText1Click(TMain* main);
+bool ExportText1Click(QWidget* parent, Document& doc);
 // Replaces the open design by a design text after the usual question ("Message" 75). A text
 // that cannot be read changes nothing and shows "Message" 130 with the line and column of the
-// first error. True when the design was replaced.
-bool ImportText1Click(TMain* main);
+// first error. True when the design was replaced: the caller clears the undo history and
+// reloads the windows.
+bool ImportText1Click(QWidget* parent, Document& doc, const MachineDefaults& defaults);
 
 } // namespace kentra::ui

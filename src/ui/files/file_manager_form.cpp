@@ -7,6 +7,7 @@
 #include "core/settings/ini_file.h"
 #include "platform/picture_qimage.h"
 #include "ui/common/app_context.h"
+#include "ui/common/folder_list.h"
 #include "ui/common/fonts.h"
 #include "ui/common/questions.h"
 #include "ui/common/ui_text.h"
@@ -53,8 +54,6 @@ constexpr int kDefaultWidth = 860;
 constexpr int kDefaultHeight = 600;
 constexpr int kTreeWidth = 200;
 constexpr int kEntryRole = Qt::UserRole + 1;
-constexpr int kDepthRole = Qt::UserRole + 2;
-constexpr int kPathRole = Qt::UserRole + 3;
 // Time one batch of preview reading may take before the window gets its events again.
 constexpr int kBatchMilliseconds = 30;
 
@@ -73,12 +72,12 @@ public:
     using QStyledItemDelegate::QStyledItemDelegate;
     void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         QStyleOptionViewItem o(option);
-        o.rect.setLeft(o.rect.left() + 12 * index.data(kDepthRole).toInt());
+        o.rect.setLeft(o.rect.left() + 12 * index.data(kFolderDepthRole).toInt());
         QStyledItemDelegate::paint(p, o, index);
     }
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         QSize s = QStyledItemDelegate::sizeHint(option, index);
-        return {s.width() + 12 * index.data(kDepthRole).toInt(), std::max(s.height(), 20)};
+        return {s.width() + 12 * index.data(kFolderDepthRole).toInt(), std::max(s.height(), 20)};
     }
 };
 
@@ -535,18 +534,8 @@ void TFileManagerForm::fillDriveList() {
 }
 
 void TFileManagerForm::fillDirectoryList() {
-    int current = 0;
-    const auto lines = directoryLines(pathBytes(folder_), &current);
-    DirectoryListBox->clear();
-    for (const DirectoryLine& line : lines) {
-        auto* item = new QListWidgetItem(
-            style()->standardIcon(line.open ? QStyle::SP_DirOpenIcon : QStyle::SP_DirClosedIcon),
-            pathText(line.name));
-        item->setData(kDepthRole, line.depth);
-        item->setData(kPathRole, pathText(line.path));
-        DirectoryListBox->addItem(item);
-    }
-    DirectoryListBox->setCurrentRow(current);
+    // The list's delegate indents by depth.
+    fillFolderList(DirectoryListBox, folder_, false);
 }
 
 void TFileManagerForm::enterFolder(const QString& path) {
@@ -565,7 +554,7 @@ void TFileManagerForm::enterFolder(const QString& path) {
 void TFileManagerForm::DirectoryListBoxDblClick(int line) {
     QListWidgetItem* item = DirectoryListBox->item(line);
     if (!item) return;
-    const QString path = item->data(kPathRole).toString();
+    const QString path = item->data(kFolderPathRole).toString();
     if (mode_ == mdDelete) {
         deleteFolderPath(path);
         SetMode(mdRead);
@@ -623,12 +612,12 @@ void TFileManagerForm::deleteFolderPath(const QString& path) {
 
 void TFileManagerForm::pmDirectoryRenameClick() {
     QListWidgetItem* item = DirectoryListBox->currentItem();
-    if (item) renameFolderLine(item->data(kPathRole).toString());
+    if (item) renameFolderLine(item->data(kFolderPathRole).toString());
 }
 
 void TFileManagerForm::pmDirectoryDeleteClick() {
     QListWidgetItem* item = DirectoryListBox->currentItem();
-    if (item) deleteFolderPath(item->data(kPathRole).toString());
+    if (item) deleteFolderPath(item->data(kFolderPathRole).toString());
 }
 
 // ------------------------------------------------------------------------------------------

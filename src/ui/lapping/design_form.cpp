@@ -4,12 +4,12 @@
 #include "core/lapping/chart_settings.h"
 #include "platform/picture_output.h"
 #include "platform/picture_qimage.h"
-#include "ui/app/main_form.h"
 #include "ui/common/app_context.h"
+#include "ui/common/design_session.h"
 #include "ui/common/fonts.h"
-#include "ui/common/tool_window.h"
 #include "ui/common/picture_save.h"
 #include "ui/common/questions.h"
+#include "ui/common/tool_window.h"
 #include "ui/common/ui_text.h"
 #include "ui/lapping/design_view_form.h"
 #include "ui/lapping/editor_form.h"
@@ -152,7 +152,7 @@ TDesignForm::TDesignForm(QWidget* parent) : QWidget(parent) {
                 cb->installEventFilter(this);
                 (which ? rp : ov)[size_t(k - 1)] = cb;
                 connect(cb, &QCheckBox::clicked, this, [this, which] {
-                    if (Main) Main->barSelectorRefresh();
+                    if (designSession()) designSession()->refreshBarSelector();
                     SyncBarFlags();
                     if (which == 1 || !batchFlag) RedrawChart(false, true);
                 });
@@ -242,49 +242,47 @@ TDesignForm::TDesignForm(QWidget* parent) : QWidget(parent) {
         addAction(a);
     }
     connect(ChartPopupMenu, &QMenu::aboutToShow, this, [this] {
-        Undo1->setEnabled(Main && Main->undo && Main->undo->canUndo());
-        Redo1->setEnabled(Main && Main->undo && Main->undo->canRedo());
+        Undo1->setEnabled(designSession() && designSession()->undo && designSession()->undo->canUndo());
+        Redo1->setEnabled(designSession() && designSession()->undo && designSession()->undo->canRedo());
     });
     Zoom1->setChecked(true);
 
     applyCaptions();
     applyInterfaceFont(this, app().interfaceFontName);
 
-    if (Main) {
-        sub_ = Main->MdiArea->addSubWindow(this);
+    if (DesignSession* s = designSession()) {
+        sub_ = s->mdiArea->addSubWindow(this);
         sub_->setObjectName(QStringLiteral("DesignFormWindow"));
         sub_->setWindowIcon(QIcon());
-        minimiseOnClose(sub_, [] { Main->Design1->setChecked(false); });
+        minimiseOnClose(sub_, [s] { s->noteWindowShown(DesignWindow::Design, false); });
         sub_->hide();
-        Main->MdiArea->installEventFilter(this);
-        Main->sbDesign->setEnabled(true);
-        Main->Design1->setEnabled(true);
-        connect(Main->sbDesign, &QToolButton::clicked, this, [this] { toggleChart(); });
-        connect(Main->Design1, &QAction::triggered, this, [this] { toggleChart(); });
-        connect(Main->mnWindow, &QMenu::aboutToShow, this,
-                [this] { Main->Design1->setChecked(sub_ && sub_->isVisible() && !sub_->isMinimized()); });
-        connect(Main, &TMain::barRefreshed, this, [this] { barRefresh(); });
-        connect(Main, &TMain::designReset, this, [this] {
+        s->mdiArea->installEventFilter(this);
+        s->offerWindow(
+            DesignWindow::Design, this, [this] { toggleChart(); },
+            [this] { return sub_ && sub_->isVisible() && !sub_->isMinimized(); });
+        connect(s, &DesignSession::barRefreshed, this, [this] { barRefresh(); });
+        connect(s, &DesignSession::lappingChanged, this, [this] { RedrawChart(false, true); });
+        connect(s, &DesignSession::designReset, this, [this] {
             // New keeps the chart's view, except that every bar of the new design is drawn: a
             // bar left out of the overlap view would take edits without showing them.
-            const bool gb = Main->doc.layerMode != 0;
-            const auto& ov = gb ? cbBar : cbLayer;
-            for (int b = 0; b < Main->doc.mainData.barCount; ++b) {
-                const int k = gb ? boxOfBar(b, Main->doc.layerMode, Main->doc.mainData.barCount) : b + 1;
+            const Document& d = designSession()->doc;
+            const auto& ov = d.layerMode == BarNaming::GuideBar ? cbBar : cbLayer;
+            for (int b = 0; b < d.mainData.barCount; ++b) {
+                const int k = boxOfBar(b, d.layerMode, d.mainData.barCount);
                 if (k >= 1 && k <= 6) ov[size_t(k - 1)]->setChecked(true);
             }
             SyncBarFlags();
             RedrawChart(true, true);
             if (EditorForm) EditorForm->ResetELText();
         });
-        connect(Main, &TMain::designOpened, this, [this] { ReadChartSettings(); });
-        connect(Main, &TMain::windowLayoutReset, this, [this] {
+        connect(s, &DesignSession::designOpened, this, [this] { ReadChartSettings(); });
+        connect(s, &DesignSession::windowLayoutReset, this, [this] {
             if (!sub_) return;
             placed_ = true;
             placeChart();
             showChart();
         });
-        SetBackground(Main->doc.chartSettings.background);
+        SetBackground(designSession()->doc.chartSettings.background);
     }
     resize(490, 700);
     SyncBarFlags();
@@ -314,8 +312,8 @@ void TDesignForm::applyCaptions() {
     Copy1->setText(t(18));
     Save1->setText(t(19));
     for (int k = 1; k <= 6; ++k) {
-        cbLayer[size_t(k - 1)]->setText(barName(k, 0));
-        cbRepeatLayer[size_t(k - 1)]->setText(barName(k, 0));
+        cbLayer[size_t(k - 1)]->setText(barName(k, BarNaming::Layer));
+        cbRepeatLayer[size_t(k - 1)]->setText(barName(k, BarNaming::Layer));
         cbBar[size_t(k - 1)]->setText(QStringLiteral("GB %1").arg(k));
         cbRepeatBar[size_t(k - 1)]->setText(QStringLiteral("GB %1").arg(k));
     }
@@ -329,32 +327,21 @@ void TDesignForm::toggleChart() {
     // Between minimised and normal, like the simulation window.
     if (sub_->isVisible() && !sub_->isMinimized()) {
         sub_->showMinimized();
-        if (Main) Main->Design1->setChecked(false);
+        if (designSession()) designSession()->noteWindowShown(DesignWindow::Design, false);
     } else {
         showChart();
     }
 }
 
 void TDesignForm::showChart() {
-    if (!sub_) {
-        show();
+    if (!showInFrame(this, sub_, placed_,
+                     designSession() ? [this] { placeChart(); } : std::function<void()>()))
         return;
-    }
-    if (!placed_ && Main) {
-        placed_ = true;
-        placeChart();
-    }
-    if (sub_->isMinimized())
-        sub_->showNormal();
-    else
-        sub_->show();
-    show();
-    sub_->raise();
-    if (Main) Main->Design1->setChecked(true);
+    if (designSession()) designSession()->noteWindowShown(DesignWindow::Design, true);
 }
 
 void TDesignForm::placeChart() {
-    const QSize area = Main->MdiArea->size();
+    const QSize area = designSession()->mdiArea->size();
     const int w = std::max(490, (area.width() - 2) / 2);
     placedRect_ = QRect(std::max(0, area.width() - w), 0, w, std::max(300, area.height() - 4));
     sub_->setGeometry(placedRect_);
@@ -402,9 +389,9 @@ void TDesignForm::layoutPass() {
     ChartRuler->SetDPI(cell);
     ChartRuler->SetStartX(chartRulerStartX(scroll_, ChartHScrollBar->value()));
     ChartRuler->SetStartY(chartRulerStartY(scroll_, ChartVScrollBar->value(), cell));
-    if (Main) ChartRuler->SetLimitY(Main->doc.mainData.courseCount);
+    if (designSession()) ChartRuler->SetLimitY(designSession()->doc.mainData.courseCount);
     laidCell_ = cell;
-    laidCourses_ = Main ? Main->doc.mainData.courseCount : 0;
+    laidCourses_ = designSession() ? designSession()->doc.mainData.courseCount : 0;
 }
 
 void TDesignForm::onVerticalScroll(int pos) {
@@ -421,19 +408,19 @@ void TDesignForm::onHorizontalScroll(int pos) {
 // Drawing
 
 VelLayer& TDesignForm::layer() {
-    return *Main->doc.velLayer;
+    return *designSession()->doc.velLayer;
 }
 
 Vel* TDesignForm::currentVel() {
-    if (!Main) return nullptr;
-    auto& bars = Main->doc.velLayer->bars;
-    const int b = Main->doc.currentBar;
+    if (!designSession()) return nullptr;
+    auto& bars = designSession()->doc.velLayer->bars;
+    const int b = designSession()->doc.currentBar;
     return b >= 0 && size_t(b) < bars.size() ? &bars[size_t(b)] : nullptr;
 }
 
 void TDesignForm::RedrawChart(bool layout, bool render) {
-    if (!Main || !Main->doc.velLayer) return;
-    Document& d = Main->doc;
+    if (!designSession() || !designSession()->doc.velLayer) return;
+    Document& d = designSession()->doc;
     VelLayer& l = *d.velLayer;
     const int cell = cellSize();
     const int courses = d.mainData.courseCount;
@@ -458,7 +445,7 @@ void TDesignForm::RedrawChart(bool layout, bool render) {
     l.cursorDrawn = renderer.cursorDrawn() ? 1 : 0;
     ChartImage->update();
     if (!layout && !render) return;
-    Main->barSelectorRefresh();
+    designSession()->refreshBarSelector();
     emit chartRedrawn();
 }
 
@@ -470,7 +457,7 @@ QImage TDesignForm::shownPicture() const {
 // Check boxes and settings
 
 BarBoxes TDesignForm::visibleBoxes() const {
-    const bool gb = Main && Main->doc.layerMode != 0;
+    const bool gb = designSession() && designSession()->doc.layerMode == BarNaming::GuideBar;
     const auto& ov = gb ? cbBar : cbLayer;
     const auto& rp = gb ? cbRepeatBar : cbRepeatLayer;
     BarBoxes b;
@@ -482,9 +469,9 @@ BarBoxes TDesignForm::visibleBoxes() const {
 }
 
 void TDesignForm::SyncBarFlags() {
-    if (!Main) return;
-    Document& d = Main->doc;
-    const bool gb = d.layerMode != 0;
+    if (!designSession()) return;
+    Document& d = designSession()->doc;
+    const bool gb = d.layerMode == BarNaming::GuideBar;
     ModePanel1->setVisible(!gb);
     ModePanel2->setVisible(gb);
     BarBoxes b = visibleBoxes();
@@ -501,20 +488,21 @@ void TDesignForm::SyncBarFlags() {
 }
 
 bool TDesignForm::currentInRepeatView() const {
-    if (!Main) return false;
-    const Document& d = Main->doc;
+    if (!designSession()) return false;
+    const Document& d = designSession()->doc;
     return currentBarInRepeatView(visibleBoxes(), d.currentBar, d.layerMode, d.mainData.barCount);
 }
 
 // The saved boxes are kept per bar (box k of "Layer k" is bar k - 1), so the GB naming shows
 // the same views.
 void TDesignForm::loadBoxesFromSettings() {
-    const Document& d = Main->doc;
+    const Document& d = designSession()->doc;
     const ChartSettings& cs = d.chartSettings;
-    const bool gb = d.layerMode != 0;
+    const bool gb = d.layerMode == BarNaming::GuideBar;
     const auto& ov = gb ? cbBar : cbLayer;
     const auto& rp = gb ? cbRepeatBar : cbRepeatLayer;
     for (int k = 1; k <= 6; ++k) {
+        // The layer naming keeps the boxes past the bar count too.
         const int b = gb ? barOfBox(k, d.layerMode, d.mainData.barCount) : k - 1;
         ov[size_t(k - 1)]->setChecked(b >= 0 && cs.overlap[size_t(b)]);
         rp[size_t(k - 1)]->setChecked(b >= 0 && cs.repeat[size_t(b)]);
@@ -522,12 +510,12 @@ void TDesignForm::loadBoxesFromSettings() {
 }
 
 bool TDesignForm::WriteChartSettings() {
-    if (!Main) return false;
-    Document& d = Main->doc;
+    if (!designSession()) return false;
+    Document& d = designSession()->doc;
     ChartSettings& cs = d.chartSettings;
     cs.background = background_;
     cs.zoom = zoom_;
-    const bool gb = d.layerMode != 0;
+    const bool gb = d.layerMode == BarNaming::GuideBar;
     const auto& ov = gb ? cbBar : cbLayer;
     const auto& rp = gb ? cbRepeatBar : cbRepeatLayer;
     for (int b = 0; b < 6; ++b) {
@@ -539,8 +527,8 @@ bool TDesignForm::WriteChartSettings() {
 }
 
 bool TDesignForm::ReadChartSettings() {
-    if (!Main) return false;
-    const ChartSettings cs = Main->doc.chartSettings;
+    if (!designSession()) return false;
+    const ChartSettings cs = designSession()->doc.chartSettings;
     SetBackground(cs.background);
     if (EditorForm) EditorForm->ReadElState();
     loadBoxesFromSettings();
@@ -561,7 +549,7 @@ void TDesignForm::SetBackground(int index) {
     TCorvanBitmap tile;
     if (!loadCellTile(app().programDir, index, tile) || tile.empty()) tile = makeCellTile(index);
     renderer.setTile(tile);
-    if (Main) Main->doc.chartSettings.background = index;
+    if (designSession()) designSession()->doc.chartSettings.background = index;
     RedrawChart(false, true);
 }
 
@@ -569,7 +557,7 @@ void TDesignForm::SetZoom(int z) {
     if (!ChartSettings::validZoom(z)) return;
     zoom_ = z;
     for (QAction* a : {Zoom14, Zoom12, Zoom1}) a->setChecked(a->data().toInt() == z);
-    if (Main) Main->doc.chartSettings.zoom = z;
+    if (designSession()) designSession()->doc.chartSettings.zoom = z;
     RedrawChart(true, true);
 }
 
@@ -588,7 +576,7 @@ void TDesignForm::barRefresh() {
 // Edits
 
 void TDesignForm::storeUndo() {
-    if (Main && Main->undo) Main->undo->storeStep(layer());
+    if (designSession() && designSession()->undo) designSession()->undo->storeStep(layer());
 }
 
 void TDesignForm::refreshEditor() {
@@ -605,7 +593,7 @@ QPoint TDesignForm::chartPoint(const QPoint& pos) const {
 }
 
 void TDesignForm::ChartMouseDown(const QPoint& pos, Qt::MouseButton button, Qt::KeyboardModifiers m) {
-    if (!Main) return;
+    if (!designSession()) return;
     if (button == Qt::RightButton) {
         ChartPopupMenu->popup(ChartImage->mapToGlobal(pos));
         return;
@@ -618,7 +606,7 @@ void TDesignForm::ChartMouseDown(const QPoint& pos, Qt::MouseButton button, Qt::
     if (!mods.shift) storeUndo();
     Vel* bar = currentVel();
     if (!bar) return;
-    const Document& d = Main->doc;
+    const Document& d = designSession()->doc;
     const QPoint p = chartPoint(pos);
     const ChartCell cell = chartHitTest(p.x(), p.y(), renderer.grid().width(), renderer.chartHeight(),
                                         cellSize(), l.halfCellSnap);
@@ -635,7 +623,7 @@ void TDesignForm::ChartMouseDown(const QPoint& pos, Qt::MouseButton button, Qt::
 }
 
 void TDesignForm::ChartMouseMove(const QPoint& pos, Qt::KeyboardModifiers m) {
-    if (!Main || moving_) return;
+    if (!designSession() || moving_) return;
     moving_ = true;
     const ChartModifiers mods = chartMods(m);
     VelLayer& l = layer();
@@ -652,7 +640,7 @@ void TDesignForm::ChartMouseMove(const QPoint& pos, Qt::KeyboardModifiers m) {
 }
 
 void TDesignForm::ChartMouseUp(const QPoint& pos, Qt::MouseButton, Qt::KeyboardModifiers m) {
-    if (!Main) return;
+    if (!designSession()) return;
     layer().halfCellSnap = (m & (Qt::AltModifier | Qt::ControlModifier)) ? 1 : 0;
     if (m & Qt::ShiftModifier) ChartPopupMenu->popup(ChartImage->mapToGlobal(pos));
 }
@@ -683,8 +671,8 @@ bool TDesignForm::readField(QLineEdit* e, int32_t& value) {
 
 void TDesignForm::edYEnter() {
     int32_t y = 0;
-    if (!readField(edY, y) || !Main) return;
-    const int courses = Main->doc.mainData.courseCount;
+    if (!readField(edY, y) || !designSession()) return;
+    const int courses = designSession()->doc.mainData.courseCount;
     const int32_t clamped = chartClampCourseField(y, courses);
     if (clamped != y) edY->setText(QString::number(clamped));
     edXIn->setFocus();
@@ -694,22 +682,22 @@ void TDesignForm::edYEnter() {
 
 void TDesignForm::edXInEnter() {
     int32_t x = 0, y = 0;
-    if (!readField(edXIn, x) || !Main) return;
+    if (!readField(edXIn, x) || !designSession()) return;
     edXVia->setFocus();
     edXVia->selectAll();
     if (chartFieldValue(edY->text().toStdString(), y) == FieldText::Ok)
         ChartVScrollBar->setValue(
-            chartScrollForCourse(ChartVScrollBar->maximum(), y, Main->doc.mainData.courseCount));
+            chartScrollForCourse(ChartVScrollBar->maximum(), y, designSession()->doc.mainData.courseCount));
 }
 
 void TDesignForm::edXViaEnter() {
-    if (!Main) return;
+    if (!designSession()) return;
     storeUndo();
     int32_t x2 = 0, y = 0, x1 = 0;
     if (!readField(edXVia, x2) || !readField(edY, y) || !readField(edXIn, x1)) return;
     Vel* bar = currentVel();
     if (!bar) return;
-    const int courses = Main->doc.mainData.courseCount;
+    const int courses = designSession()->doc.mainData.courseCount;
     const int32_t next = chartApplyFields(layer(), *bar, x1, x2, y, courses);
     RedrawChart(false, true);
     edY->setText(QString::number(next));
@@ -731,7 +719,7 @@ void TDesignForm::edShiftEnter() {
 }
 
 bool TDesignForm::eventFilter(QObject* watched, QEvent* event) {
-    if (Main && watched == Main->MdiArea) {
+    if (designSession() && watched == designSession()->mdiArea) {
         // The main window growing or shrinking takes along a chart the user has not moved.
         if (event->type() == QEvent::Resize && placed_ && sub_ && sub_->geometry() == placedRect_)
             placeChart();
@@ -797,39 +785,39 @@ bool TDesignForm::askNumber(int& n, bool resetText) {
 
 void TDesignForm::Repeat1Click() {
     int n = 0;
-    if (!Main || !askNumber(n, true)) return;
+    if (!designSession() || !askNumber(n, true)) return;
     storeUndo();
-    if (Vel* bar = currentVel()) chartRepeat(layer(), *bar, n, Main->doc.mainData.courseCount);
+    if (Vel* bar = currentVel()) chartRepeat(layer(), *bar, n, designSession()->doc.mainData.courseCount);
     afterLappingEdit();
 }
 
 void TDesignForm::Invert1Click() {
-    if (!Main) return;
+    if (!designSession()) return;
     storeUndo();
-    if (Vel* bar = currentVel()) chartInvert(layer(), *bar, Main->doc.mainData.courseCount);
+    if (Vel* bar = currentVel()) chartInvert(layer(), *bar, designSession()->doc.mainData.courseCount);
     afterLappingEdit();
 }
 
 void TDesignForm::LeftShift1Click() {
     int n = 0;
-    if (!Main || !askNumber(n, false)) return;
+    if (!designSession() || !askNumber(n, false)) return;
     storeUndo();
-    if (Vel* bar = currentVel()) chartLeftShift(layer(), *bar, n, Main->doc.mainData.courseCount);
+    if (Vel* bar = currentVel()) chartLeftShift(layer(), *bar, n, designSession()->doc.mainData.courseCount);
     afterLappingEdit();
 }
 
 void TDesignForm::Undo1Click() {
-    if (!Main || !Main->undo || !Main->undo->undo(layer())) return;
+    if (!designSession() || !designSession()->undo || !designSession()->undo->undo(layer())) return;
     // The step may come from before the bar count was lowered.
-    Main->syncBarCountToLayer();
+    designSession()->syncBarCountToLayer();
     SyncBarFlags();
     afterLappingEdit();
 }
 
 void TDesignForm::Redo1Click() {
-    if (!Main || !Main->undo || !Main->undo->redo(layer())) return;
+    if (!designSession() || !designSession()->undo || !designSession()->undo->redo(layer())) return;
     // The step may come from before the bar count was lowered.
-    Main->syncBarCountToLayer();
+    designSession()->syncBarCountToLayer();
     SyncBarFlags();
     afterLappingEdit();
 }
@@ -851,7 +839,7 @@ void TDesignForm::Save1Click() {
 }
 
 void TDesignForm::sbEnlargeClick() {
-    if (!DesignView_F || !Main) return;
+    if (!DesignView_F || !designSession()) return;
     if (DesignView_F->isVisible()) {
         DesignView_F->hide();
         return;

@@ -4,12 +4,11 @@
 #include "core/lapping/chart_edit.h"
 #include "core/lapping/chart_settings.h"
 #include "core/lapping/lapping_text.h"
-#include "ui/app/main_form.h"
 #include "ui/common/app_context.h"
+#include "ui/common/design_session.h"
 #include "ui/common/fonts.h"
 #include "ui/common/questions.h"
 #include "ui/common/ui_text.h"
-#include "ui/lapping/design_form.h"
 #include "ui/lapping/floating_window.h"
 
 #include <QAction>
@@ -303,10 +302,10 @@ TEditorForm::TEditorForm(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::Windo
     ResetELText();
     pcEditor->setCurrentWidget(tsHorz);
     resize(470, 560);
-    if (Main) {
-        connect(Main, &TMain::barRefreshed, this, [this] {
-            if (isVisible() || Main->editorReloadPending) {
-                Main->editorReloadPending = 0;
+    if (DesignSession* s = designSession()) {
+        connect(s, &DesignSession::barRefreshed, this, [this, s] {
+            if (isVisible() || s->editorReloadPending) {
+                s->editorReloadPending = 0;
                 ShowLappingText();
             }
         });
@@ -333,7 +332,7 @@ void TEditorForm::applyCaptions() {
         lb3Total[i]->setText(tableText(EditorTable, 1));
         lb3C[i]->setText(tableText(EditorTable, 2));
     }
-    const int mode = Main ? Main->doc.layerMode : 0;
+    const BarNaming mode = designSession() ? designSession()->doc.layerMode : BarNaming::Layer;
     for (int k = 1; k <= 6; ++k) {
         const QString c = barName(k, mode);
         lbL[size_t(k - 1)]->setText(c);
@@ -383,8 +382,8 @@ void TEditorForm::hideEvent(QHideEvent* e) {
 // Texts from the document
 
 void TEditorForm::ShowLappingText() {
-    if (!Main) return;
-    const Document& d = Main->doc;
+    if (!designSession()) return;
+    const Document& d = designSession()->doc;
     const auto& bars = d.velLayer->bars;
     refreshing_ = true;
     mmData->clear();
@@ -400,7 +399,7 @@ void TEditorForm::ShowLappingText() {
     }
     const int barCount = d.mainData.barCount;
     for (int b = 0; b < barCount && size_t(b) < bars.size(); ++b) {
-        const int box = mode2BoxOfBar(b, d.layerMode, barCount);
+        const int box = boxOfBar(b, d.layerMode, barCount);
         if (box < 1) continue;
         const QString t = QString::fromStdString(mode2Text(bars[size_t(b)]));
         memoHorzData[size_t(box - 1)]->setPlainText(t);
@@ -412,12 +411,12 @@ void TEditorForm::ShowLappingText() {
 }
 
 uint64_t TEditorForm::lappingDigest() const {
-    if (!Main) return 0;
-    const Document& d = Main->doc;
+    if (!designSession()) return 0;
+    const Document& d = designSession()->doc;
     uint64_t h = 1469598103934665603ull;
     auto mix = [&h](int64_t v) { h = (h ^ uint64_t(v)) * 1099511628211ull; };
     mix(d.currentBar);
-    mix(d.layerMode);
+    mix(storedBarNaming(d.layerMode));
     mix(d.mainData.barCount);
     for (const Vel& bar : d.velLayer->bars) {
         mix(int64_t(bar.laps.size()));
@@ -430,7 +429,7 @@ uint64_t TEditorForm::lappingDigest() const {
 }
 
 void TEditorForm::refreshIfStale() {
-    if (Main && lappingDigest() != shownDigest_) ShowLappingText();
+    if (designSession() && lappingDigest() != shownDigest_) ShowLappingText();
 }
 
 void TEditorForm::afterApply() {
@@ -446,17 +445,18 @@ void TEditorForm::updateMode1Status() {
 }
 
 void TEditorForm::storeUndo() {
-    if (Main && Main->undo) Main->undo->storeStep(*Main->doc.velLayer);
+    if (designSession() && designSession()->undo)
+        designSession()->undo->storeStep(*designSession()->doc.velLayer);
 }
 
 void TEditorForm::redrawChart() {
-    if (DesignForm) DesignForm->RedrawChart(false, true);
+    if (designSession()) designSession()->lappingEdited();
 }
 
 void TEditorForm::sbOKClick() {
-    if (!Main) return;
+    if (!designSession()) return;
     storeUndo();
-    Document& d = Main->doc;
+    Document& d = designSession()->doc;
     if (d.currentBar < 0 || size_t(d.currentBar) >= d.velLayer->bars.size()) return;
     const std::vector<std::string> lines = splitMemoLines(memoBytes(mmData->toPlainText()));
     applyMode1Lines(d.velLayer->bars[size_t(d.currentBar)], lines);
@@ -464,9 +464,9 @@ void TEditorForm::sbOKClick() {
 }
 
 bool TEditorForm::ApplyMode2Memo(int box) {
-    if (!Main || box < 1 || box > 6) return false;
-    Document& d = Main->doc;
-    const int b = mode2BarOfBox(box, d.layerMode, d.mainData.barCount);
+    if (!designSession() || box < 1 || box > 6) return false;
+    Document& d = designSession()->doc;
+    const int b = barOfBox(box, d.layerMode, d.mainData.barCount);
     if (b < 0 || size_t(b) >= d.velLayer->bars.size()) return false;
     storeUndo();
     const bool ok = applyMode2Memo(d.velLayer->bars[size_t(b)],
@@ -476,9 +476,9 @@ bool TEditorForm::ApplyMode2Memo(int box) {
 }
 
 bool TEditorForm::ApplyMode2Field(int box) {
-    if (!Main || box < 1 || box > 6) return false;
-    Document& d = Main->doc;
-    const int b = mode2BarOfBox(box, d.layerMode, d.mainData.barCount);
+    if (!designSession() || box < 1 || box > 6) return false;
+    Document& d = designSession()->doc;
+    const int b = barOfBox(box, d.layerMode, d.mainData.barCount);
     if (b < 0 || size_t(b) >= d.velLayer->bars.size()) return false;
     storeUndo();
     const bool ok =
@@ -539,8 +539,8 @@ bool TEditorForm::eventFilter(QObject* watched, QEvent* event) {
 // EL mode
 
 int TEditorForm::barOfPage(int page) const {
-    if (!Main) return -1;
-    return mode2BarOfBox(page, Main->doc.layerMode, Main->doc.mainData.barCount);
+    if (!designSession()) return -1;
+    return barOfBox(page, designSession()->doc.layerMode, designSession()->doc.mainData.barCount);
 }
 
 int TEditorForm::activePage() const {
@@ -574,16 +574,16 @@ void TEditorForm::elTextChanged(int page) {
 }
 
 void TEditorForm::sbELClick(int page) {
-    if (!Main) return;
+    if (!designSession()) return;
     const size_t i = size_t(page - 1);
     const int bar = barOfPage(page);
     bool okTotal = false;
     const qlonglong total = lb3T[i]->text().toLongLong(&okTotal);
-    if (!okTotal || !elApplyAllowed(total, Main->doc.mainData.courseCount, bar)) {
+    if (!okTotal || !elApplyAllowed(total, designSession()->doc.mainData.courseCount, bar)) {
         sbEL[i]->setChecked(false);
         return;
     }
-    const int box = mode2BoxOfBar(bar, Main->doc.layerMode, Main->doc.mainData.barCount);
+    const int box = boxOfBar(bar, designSession()->doc.layerMode, designSession()->doc.mainData.barCount);
     if (box < 1) {
         sbEL[i]->setChecked(false);
         return;
@@ -620,8 +620,8 @@ void TEditorForm::ResetELText() {
 }
 
 void TEditorForm::WriteElState() {
-    if (!Main) return;
-    Document& d = Main->doc;
+    if (!designSession()) return;
+    Document& d = designSession()->doc;
     ChartSettings& cs = d.chartSettings;
     cs.elMode = cbELmode->isChecked() ? 1 : 0;
     for (int s = 0; s < ChartSettings::kSlots; ++s) {
@@ -640,9 +640,9 @@ void TEditorForm::WriteElState() {
 }
 
 void TEditorForm::ReadElState() {
-    if (!Main) return;
-    const ChartSettings cs = Main->doc.chartSettings;
-    const Document& d = Main->doc;
+    if (!designSession()) return;
+    const ChartSettings cs = designSession()->doc.chartSettings;
+    const Document& d = designSession()->doc;
     ResetELText();
     refreshing_ = true;
     cbELmode->setChecked(cs.elMode != 0);
@@ -667,8 +667,8 @@ void TEditorForm::ReadElState() {
 }
 
 void TEditorForm::RefreshMode3() {
-    if (!Main) return;
-    const Document& d = Main->doc;
+    if (!designSession()) return;
+    const Document& d = designSession()->doc;
     const bool on = cbELmode->isChecked();
     for (size_t i = 0; i < 6; ++i) {
         lb3TT[i]->setText(QString::number(d.mainData.courseCount));
@@ -680,7 +680,7 @@ void TEditorForm::RefreshMode3() {
         if (!on) cbEL[i]->setChecked(false);
     }
     if (on) {
-        const int page = d.layerMode == 0 ? d.currentBar + 1 : d.mainData.barCount - d.currentBar;
+        const int page = boxOfBar(d.currentBar, d.layerMode, d.mainData.barCount);
         if (page >= 1 && page <= 6) {
             const QSignalBlocker block(pcLayer);
             pcLayer->setCurrentIndex(page - 1);
@@ -710,7 +710,7 @@ void TEditorForm::leaveElMode() {
 }
 
 void TEditorForm::showInputWindow() {
-    if (!InputMode3DataForm) new TInputMode3DataForm(Main ? static_cast<QWidget*>(Main) : this);
+    if (!InputMode3DataForm) new TInputMode3DataForm(parentWidget() ? parentWidget() : this);
     const QRect g = frameGeometry();
     InputMode3DataForm->move(g.left(), g.top() + height());
     InputMode3DataForm->show();
@@ -723,12 +723,10 @@ void TEditorForm::destroyInputWindow() {
 }
 
 void TEditorForm::pcLayerChanged(int index) {
-    if (!Main) return;
+    if (!designSession()) return;
     const int k = index + 1;
-    if (Main->doc.layerMode == 0)
-        Main->sbLClick(k);
-    else
-        Main->sbGBClick(k);
+    const Document& d = designSession()->doc;
+    designSession()->selectBar(barOfBox(k, d.layerMode, d.mainData.barCount));
 }
 
 void TEditorForm::elMemoPopup(int page, const QPoint& pos) {

@@ -4,12 +4,11 @@
 #include "core/lapping/chart_render.h"
 #include "core/production/composition.h"
 #include "platform/print_renderer.h"
-#include "ui/app/main_form.h"
 #include "ui/common/app_context.h"
+#include "ui/common/design_session.h"
 #include "ui/common/questions.h"
 #include "ui/common/ui_text.h"
 #include "ui/lapping/design_form.h"
-#include "ui/printing/print_form.h"
 #include "ui/production/meta_data_form.h"
 #include "ui/production/yarn_composition_data_form.h"
 
@@ -50,8 +49,8 @@ QString THiddenPrintDataForm::defaultPrinterName() {
 
 PrintBuild THiddenPrintDataForm::build(const PrintChoice& choice) {
     PrintBuild out;
-    if (!Main) return out;
-    Document& doc = Main->doc;
+    if (!designSession()) return out;
+    Document& doc = designSession()->doc;
     // The figures reflect the design as it stands on screen.
     if (YarnCompositionData_F)
         YarnCompositionData_F->refresh();
@@ -89,7 +88,8 @@ bool THiddenPrintDataForm::output(QWidget* parent, const Printout& p, int report
     const QString name = report >= 0 && report < kReportCount ? printerNames[size_t(report)] : QString();
     if (name.isEmpty()) {
         // No printer: a PDF file is always a valid target.
-        QString suggested = designText(fabricNameOf(Main ? Main->doc.mainData.fileName : std::string()));
+        QString suggested = designText(
+            fabricNameOf(designSession() ? designSession()->doc.mainData.fileName : std::string()));
         if (suggested.isEmpty()) suggested = QStringLiteral("sheet");
         suggested = QDir::home().filePath(suggested + QStringLiteral(".pdf"));
         const QString path = pdfFileChooser
@@ -130,12 +130,6 @@ void THiddenPrintDataForm::preview(QWidget* parent, const Printout& p, int repor
 }
 
 namespace kentra::ui {
-
-void Print1Click(QWidget* main) {
-    if (!HiddenPrintDataForm) new THiddenPrintDataForm(qApp);
-    TPrintForm form(main);
-    form.exec();
-}
 
 void printCostSheet(QWidget* parent) {
     if (!HiddenPrintDataForm) new THiddenPrintDataForm(qApp);

@@ -46,9 +46,6 @@ public:
 extern THiddenPrintDataForm* HiddenPrintDataForm;
 
 namespace kentra::ui {
-// The main window's Print command: creates the hidden report window once, then the print window
-// modally, freed afterwards.
-void Print1Click(QWidget* main);
 // The cost window's printed sheet: the total cost sheet in the preview window.
 void printCostSheet(QWidget* parent);
 } // namespace kentra::ui

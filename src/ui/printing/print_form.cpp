@@ -3,8 +3,8 @@
 #include "core/document/document.h"
 #include "core/settings/environment_settings.h"
 #include "core/settings/ini_file.h"
-#include "ui/app/main_form.h"
 #include "ui/common/app_context.h"
+#include "ui/common/design_session.h"
 #include "ui/common/questions.h"
 #include "ui/printing/hidden_print_data_form.h"
 
@@ -26,11 +26,11 @@ using namespace kentra::ui;
 namespace {
 
 int barCount() {
-    return Main ? Main->doc.mainData.barCount : 1;
+    return designSession() ? designSession()->doc.mainData.barCount : 1;
 }
 
-int layerMode() {
-    return Main ? Main->doc.layerMode : 0;
+BarNaming layerMode() {
+    return designSession() ? designSession()->doc.layerMode : BarNaming::Layer;
 }
 
 } // namespace
@@ -83,8 +83,8 @@ TPrintForm::TPrintForm(QWidget* parent) : QDialog(parent) {
     rbOption[1]->setText(t(43));
     const int layerTexts[] = {44, 45, 46, 47, 48, 53};
     for (int k = 0; k < 6; ++k)
-        rbOption[size_t(k + 2)]->setText(layerMode() == 0 ? t(layerTexts[k])
-                                                          : QStringLiteral("GB%1").arg(k + 1));
+        rbOption[size_t(k + 2)]->setText(layerMode() == BarNaming::Layer ? t(layerTexts[k])
+                                                                         : QStringLiteral("GB%1").arg(k + 1));
 
     group(gbCoursePrint, "gbCoursePrint", t(10), QRect(380, 8, 170, 74));
     rbCoursePrint1 = new QRadioButton(t(13), gbCoursePrint);
@@ -237,3 +237,13 @@ void TPrintForm::OKClick() {
     if (!buildChecked(false, build)) return;
     if (HiddenPrintDataForm->output(this, build.printout, reportIndex())) accept();
 }
+
+namespace kentra::ui {
+
+void Print1Click(QWidget* main) {
+    if (!HiddenPrintDataForm) new THiddenPrintDataForm(qApp);
+    TPrintForm form(main);
+    form.exec();
+}
+
+} // namespace kentra::ui

@@ -65,3 +65,9 @@ private:
 };
 
 extern TPrintForm* PrintForm;
+
+namespace kentra::ui {
+// The main window's Print command: creates the hidden report window once, then the print window
+// modally, freed afterwards.
+void Print1Click(QWidget* main);
+} // namespace kentra::ui

@@ -5,8 +5,8 @@
 #include "core/production/composition.h"
 #include "core/production/cost_sheet.h"
 #include "core/production/property_sheet.h"
-#include "ui/app/main_form.h"
 #include "ui/common/app_context.h"
+#include "ui/common/design_session.h"
 #include "ui/common/fonts.h"
 #include "ui/common/questions.h"
 #include "ui/common/tool_window.h"
@@ -188,13 +188,11 @@ TCost_F::TCost_F(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::WindowStays
     applyInterfaceFont(this, app().interfaceFontName);
     resize(std::max(640, sizeHint().width()), sizeHint().height());
 
-    if (Main) {
-        Main->TotalCost1->setEnabled(true);
-        connect(Main->TotalCost1, &QAction::triggered, this, [this] { toggleWindow(); });
-        connect(Main->mnProduction, &QMenu::aboutToShow, this,
-                [this] { Main->TotalCost1->setChecked(isVisible()); });
-        connect(Main, &TMain::designReset, this, [this] { RefreshControls(); });
-        connect(Main, &TMain::designOpened, this, [this] { RefreshControls(); });
+    if (DesignSession* s = designSession()) {
+        s->offerWindow(
+            DesignWindow::TotalCost, this, [this] { toggleWindow(); }, [this] { return isVisible(); });
+        connect(s, &DesignSession::designReset, this, [this] { RefreshControls(); });
+        connect(s, &DesignSession::designOpened, this, [this] { RefreshControls(); });
     }
     RefreshControls();
 }
@@ -211,8 +209,8 @@ bool TCost_F::isCurrencyEdit(const QLineEdit* edit) const {
 }
 
 double* TCost_F::numberField(QLineEdit* edit) const {
-    if (!Main) return nullptr;
-    CostData& c = Main->doc.cost;
+    if (!designSession()) return nullptr;
+    CostData& c = designSession()->doc.cost;
     const std::pair<QLineEdit*, double*> fields[] = {
         {cedExchangeRate, &c.exchangeRate},
         {edWorkDay, &c.workDays},
@@ -239,8 +237,8 @@ double* TCost_F::numberField(QLineEdit* edit) const {
 }
 
 void TCost_F::RefreshControls() {
-    if (!Main) return;
-    const CostData& c = Main->doc.cost;
+    if (!designSession()) return;
+    const CostData& c = designSession()->doc.cost;
     for (QLineEdit* e : findChildren<QLineEdit*>()) {
         if (const double* v = numberField(e))
             e->setText(QString::fromStdString(isCurrencyEdit(e) ? groupedNumberText(*v, 2)
@@ -251,8 +249,8 @@ void TCost_F::RefreshControls() {
 }
 
 bool TCost_F::editEnter(QLineEdit* edit) {
-    if (!Main) return false;
-    CostData& c = Main->doc.cost;
+    if (!designSession()) return false;
+    CostData& c = designSession()->doc.cost;
     for (int i = 0; i < 7; ++i) {
         if (edit != ed[size_t(i)]) continue;
         const QString text = edit->text();
@@ -303,7 +301,7 @@ QString TCost_F::costFolder() const {
 }
 
 void TCost_F::btSaveClick() {
-    if (!Main || !storeAll()) return;
+    if (!designSession() || !storeAll()) return;
     QString path;
     if (costFileChooser) {
         path = costFileChooser(true);
@@ -315,12 +313,12 @@ void TCost_F::btSaveClick() {
             path = dialog.selectedFiles().first();
     }
     if (path.isEmpty()) return;
-    if (saveCostFile(pathBytes(path), Main->doc.cost) != FileResult::Ok)
+    if (saveCostFile(pathBytes(path), designSession()->doc.cost) != FileResult::Ok)
         showMessage(this, messageText(69), QMessageBox::Warning);
 }
 
 void TCost_F::btLoadClick() {
-    if (!Main) return;
+    if (!designSession()) return;
     QString path;
     if (costFileChooser) {
         path = costFileChooser(false);
@@ -333,7 +331,7 @@ void TCost_F::btLoadClick() {
             path = dialog.selectedFiles().first();
     }
     if (path.isEmpty()) return;
-    const FileResult r = loadCostFile(pathBytes(path), Main->doc.cost);
+    const FileResult r = loadCostFile(pathBytes(path), designSession()->doc.cost);
     RefreshControls();
     if (r != FileResult::Ok) showMessage(this, messageText(71), QMessageBox::Warning);
 }
@@ -345,8 +343,8 @@ void TCost_F::showEvent(QShowEvent* event) {
 }
 
 void TCost_F::RefreshResults() {
-    if (!Main) return;
-    const Document& d = Main->doc;
+    if (!designSession()) return;
+    const Document& d = designSession()->doc;
     // The yarn uses follow the design; worked out on a copy, the open design stays as it is.
     VelLayer layer = *d.velLayer;
     refreshYarnUses(layer, d.guideBarData, d.mainData);

@@ -4,8 +4,8 @@
 #include "core/imaging/image_files.h"
 #include "core/io/codepage.h"
 #include "platform/picture_qimage.h"
-#include "ui/app/main_form.h"
 #include "ui/common/app_context.h"
+#include "ui/common/design_session.h"
 #include "ui/common/fonts.h"
 #include "ui/common/questions.h"
 #include "ui/common/tool_window.h"
@@ -189,14 +189,12 @@ TMetaDataForm::TMetaDataForm(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::W
     applyInterfaceFont(this, app().interfaceFontName);
     resize(560, sizeHint().height());
 
-    if (Main) {
-        Main->Property1->setEnabled(true);
-        connect(Main->Property1, &QAction::triggered, this, [this] { toggleWindow(); });
-        connect(Main->mnProduction, &QMenu::aboutToShow, this,
-                [this] { Main->Property1->setChecked(isVisible()); });
-        connect(Main, &TMain::designReset, this, [this] { Load(); });
-        connect(Main, &TMain::designOpened, this, [this] { Load(); });
-        connect(Main, &TMain::machineSettingsChanged, this, [this] { ShowFields(); });
+    if (DesignSession* s = designSession()) {
+        s->offerWindow(
+            DesignWindow::Property, this, [this] { toggleWindow(); }, [this] { return isVisible(); });
+        connect(s, &DesignSession::designReset, this, [this] { Load(); });
+        connect(s, &DesignSession::designOpened, this, [this] { Load(); });
+        connect(s, &DesignSession::machineSettingsChanged, this, [this] { ShowFields(); });
         Load();
         Store();
     }
@@ -207,9 +205,9 @@ TMetaDataForm::~TMetaDataForm() {
 }
 
 void TMetaDataForm::ShowFields() {
-    if (!Main) return;
+    if (!designSession()) return;
     PropertySheetTexts s;
-    showPropertySheet(Main->doc, s);
+    showPropertySheet(designSession()->doc, s);
     auto set = [](QLineEdit* e, const std::string& text) { e->setText(QString::fromStdString(text)); };
     edFabricName->setText(fromBytes(s.fabricName));
     set(edGreigeWidth, s.greigeWidth);
@@ -222,8 +220,8 @@ void TMetaDataForm::ShowFields() {
 }
 
 void TMetaDataForm::Load() {
-    if (!Main) return;
-    loaded_ = loadPropertySheet(Main->doc);
+    if (!designSession()) return;
+    loaded_ = loadPropertySheet(designSession()->doc);
     ShowFields();
     const PropertySheetTexts& s = loaded_;
     edFabricCode->setText(fromBytes(s.fabricCode));
@@ -286,10 +284,10 @@ QLineEdit* TMetaDataForm::fieldEdit(SheetField field) const {
 }
 
 bool TMetaDataForm::Store() {
-    if (!Main) return false;
+    if (!designSession()) return false;
     ShowFields();
     const PropertySheetTexts texts = editTexts();
-    const SheetStoreResult r = storePropertySheet(texts, Main->doc);
+    const SheetStoreResult r = storePropertySheet(texts, designSession()->doc);
     if (!r.ok) {
         const QString bad = QString::fromStdString(r.badText);
         showMessage(this,
@@ -305,12 +303,12 @@ bool TMetaDataForm::Store() {
     loaded_.weavingDate = texts.weavingDate;
     loaded_.department = texts.department;
     loaded_.memo = texts.memo;
-    edDailyYards->setText(QString::number(Main->doc.metaData.dailyYards));
+    edDailyYards->setText(QString::number(designSession()->doc.metaData.dailyYards));
     return true;
 }
 
 void TMetaDataForm::showLogo() {
-    const MetaData& md = Main->doc.metaData;
+    const MetaData& md = designSession()->doc.metaData;
     TCorvanBitmap pic;
     if (md.hasLogo() && decodeBmp(md.logo.data(), md.logo.size(), pic)) {
         const QImage image = toQImage(pic).copy();
@@ -322,12 +320,12 @@ void TMetaDataForm::showLogo() {
 }
 
 bool TMetaDataForm::setLogoFromFile(const QString& path) {
-    if (!Main) return false;
+    if (!designSession()) return false;
     TCorvanBitmap picture;
     if (!loadPictureFile(pathBytes(path), picture)) return false;
     std::vector<uint8_t> logo;
     if (!makeLogo(picture, logo)) return false;
-    Main->doc.metaData.logo = std::move(logo);
+    designSession()->doc.metaData.logo = std::move(logo);
     showLogo();
     return true;
 }

@@ -4,8 +4,8 @@
 #include "core/production/composition.h"
 #include "core/production/property_sheet.h"
 #include "core/settings/number_format.h"
-#include "ui/app/main_form.h"
 #include "ui/common/app_context.h"
+#include "ui/common/design_session.h"
 #include "ui/common/fonts.h"
 #include "ui/common/questions.h"
 #include "ui/common/tool_window.h"
@@ -118,18 +118,16 @@ TYarnCompositionData_F::TYarnCompositionData_F(QWidget* parent)
     resize(width + 2 * sgYarn->frameWidth() + 12 + 20, 420);
     applyInterfaceFont(this, app().interfaceFontName);
 
-    if (Main) {
-        Main->Composition1->setEnabled(true);
-        connect(Main->Composition1, &QAction::triggered, this, [this] { toggleWindow(); });
-        connect(Main->mnProduction, &QMenu::aboutToShow, this,
-                [this] { Main->Composition1->setChecked(isVisible()); });
+    if (DesignSession* s = designSession()) {
+        s->offerWindow(
+            DesignWindow::Composition, this, [this] { toggleWindow(); }, [this] { return isVisible(); });
         auto reloadIfVisible = [this] {
             if (isVisible()) refresh();
         };
-        connect(Main, &TMain::barRefreshed, this, reloadIfVisible);
-        connect(Main, &TMain::designOpened, this, reloadIfVisible);
-        connect(Main, &TMain::designReset, this, reloadIfVisible);
-        connect(Main, &TMain::machineSettingsChanged, this, reloadIfVisible);
+        connect(s, &DesignSession::barRefreshed, this, reloadIfVisible);
+        connect(s, &DesignSession::designOpened, this, reloadIfVisible);
+        connect(s, &DesignSession::designReset, this, reloadIfVisible);
+        connect(s, &DesignSession::machineSettingsChanged, this, reloadIfVisible);
     }
 }
 
@@ -138,15 +136,15 @@ TYarnCompositionData_F::~TYarnCompositionData_F() {
 }
 
 void TYarnCompositionData_F::refresh() {
-    if (!Main) return;
-    refreshYarnUses(Main->doc);
+    if (!designSession()) return;
+    refreshYarnUses(designSession()->doc);
     fillGrids();
 }
 
 void TYarnCompositionData_F::fillGrids() {
-    if (!Main) return;
+    if (!designSession()) return;
     filling_ = true;
-    const Document& doc = Main->doc;
+    const Document& doc = designSession()->doc;
     const VelLayer& layer = *doc.velLayer;
     const auto& uses = layer.yarnUses;
     const int rows = int(uses.size()) + kSpareRows;
@@ -181,8 +179,8 @@ void TYarnCompositionData_F::onCurrentCellChanged(int row, int column) {
 }
 
 void TYarnCompositionData_F::sgYarnCellEntered(int row, int column) {
-    if (!Main) return;
-    auto& uses = Main->doc.velLayer->yarnUses;
+    if (!designSession()) return;
+    auto& uses = designSession()->doc.velLayer->yarnUses;
     if (row < 0 || row >= int(uses.size()) || !isEndsColumn(column)) return;
     const QTableWidgetItem* item = sgYarn->item(row, column);
     const QString text = item ? item->text() : QString();

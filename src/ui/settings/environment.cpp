@@ -91,7 +91,7 @@ void TEnvironment::changed() {
 }
 
 void TEnvironment::showEvent(QShowEvent* event) {
-    const bool gb = readLayerMode(app().programDir) != 0;
+    const bool gb = readLayerMode(app().programDir) == BarNaming::GuideBar;
     rbGB->setChecked(gb);
     rbLayer->setChecked(!gb);
     QDialog::showEvent(event);
@@ -130,5 +130,5 @@ void TEnvironment::cbNeedleNumberChange(int index) {
 }
 
 void TEnvironment::rbLayerModeClick() {
-    writeLayerMode(app().programDir, rbGB->isChecked() ? 1 : 0);
+    writeLayerMode(app().programDir, rbGB->isChecked() ? BarNaming::GuideBar : BarNaming::Layer);
 }

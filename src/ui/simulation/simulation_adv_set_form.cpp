@@ -1,7 +1,7 @@
 #include "ui/simulation/simulation_adv_set_form.h"
 
-#include "ui/app/main_form.h"
 #include "ui/common/app_context.h"
+#include "ui/common/design_session.h"
 #include "ui/common/fonts.h"
 
 #include <QButtonGroup>
@@ -19,7 +19,7 @@ using namespace kentra::ui;
 
 namespace {
 SimulationData* settings() {
-    return Main ? &Main->doc.simulationData : nullptr;
+    return designSession() ? &designSession()->doc.simulationData : nullptr;
 }
 } // namespace
 

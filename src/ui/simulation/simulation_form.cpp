@@ -3,17 +3,18 @@
 #include "core/document/document.h"
 #include "core/settings/environment_settings.h"
 #include "core/settings/ini_file.h"
+#include "kentra/program_version.h"
 #include "platform/picture_output.h"
 #include "platform/picture_qimage.h"
-#include "ui/app/main_form.h"
 #include "ui/app/progress_form.h"
 #include "ui/colour/palette_form.h"
 #include "ui/common/app_context.h"
 #include "ui/common/command_icons.h"
+#include "ui/common/design_session.h"
 #include "ui/common/fonts.h"
-#include "ui/common/tool_window.h"
 #include "ui/common/picture_save.h"
 #include "ui/common/questions.h"
+#include "ui/common/tool_window.h"
 #include "ui/common/ui_text.h"
 #include "ui/simulation/simulation_adv_set_form.h"
 #include "ui/simulation/viewer_form.h"
@@ -84,7 +85,9 @@ protected:
         case QEvent::ContextMenu:
             return watched != allowed_;
         case QEvent::Close:
-            return watched == Main;
+            // Closing the main window would end the program under the run.
+            return designSession() && designSession()->mdiArea &&
+                   watched == designSession()->mdiArea->window();
         default:
             return false;
         }
@@ -106,39 +109,36 @@ TSimulationForm::TSimulationForm(QWidget* parent) : QWidget(parent) {
     applyInterfaceFont(this, app().interfaceFontName);
     ShowSettings();
 
-    if (Main) {
-        sub_ = Main->MdiArea->addSubWindow(this);
+    if (DesignSession* s = designSession()) {
+        sub_ = s->mdiArea->addSubWindow(this);
         sub_->setObjectName(QStringLiteral("SimulationFormWindow"));
         sub_->setWindowIcon(QIcon());
-        minimiseOnClose(sub_, [] { Main->Simulation1->setChecked(false); });
-        Main->sbSimulation->setEnabled(true);
-        Main->Simulation1->setEnabled(true);
-        connect(Main->sbSimulation, &QToolButton::clicked, this, [this] { toggleWindow(); });
-        connect(Main->Simulation1, &QAction::triggered, this, [this] { toggleWindow(); });
-        connect(Main->mnWindow, &QMenu::aboutToShow, this,
-                [this] { Main->Simulation1->setChecked(sub_ && sub_->isVisible() && !sub_->isMinimized()); });
-        connect(Main, &TMain::designReset, this, [this] { ResetSettings(); });
-        connect(Main, &TMain::designOpened, this, [this] {
+        minimiseOnClose(sub_, [s] { s->noteWindowShown(DesignWindow::Simulation, false); });
+        s->offerWindow(
+            DesignWindow::Simulation, this, [this] { toggleWindow(); },
+            [this] { return sub_ && sub_->isVisible() && !sub_->isMinimized(); });
+        connect(s, &DesignSession::designReset, this, [this] { ResetSettings(); });
+        connect(s, &DesignSession::designOpened, this, [this] {
             ShowSettings();
             RefreshMenu();
             ShowPicture();
         });
-        Main->simulationGeometry = [this] { return ApplySettings(); };
-        connect(Main, &TMain::windowLayoutReset, this, [this] {
+        s->simulationGeometry = [this] { return ApplySettings(); };
+        connect(s, &DesignSession::windowLayoutReset, this, [this] {
             if (sub_ && (sub_->isMinimized() || !sub_->isVisible())) toggleWindow();
             placed_ = true;
             PlaceWindow();
         });
-        Main->MdiArea->installEventFilter(this);
+        s->mdiArea->installEventFilter(this);
     }
     resize(640, 480);
     RefreshMenu();
 }
 
 TSimulationForm::~TSimulationForm() {
-    if (Main) {
-        Main->simulationGeometry = nullptr;
-        Main->MdiArea->removeEventFilter(this);
+    if (DesignSession* s = designSession()) {
+        s->simulationGeometry = nullptr;
+        s->mdiArea->removeEventFilter(this);
     }
     if (SimulationForm == this) SimulationForm = nullptr;
 }
@@ -230,7 +230,8 @@ void TSimulationForm::buildControls() {
     pnInfo = new QFrame(this);
     pnInfo->setObjectName(QStringLiteral("pnInfo"));
     pnInfo->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    lbInfoName = new QLabel(QStringLiteral("Kentra CAD System 3.2.1"), pnInfo);
+    lbInfoName =
+        new QLabel(QStringLiteral("Kentra CAD System ") + QLatin1String(kentra::kProgramVersion), pnInfo);
     lbInfoName->setObjectName(QStringLiteral("lbInfoName"));
     lbInfoName->setGeometry(12, 12, 220, 22);
     QFont bold = lbInfoName->font();
@@ -311,11 +312,11 @@ void TSimulationForm::writeTexts(const SimulationSettingTexts& t) {
 
 SimulationGeometry TSimulationForm::geometry() const {
     SimulationGeometry g;
-    if (Main) {
-        g.gauge = Main->doc.mainData.gauge;
-        g.mainWidth = Main->doc.mainData.width;
-        g.repeatWales = Main->doc.velLayer->repeatWidth();
-        g.courseCount = Main->doc.mainData.courseCount;
+    if (designSession()) {
+        g.gauge = designSession()->doc.mainData.gauge;
+        g.mainWidth = designSession()->doc.mainData.width;
+        g.repeatWales = designSession()->doc.velLayer->repeatWidth();
+        g.courseCount = designSession()->doc.mainData.courseCount;
     }
     g.boxWidth = pnPicture->width();
     g.boxHeight = pnPicture->height();
@@ -323,16 +324,16 @@ SimulationGeometry TSimulationForm::geometry() const {
 }
 
 bool TSimulationForm::ApplySettings() {
-    if (!Main || running_) return false;
+    if (!designSession() || running_) return false;
     SimulationSettingTexts t = editTexts();
-    const bool valid = applySimulationSettings(Main->doc.simulationData, t, geometry());
+    const bool valid = applySimulationSettings(designSession()->doc.simulationData, t, geometry());
     writeTexts(t);
     return valid;
 }
 
 void TSimulationForm::ShowSettings() {
-    if (!Main) return;
-    const SimulationSettingTexts t = simulationSettingTexts(Main->doc.simulationData);
+    if (!designSession()) return;
+    const SimulationSettingTexts t = simulationSettingTexts(designSession()->doc.simulationData);
     edSZoom->setText(QString::fromStdString(t.zoom));
     edSWidth->setText(QString::fromStdString(t.width));
     edSCPC->setText(QString::fromStdString(t.cpc));
@@ -342,9 +343,9 @@ void TSimulationForm::ShowSettings() {
 }
 
 void TSimulationForm::ResetSettings() {
-    if (!Main || running_) return;
-    Main->doc.simulationImage.Clear();
-    Main->doc.simulationData.setReadingDefaults();
+    if (!designSession() || running_) return;
+    designSession()->doc.simulationImage.Clear();
+    designSession()->doc.simulationData.setReadingDefaults();
     ShowSettings();
     RefreshMenu();
     ShowPicture();
@@ -370,7 +371,7 @@ void TSimulationForm::warnSettings() {
 // Running
 
 bool TSimulationForm::RunSimulation() {
-    if (!Main || running_) return false;
+    if (!designSession() || running_) return false;
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     if (!ApplySettings()) {
         warnSettings();
@@ -398,7 +399,7 @@ bool TSimulationForm::RunSimulation() {
     running_ = true;
     cancel_.store(false);
     QApplication::setOverrideCursor(Qt::BusyCursor);
-    progress_ = std::make_unique<ProgressPercentage>(tableText(SimulationTable, 0));
+    progress_ = std::make_unique<ProgressPercentage>(tableText(SimulationTable, 0), this);
     if (Progress_F) {
         Progress_F->setFixedSize(300, 100);
         btCancel = new QPushButton(tr("Cancel"), Progress_F);
@@ -413,7 +414,7 @@ bool TSimulationForm::RunSimulation() {
     // The worker simulates a copy of what the pipeline reads and writes, so nothing the program
     // shows meanwhile (a chart repaint, a resize) touches data in use by another thread.
     SimulationRun run;
-    Document& doc = Main->doc;
+    Document& doc = designSession()->doc;
     Document work;
     work.mainData = doc.mainData;
     *work.velLayer = *doc.velLayer;
@@ -497,9 +498,9 @@ void TSimulationForm::askBeforeSave() {
 // Showing
 
 void TSimulationForm::ShowPicture() {
-    if (showing_ || !Main) return;
+    if (showing_ || !designSession()) return;
     showing_ = true;
-    const TCorvanBitmap& pic = Main->doc.simulationImage;
+    const TCorvanBitmap& pic = designSession()->doc.simulationImage;
     const int boxW = pnPicture->width(), boxH = pnPicture->height();
     if (pic.empty() || pic.width() <= 0 || pic.height() <= 0) {
         Image->clear();
@@ -535,8 +536,8 @@ bool TSimulationForm::captureVisible() const {
 }
 
 void TSimulationForm::PlaceWindow() {
-    if (!Main) return;
-    const QSize area = Main->MdiArea->viewport()->size();
+    if (!designSession()) return;
+    const QSize area = designSession()->mdiArea->viewport()->size();
     // Half of the main window's client width less the command panel (211 with its margin); the
     // MDI area already stops at the panel.
     const int w = std::max(kGroupWidth + 120, (area.width() - 2) / 2);
@@ -590,18 +591,18 @@ void TSimulationForm::toggleWindow() {
         sub_->showNormal();
         show();
         sub_->raise();
-        Main->MdiArea->setActiveSubWindow(sub_);
+        designSession()->mdiArea->setActiveSubWindow(sub_);
     }
 }
 
 void TSimulationForm::RefreshMenu() {
-    const bool has = Main && !Main->doc.simulationImage.empty();
+    const bool has = designSession() && !designSession()->doc.simulationImage.empty();
     for (QAction* a : {pmsmViewer, pmsmToClipBoard, pmsmSave}) a->setEnabled(has);
     mnLumetra->menuAction()->setEnabled(has);
     pmnoLumetra->setEnabled(has);
     for (QAction* a : pmsmx) a->setChecked(false);
-    if (Main) {
-        const SimulationData& d = Main->doc.simulationData;
+    if (designSession()) {
+        const SimulationData& d = designSession()->doc.simulationData;
         int item = -1;
         switch (d.zoomWhole) {
         case 1:
@@ -650,7 +651,8 @@ void TSimulationForm::GetLumetraInstallVersion() {
 // Commands
 
 void TSimulationForm::copyPicture() {
-    if (Main && !Main->doc.simulationImage.empty()) CopyToClipboard(Main->doc.simulationImage);
+    if (designSession() && !designSession()->doc.simulationImage.empty())
+        CopyToClipboard(designSession()->doc.simulationImage);
 }
 
 void TSimulationForm::pmsmToClipBoardClick() {
@@ -711,23 +713,23 @@ void TSimulationForm::pmsmxClick(int item) {
 }
 
 void TSimulationForm::pmsmViewerClick() {
-    if (Viewer_F && Main) Viewer_F->ShowPicture(Main->doc.simulationImage);
+    if (Viewer_F && designSession()) Viewer_F->ShowPicture(designSession()->doc.simulationImage);
 }
 
 bool TSimulationForm::savePicture(const QString& path, bool jpeg) {
-    if (!Main || Main->doc.simulationImage.empty()) return false;
-    return savePictureBmpOrJpeg(this, Main->doc.simulationImage, path, jpeg);
+    if (!designSession() || designSession()->doc.simulationImage.empty()) return false;
+    return savePictureBmpOrJpeg(this, designSession()->doc.simulationImage, path, jpeg);
 }
 
 void TSimulationForm::pmsmSaveClick() {
-    if (!Main || Main->doc.simulationImage.empty()) return;
+    if (!designSession() || designSession()->doc.simulationImage.empty()) return;
     QString path;
     bool jpeg = false;
     if (askPictureSavePath(this, path, jpeg)) savePicture(path, jpeg);
 }
 
 void TSimulationForm::pmsmLumetraClick(const QString& version) {
-    if (!Main || Main->doc.simulationImage.empty()) return;
+    if (!designSession() || designSession()->doc.simulationImage.empty()) return;
     copyPicture();
     const std::string dir =
         app().registry.readString(std::string(kLumetraKey) + version.toStdString() + "\\Directory", "bin");
@@ -750,7 +752,7 @@ void TSimulationForm::sbAdvancedClick() {
 // Events
 
 bool TSimulationForm::eventFilter(QObject* watched, QEvent* event) {
-    if (Main && watched == Main->MdiArea) {
+    if (designSession() && watched == designSession()->mdiArea) {
         // The area's viewport takes its new size only after this event: place afterwards, or an
         // enlarged area keeps a window sized for the smaller one.
         if (event->type() == QEvent::Resize && placed_)

@@ -2,7 +2,6 @@
 
 #include "core/document/document.h"
 #include "platform/upload_client.h"
-#include "ui/app/main_form.h"
 #include "ui/colour/dtp_color_library_form.h"
 #include "ui/colour/palette_form.h"
 #include "ui/common/app_context.h"
@@ -112,10 +111,9 @@ bool runUpload(QWidget* parent, const UploadSources& s, int timeoutMs) {
     return true;
 }
 
-void Upload1Click(TMain* main) {
-    if (!main) return;
+void Upload1Click(QWidget* parent, const Document& doc) {
     UploadSources s;
-    s.doc = &main->doc;
+    s.doc = &doc;
     s.programDir = app().programDir;
     if (DesignForm) s.chartBand = &DesignForm->renderer.slice();
     if (PaletteForm && PaletteForm->DTPColorLibraryForm) {
@@ -127,7 +125,7 @@ void Upload1Click(TMain* main) {
             return name.toStdString();
         };
     }
-    runUpload(main, s);
+    runUpload(parent, s);
 }
 
 } // namespace kentra::ui

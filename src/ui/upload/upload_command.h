@@ -7,7 +7,6 @@
 #include <functional>
 
 class QWidget;
-class TMain;
 
 namespace kentra {
 struct Document;
@@ -35,6 +34,6 @@ bool runUpload(QWidget* parent, const UploadSources& sources, int timeoutMs = 30
 
 // The command on the open design: the chart window's band, the simulation picture and the DTP
 // colour library window's nearest colour when that window exists.
-void Upload1Click(TMain* main);
+void Upload1Click(QWidget* parent, const Document& doc);
 
 } // namespace kentra::ui

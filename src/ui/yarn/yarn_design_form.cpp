@@ -4,9 +4,9 @@
 #include "core/yarn/yarn.h"
 #include "core/yarn/yarn_table.h"
 #include "platform/picture_qimage.h"
-#include "ui/app/main_form.h"
 #include "ui/colour/palette_form.h"
 #include "ui/common/app_context.h"
+#include "ui/common/design_session.h"
 #include "ui/common/questions.h"
 #include "ui/common/ui_text.h"
 #include "ui/imaging/cv_select_image.h"
@@ -115,7 +115,8 @@ TYarnDesignForm::~TYarnDesignForm() {
     }
     if (YarnDesignForm == this) {
         YarnDesignForm = nullptr;
-        if (Main) Main->YarnMaker1->setChecked(false);
+        if (ui::DesignSession* s = ui::designSession())
+            s->noteWindowShown(ui::DesignWindow::YarnMaker, false);
     }
 }
 

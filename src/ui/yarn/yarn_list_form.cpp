@@ -6,10 +6,10 @@
 #include "core/yarn/yarn_file.h"
 #include "core/yarn/yarn_list.h"
 #include "core/yarn/yarn_maker.h"
-#include "ui/app/main_form.h"
 #include "ui/bar_setup/guide_bar_form.h"
 #include "ui/colour/palette_form.h"
 #include "ui/common/app_context.h"
+#include "ui/common/design_session.h"
 #include "ui/common/fonts.h"
 #include "ui/common/questions.h"
 #include "ui/common/ui_text.h"
@@ -53,8 +53,8 @@ constexpr int kRowHeight = 25;
 constexpr int kInputWidth = 216;
 
 std::vector<Yarn>* tableYarns() {
-    if (!Main || !Main->doc.velLayer) return nullptr;
-    return &Main->doc.velLayer->yarns;
+    if (!designSession() || !designSession()->doc.velLayer) return nullptr;
+    return &designSession()->doc.velLayer->yarns;
 }
 
 bool isTextColumn(int column) {
@@ -261,16 +261,15 @@ TYarnListForm::TYarnListForm(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::W
     applyInterfaceFont(this, app().interfaceFontName);
     setCurrentCell(1, 1);
 
-    if (Main) {
-        Main->Yarn1->setEnabled(true);
-        connect(Main->Yarn1, &QAction::triggered, this, [this] { toggleWindow(); });
-        connect(Main->mnWindow, &QMenu::aboutToShow, this, [this] { Main->Yarn1->setChecked(isVisible()); });
+    if (DesignSession* s = designSession()) {
+        s->offerWindow(
+            DesignWindow::YarnList, this, [this] { toggleWindow(); }, [this] { return isVisible(); });
         auto reloadIfVisible = [this] {
             if (isVisible()) refreshGrid();
         };
-        connect(Main, &TMain::designOpened, this, reloadIfVisible);
-        connect(Main, &TMain::designReset, this, reloadIfVisible);
-        connect(Main, &TMain::barRefreshed, this, reloadIfVisible);
+        connect(s, &DesignSession::designOpened, this, reloadIfVisible);
+        connect(s, &DesignSession::designReset, this, reloadIfVisible);
+        connect(s, &DesignSession::barRefreshed, this, reloadIfVisible);
     }
     if (GuideBar_F && GuideBar_F->btYarnList) {
         GuideBar_F->btYarnList->setEnabled(true);
@@ -388,13 +387,13 @@ void TYarnListForm::refreshGrid() {
 }
 
 void TYarnListForm::afterChange() {
-    if (!Main) return;
+    if (!designSession()) return;
     // The uses follow the table even while the composition window is hidden: the cost window and
     // the sheets read them.
     if (YarnCompositionData_F && YarnCompositionData_F->isVisible())
         YarnCompositionData_F->refresh();
     else
-        refreshYarnUses(Main->doc);
+        refreshYarnUses(designSession()->doc);
     refreshGrid();
     if (DesignForm) DesignForm->RedrawChart(false, true);
 }
@@ -553,13 +552,13 @@ void TYarnListForm::pmAddClick() {
 }
 
 void TYarnListForm::pmDeleteClick() {
-    if (!Main || !Main->doc.velLayer) return;
+    if (!designSession() || !designSession()->doc.velLayer) return;
     int top = currentRow(), bottom = top;
     for (const QItemSelectionRange& r : YarnListStringGrid->selectionModel()->selection()) {
         top = std::min(top, r.top() + 1);
         bottom = std::max(bottom, r.bottom() + 1);
     }
-    if (deleteYarnRows(*Main->doc.velLayer, top, bottom) > 0) afterChange();
+    if (deleteYarnRows(*designSession()->doc.velLayer, top, bottom) > 0) afterChange();
 }
 
 QString TYarnListForm::chooseFile(bool save) {

@@ -149,7 +149,7 @@ TEST(DesignCheckTest, NeighbouringCoursesMakeOneFindingAndMessagesNameTheBar) {
     d.velLayer->resizeCourses(6);
     d.velLayer->bars[1].laps = {{1, 0, 0}, {1, 1, 0}, {1, 1, 0}, {1, 2, 0}, {1, 1, 0}, {1, 0, 0}};
     runInFromFormula(d);
-    d.layerMode = 1;
+    d.layerMode = BarNaming::GuideBar;
     std::vector<CheckFinding> f = checkDesign(d);
     ASSERT_EQ(f.size(), 2u);
     EXPECT_EQ(f[0].course, 1);

@@ -48,9 +48,9 @@ TEST(DesignTextExamplesTest, EverySampleHasItsTextInStepAndReadsBackTheSame) {
         ASSERT_EQ(opened.fileVersion, kDesignFileVersion) << "import writes the current version";
         const fs::path textPath = fs::path(e.path()).replace_extension(".ktd");
         if (update) {
-            ASSERT_TRUE(saveDesignText(textPath.string(), doc, 0));
+            ASSERT_TRUE(saveDesignText(textPath.string(), doc, BarNaming::Layer));
         }
-        const DesignTextExport expected = exportDesignText(doc, 0, textPath.stem().string());
+        const DesignTextExport expected = exportDesignText(doc, BarNaming::Layer, textPath.stem().string());
         EXPECT_EQ(fileText(textPath), expected.text) << "refresh with KENTRA_UPDATE_REFERENCES=1";
         for (const DesignTextAttachment& a : expected.attachments)
             EXPECT_EQ(fileText(textPath.parent_path() / a.fileName),

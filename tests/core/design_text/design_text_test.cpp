@@ -53,7 +53,7 @@ struct RoundTrip {
 
 RoundTrip roundTrip(const Document& d, int layerMode = 0) {
     RoundTrip rt;
-    rt.text = exportDesignText(d, layerMode, "design");
+    rt.text = exportDesignText(d, barNamingOf(layerMode), "design");
     std::map<std::string, std::vector<uint8_t>> files;
     for (const auto& a : rt.text.attachments) files[a.fileName] = a.bytes;
     rt.back.startUp(MachineDefaults{});
@@ -183,13 +183,13 @@ TEST(DesignTextTest, RoundTripKeepsEveryRecordOfGeneratedDesigns) {
             Document original = reopened(generated(bars, seed * 31 + uint32_t(bars)));
             RoundTrip rt = roundTrip(original, int(seed % 2));
             ASSERT_TRUE(rt.result.ok) << rt.result.error.describe();
-            EXPECT_EQ(rt.result.layerMode, int(seed % 2));
-            EXPECT_EQ(rt.back.layerMode, 0) << "the import leaves the program's naming alone";
+            EXPECT_EQ(rt.result.layerMode, barNamingOf(int(seed % 2)));
+            EXPECT_EQ(rt.back.layerMode, BarNaming::Layer) << "the import leaves the program's naming alone";
             EXPECT_EQ(infoJson(rt.back), infoJson(original));
             // And through the design file once more, as kentra-cli import writes it.
             EXPECT_EQ(infoJson(reopened(rt.back)), infoJson(original));
             // A second export is the same text: nothing drifts.
-            EXPECT_EQ(exportDesignText(rt.back, int(seed % 2), "design").text, rt.text.text);
+            EXPECT_EQ(exportDesignText(rt.back, barNamingOf(int(seed % 2)), "design").text, rt.text.text);
         }
     }
 }

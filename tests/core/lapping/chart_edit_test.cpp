@@ -255,7 +255,7 @@ TEST(ChartEdit, SyncBarFlagsMapsBoxesAndEnables) {
     boxes.overlap = {1, 0, 1, 1, 1, 1};
     boxes.repeat = {0, 1, 1, 1, 0, 0};
     // GB naming: box 1 is bar 1, box 2 is bar 0.
-    syncBarFlags(layer, 1, 2, boxes);
+    syncBarFlags(layer, BarNaming::GuideBar, 2, boxes);
     EXPECT_EQ(layer.bars[1].showLapping, 1);
     EXPECT_EQ(layer.bars[1].repeatView, 0);
     EXPECT_EQ(layer.bars[0].showLapping, 0);
@@ -264,11 +264,11 @@ TEST(ChartEdit, SyncBarFlagsMapsBoxesAndEnables) {
     EXPECT_EQ(boxes.repeatEnabled, (std::array<uint8_t, 6>{1, 0, 0, 0, 0, 0}));
     EXPECT_EQ(boxes.overlap, (std::array<uint8_t, 6>{1, 0, 0, 0, 0, 0}));
     EXPECT_EQ(boxes.repeat, (std::array<uint8_t, 6>{0, 1, 0, 0, 0, 0}));
-    EXPECT_TRUE(currentBarInRepeatView(boxes, 0, 1, 2));
-    EXPECT_FALSE(currentBarInRepeatView(boxes, 1, 1, 2));
-    EXPECT_EQ(barOfBox(1, 0, 2), 0);
-    EXPECT_EQ(barOfBox(3, 0, 2), -1);
-    EXPECT_EQ(barOfBox(3, 1, 2), -1);
+    EXPECT_TRUE(currentBarInRepeatView(boxes, 0, BarNaming::GuideBar, 2));
+    EXPECT_FALSE(currentBarInRepeatView(boxes, 1, BarNaming::GuideBar, 2));
+    EXPECT_EQ(barOfBox(1, BarNaming::Layer, 2), 0);
+    EXPECT_EQ(barOfBox(3, BarNaming::Layer, 2), -1);
+    EXPECT_EQ(barOfBox(3, BarNaming::GuideBar, 2), -1);
 }
 
 TEST(ChartEdit, ScrollLayoutAndVisibleBand) {

@@ -1,3 +1,4 @@
+#include "core/document/bar_naming.h"
 #include "core/io/bin_reader.h"
 #include "core/io/bin_writer.h"
 #include "core/io/json_writer.h"
@@ -169,10 +170,10 @@ TEST(ChartSettings, PagesAndSlots) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.layerMode << " " << c.barCount << " " << c.page);
-        EXPECT_EQ(elSlotWrittenFromPage(c.page, c.layerMode, c.barCount), c.written);
-        EXPECT_EQ(elSlotReadIntoPage(c.page, c.layerMode, c.barCount), c.read);
+        EXPECT_EQ(elSlotWrittenFromPage(c.page, barNamingOf(c.layerMode), c.barCount), c.written);
+        EXPECT_EQ(elSlotReadIntoPage(c.page, barNamingOf(c.layerMode), c.barCount), c.read);
         if (c.written >= 0) {
-            EXPECT_EQ(elPageWrittenToSlot(c.written, c.layerMode, c.barCount), c.page);
+            EXPECT_EQ(elPageWrittenToSlot(c.written, barNamingOf(c.layerMode), c.barCount), c.page);
         }
     }
 }

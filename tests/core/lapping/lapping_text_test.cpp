@@ -1,3 +1,4 @@
+#include "core/document/bar_naming.h"
 #include "core/lapping/lapping_text.h"
 
 #include <gtest/gtest.h>
@@ -87,14 +88,14 @@ TEST(LappingText, Mode2TextAndBoxes) {
     bar.laps[0] = {1, 0, 0};
     bar.laps[1] = {12, 10, 0};
     EXPECT_EQ(mode2Text(bar), "10 1210 ");
-    EXPECT_EQ(mode2BoxOfBar(0, 0, 2), 1);
-    EXPECT_EQ(mode2BoxOfBar(0, 1, 2), 2);
-    EXPECT_EQ(mode2BarOfBox(1, 1, 2), 1);
-    EXPECT_EQ(mode2BarOfBox(2, 1, 2), 0);
-    EXPECT_EQ(mode2BarOfBox(3, 1, 2), -1);
-    EXPECT_EQ(mode2BarOfBox(3, 0, 2), -1);
-    EXPECT_EQ(layerCaption(2, 0), "Layer 2");
-    EXPECT_EQ(layerCaption(2, 1), "GB 2");
+    EXPECT_EQ(boxOfBar(0, BarNaming::Layer, 2), 1);
+    EXPECT_EQ(boxOfBar(0, BarNaming::GuideBar, 2), 2);
+    EXPECT_EQ(barOfBox(1, BarNaming::GuideBar, 2), 1);
+    EXPECT_EQ(barOfBox(2, BarNaming::GuideBar, 2), 0);
+    EXPECT_EQ(barOfBox(3, BarNaming::GuideBar, 2), -1);
+    EXPECT_EQ(barOfBox(3, BarNaming::Layer, 2), -1);
+    EXPECT_EQ(barCaption(2, BarNaming::Layer), "Layer 2");
+    EXPECT_EQ(barCaption(2, BarNaming::GuideBar), "GB 2");
 }
 
 TEST(LappingText, TokenRule) {

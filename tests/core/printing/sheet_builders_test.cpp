@@ -118,7 +118,7 @@ TEST(SimpleSheet, FiguresAndRows) {
 
 TEST(SimpleSheet, GbLabelsAndNoUses) {
     Document d = design(3);
-    d.layerMode = 1;
+    d.layerMode = BarNaming::GuideBar;
     prepareDocumentForPrint(d);
     ASSERT_EQ(d.velLayer->yarnUses.front().barIndex, 0);
     const Printout p = buildSimpleSheet(d, ChainSteps::Two, english(), sources(10, 10));
@@ -222,7 +222,7 @@ TEST(DesignImage, TilingAndAllBars) {
     c.preview = false;
     c.imageOption = 3 + 3; // bar number 4 of a 3-bar design
     EXPECT_EQ(buildPrintout(d, c, english(), s).status, PrintStatus::MissingBar);
-    d.layerMode = 1;
+    d.layerMode = BarNaming::GuideBar;
     c.imageOption = 3;
     EXPECT_TRUE(has(buildPrintout(d, c, english(), s).printout, "GB : 1"));
 }
@@ -295,7 +295,7 @@ TEST(CanvasPrintouts, MmRackColumnsAndPages) {
     EXPECT_EQ(
         p.allText(),
         "< Layer 1 >\n    1 ~     8 :  1700\n    9 ~    16 :  1800\n< Layer 2 >\n    1 ~    16 :  1700\n");
-    d.layerMode = 1;
+    d.layerMode = BarNaming::GuideBar;
     EXPECT_EQ(buildMmRackData(d).allText().substr(0, 8), "< GB 2 >");
     // 6 bars of 100 alternating runs: 6 x 103 lines fill 5 columns of 82 and go on to page 2.
     Document big = design(6, 100);

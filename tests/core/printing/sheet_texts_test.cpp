@@ -1,3 +1,4 @@
+#include "core/document/bar_naming.h"
 #include "core/document/document.h"
 #include "core/printing/page_model.h"
 #include "core/printing/sheet_texts.h"
@@ -67,24 +68,24 @@ TEST(ArrangementText, FullRunsAndDescription) {
 }
 
 TEST(SheetLabels, BothNamings) {
-    EXPECT_EQ(sheetBarLabel(0, 0, 3), "L1");
-    EXPECT_EQ(sheetBarLabel(0, 1, 3), "GB3");
-    EXPECT_EQ(sheetBarLabel(2, 1, 3), "GB1");
-    EXPECT_EQ(barIndexOfNumber(1, 0, 3), 0);
-    EXPECT_EQ(barIndexOfNumber(1, 1, 3), 2);
-    EXPECT_EQ(barIndexOfNumber(2, 1, 2), 0);
+    EXPECT_EQ(sheetBarLabel(0, BarNaming::Layer, 3), "L1");
+    EXPECT_EQ(sheetBarLabel(0, BarNaming::GuideBar, 3), "GB3");
+    EXPECT_EQ(sheetBarLabel(2, BarNaming::GuideBar, 3), "GB1");
+    EXPECT_EQ(barIndexOfNumber(1, BarNaming::Layer, 3), 0);
+    EXPECT_EQ(barIndexOfNumber(1, BarNaming::GuideBar, 3), 2);
+    EXPECT_EQ(barIndexOfNumber(2, BarNaming::GuideBar, 2), 0);
 }
 
 TEST(SheetLappingText, ElPageInPlaceOfChain) {
     Document d = design(2, 4);
-    d.layerMode = 1;
+    d.layerMode = BarNaming::GuideBar;
     d.chartSettings.el[0].text = "(10 12) * 1\r\n+ (23 21) * 1";
     d.chartSettings.el[1].text = "(10 12) * 2";
     EXPECT_EQ(lappingText(d, 0, ChainSteps::Two), chainText(d.velLayer->bars[0], ChainSteps::Two));
     d.chartSettings.elMode = 1;
     // The row labelled GB2 (bar index 0) shows the text of the page captioned "GB 2", which the
     // editor keeps in bar 0's slot.
-    EXPECT_EQ(sheetBarLabel(0, 1, 2), "GB2");
+    EXPECT_EQ(sheetBarLabel(0, BarNaming::GuideBar, 2), "GB2");
     EXPECT_EQ(lappingText(d, 0, ChainSteps::Two), "(10 12) * 1\n+ (23 21) * 1");
     EXPECT_EQ(lappingText(d, 1, ChainSteps::Three), "(10 12) * 2");
 }

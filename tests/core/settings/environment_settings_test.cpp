@@ -14,7 +14,7 @@ TEST(EnvironmentSettings, MissingFileGivesTheDefaults) {
     EnvironmentSettings s = readEnvironmentSettings(dir.path(), "Microsoft Sans Serif");
     EXPECT_EQ(s.language, "English");
     EXPECT_EQ(s.velMaxWidth, 150);
-    EXPECT_EQ(s.layerMode, 0);
+    EXPECT_EQ(s.layerMode, BarNaming::Layer);
     EXPECT_EQ(s.fontName, "Microsoft Sans Serif");
     EXPECT_EQ(s.machine.bar, 2);
     EXPECT_EQ(s.machine.course, 16);
@@ -61,19 +61,19 @@ TEST(EnvironmentSettings, EnvironmentWindowWritesAndDamagedValues) {
     EXPECT_EQ(s.machine.cpc, 20.0);
     EXPECT_EQ(s.machine.width, 1.0);
     EXPECT_EQ(s.velMaxWidth, settings::kMaxVelMaxWidth);
-    EXPECT_EQ(s.layerMode, 1);
+    EXPECT_EQ(s.layerMode, BarNaming::GuideBar);
     EXPECT_EQ(s.fontName, "Microsoft Sans Serif");
 
     // Writes go to the existing file in its own spelling.
     ASSERT_TRUE(writeLanguage(dir.path(), "Chinese"));
     ASSERT_TRUE(writeVelMaxWidth(dir.path(), 600));
-    ASSERT_TRUE(writeLayerMode(dir.path(), 0));
+    ASSERT_TRUE(writeLayerMode(dir.path(), BarNaming::Layer));
     ASSERT_TRUE(writeFontName(dir.path(), "Tahoma"));
     EXPECT_FALSE(std::filesystem::exists(dir / "Environment.ini"));
     s = readEnvironmentSettings(dir.path(), "Microsoft Sans Serif");
     EXPECT_EQ(s.language, "Chinese");
     EXPECT_EQ(s.velMaxWidth, 600);
-    EXPECT_EQ(readLayerMode(dir.path()), 0);
+    EXPECT_EQ(readLayerMode(dir.path()), BarNaming::Layer);
     EXPECT_EQ(s.fontName, "Tahoma");
 
     ASSERT_TRUE(writeCaptureVisible(dir.path(), false));

@@ -274,11 +274,11 @@ TEST(Yarnmap, SpandexWaveWithoutSpandexLightsEvenly) {
     // "none" does nothing and reports nothing.
     std::vector<int> seen;
     SimProgress p([&](int v) { seen.push_back(v); });
-    ASSERT_TRUE(m.spandexEffect(pic, 0, &p, false, 4));
+    ASSERT_TRUE(m.spandexEffect(pic, SpandexEffect::None, &p, false, 4));
     EXPECT_TRUE(seen.empty());
     EXPECT_EQ(pic.GetPixel(5, 5), 0x646464u);
     // Every height is 0.1 x intensity: a flat surface lit at 1.5 x 30 / |(-8, 15, 30)|.
-    ASSERT_TRUE(m.spandexEffect(pic, 2, &p, false, 4));
+    ASSERT_TRUE(m.spandexEffect(pic, SpandexEffect::Wave, &p, false, 4));
     EXPECT_EQ(seen.front(), 0);
     EXPECT_EQ(seen.back(), 100);
     const int expected = int(100 * (1.5 * 30 / std::sqrt(8.0 * 8 + 15 * 15 + 30 * 30)));
@@ -297,7 +297,7 @@ TEST(Yarnmap, SpandexSolidRaisesTheSpandexLoops) {
         Yarnmap m(60, 48, 0, 0, false, true, 4, r);
         m.grid = &t;
         TCorvanBitmap pic = filled(60, 48, 0x646464);
-        EXPECT_TRUE(m.spandexEffect(pic, 1, nullptr, invert, 10));
+        EXPECT_TRUE(m.spandexEffect(pic, SpandexEffect::Solid, nullptr, invert, 10));
         return pic;
     };
     for (bool invert : {false, true}) {

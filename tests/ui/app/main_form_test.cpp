@@ -111,7 +111,7 @@ TEST_F(MainWindowTest, SettingsEditsIgnoreInvalidEntriesAndKeysOtherThanEnter) {
 TEST_F(MainWindowTest, GaugeDensityAndWidthTakeValidEntries) {
     start();
     int changes = 0;
-    QObject::connect(Main, &TMain::machineSettingsChanged, [&] { ++changes; });
+    QObject::connect(&Main->session(), &ui::DesignSession::machineSettingsChanged, [&] { ++changes; });
     Main->edMCPC->setText(QStringLiteral("18.5"));
     enter(Main->edMGauge, QStringLiteral("32"));
     EXPECT_EQ(data().gauge, 32);
@@ -128,14 +128,14 @@ TEST_F(MainWindowTest, GaugeDensityAndWidthTakeValidEntries) {
     EXPECT_EQ(changes, 4);
 
     // A simulation window that cannot re-derive its geometry stops the chain.
-    Main->simulationGeometry = [] { return false; };
+    Main->session().simulationGeometry = [] { return false; };
     enter(Main->edMGauge, QStringLiteral("40"));
     EXPECT_EQ(data().gauge, 40);
     EXPECT_EQ(changes, 4);
 }
 
 TEST_F(MainWindowTest, GbNamingSelectsBarsFromTheEnd) {
-    writeLayerMode(programDir(), 1);
+    writeLayerMode(programDir(), BarNaming::GuideBar);
     start();
     EXPECT_FALSE(Main->gbGB->isHidden());
     EXPECT_TRUE(Main->gbLayer->isHidden());
@@ -161,7 +161,7 @@ TEST_F(MainWindowTest, LayerNamingSelectsBarsByNumber) {
     EXPECT_TRUE(Main->gbGB->isHidden());
     enter(Main->edBar, QStringLiteral("3"));
     int refreshes = 0;
-    QObject::connect(Main, &TMain::barRefreshed, [&] { ++refreshes; });
+    QObject::connect(&Main->session(), &ui::DesignSession::barRefreshed, [&] { ++refreshes; });
     QTest::mouseClick(Main->sbL[1], Qt::LeftButton);
     EXPECT_EQ(Main->currentBar(), 1);
     EXPECT_TRUE(Main->sbL[1]->isChecked());

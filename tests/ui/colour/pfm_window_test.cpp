@@ -43,7 +43,7 @@ protected:
         palette = new TPaletteForm(nullptr);
         for (int i = 0; i < TPalette::kSize; ++i) palette->palette.SetNormal(i, 0, 0, 200);
         palette->palette.useColor = 249;
-        pfm = std::make_unique<TPFMForm>(palette);
+        pfm = palette->makeFileManager();
     }
     void TearDown() override {
         pfm.reset();

@@ -47,6 +47,7 @@ TEST(UserColourScreenshots, WrittenWhenAsked) {
     auto libs = std::make_unique<ColourLibraries>(programDir());
     auto* palette = new TPaletteForm(libs.get());
     auto* lib = new TUserColorLibForm(libs.get());
+    palette->connectLibraryWindows();
     lib->Grid->selectRange(1, 9);
     ASSERT_TRUE(shoot(lib, out, "colour_ucl_window.png"));
     lib->DataForm->editColour(3, &lib->colours[3]);
@@ -59,9 +60,9 @@ TEST(UserColourScreenshots, WrittenWhenAsked) {
     ASSERT_TRUE(shoot(lib->DataForm, out, "colour_ucl_data_printer.png"));
     lib->DataForm->hide();
     {
-        TPFMForm pfm(palette);
-        pfm.FileListClick(QStringLiteral("Textile.fcr"));
-        ASSERT_TRUE(shoot(&pfm, out, "colour_pfm_window.png"));
+        const auto pfm = palette->makeFileManager();
+        pfm->FileListClick(QStringLiteral("Textile.fcr"));
+        ASSERT_TRUE(shoot(pfm.get(), out, "colour_pfm_window.png"));
     }
     delete lib;
     delete palette;

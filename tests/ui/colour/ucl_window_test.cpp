@@ -73,6 +73,7 @@ protected:
         libs = std::make_unique<ColourLibraries>(programDir());
         palette = new TPaletteForm(libs.get());
         lib = new TUserColorLibForm(libs.get());
+        palette->connectLibraryWindows();
         lib->show();
     }
     void TearDown() override {

@@ -118,7 +118,7 @@ TEST_F(DialogTest, EnvironmentWritesEachSettingAndSaysWhenItTakesEffect) {
 
     // The layer mode is read again whenever the window is shown.
     Environment->hide();
-    writeLayerMode(programDir(), 0);
+    writeLayerMode(programDir(), BarNaming::Layer);
     Environment->show();
     EXPECT_TRUE(Environment->rbLayer->isChecked());
 }

@@ -151,7 +151,7 @@ TEST(DesignCheckScreenshots, WrittenWhenAsked) {
     resetSettings();
     ui::createWindows();
     faultyDesign(Main->doc);
-    ui::DesignCheck1Click(Main);
+    ui::DesignCheck1Click(Main, Main->session());
     ASSERT_TRUE(shoot(DesignCheckForm, QString::fromLocal8Bit(folder), "design_check.png"));
     delete DesignCheckForm;
     ui::destroyWindows();

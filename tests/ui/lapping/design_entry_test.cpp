@@ -162,7 +162,7 @@ TEST_F(DesignEntryTest, Mode2EnterAppliesToTheBoxOfItsBar) {
         int bar;
     };
     for (const Case& c : {Case{0, 1, 0}, Case{0, 2, 1}, Case{1, 1, 1}, Case{1, 2, 0}}) {
-        Main->doc.layerMode = c.layerMode;
+        Main->doc.layerMode = barNamingOf(c.layerMode);
         EditorForm->showEditor();
         for (CourseLap& l : bar(c.bar).laps) l = {0, 0, 0};
         const size_t undos = Main->undo->undoCount();
@@ -177,7 +177,7 @@ TEST_F(DesignEntryTest, Mode2EnterAppliesToTheBoxOfItsBar) {
         EXPECT_EQ(Main->undo->undoCount(), undos + 1);
     }
     // A box without a bar does nothing.
-    Main->doc.layerMode = 0;
+    Main->doc.layerMode = BarNaming::Layer;
     const size_t undos = Main->undo->undoCount();
     QTest::keyClicks(EditorForm->memoHorzData[4], QStringLiteral("10"));
     QTest::keyClick(EditorForm->memoHorzData[4], Qt::Key_Return);

@@ -189,7 +189,7 @@ TEST_F(ProductionWindowsTest, PropertySheetStoresAndLoads) {
     // Loading a design shows its record.
     Main->doc.metaData.hours = 7.5;
     Main->doc.metaData.remarks = {"a", "b"};
-    emit Main->designOpened();
+    emit Main->session().designOpened();
     EXPECT_EQ(f.edHours->text(), QStringLiteral("7.5"));
     EXPECT_EQ(f.mmRemarks->toPlainText(), QStringLiteral("a\nb"));
 }
