@@ -166,7 +166,7 @@ QWidget* otherScreenshot(const QString& window, QWidget*& owned) {
         return owned = new TPrintForm(Main);
     }
     if (window == QLatin1String("check")) {
-        kentra::ui::DesignCheck1Click(Main);
+        kentra::ui::DesignCheck1Click(Main, Main->session());
         return DesignCheckForm;
     }
     if (window == QLatin1String("help")) {
