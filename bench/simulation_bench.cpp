@@ -157,7 +157,7 @@ void BM_Relax(benchmark::State& st, std::string name) {
             if (!n.active) continue;
             for (const YarnLink& l : n.yarnLinks)
                 pulls +=
-                    l.kind != 0 && !(l.bar >= 0 && l.bar < 6 && p.doc.guideBarData.noTension[size_t(l.bar)]);
+                    l.kind != LinkKind::Off && !(l.bar >= 0 && l.bar < 6 && p.doc.guideBarData.noTension[size_t(l.bar)]);
             pulls += double(g.mirrorLinks(w, c).size());
             pulls += n.continues || g.nodeAt(w, c + 1).active;
             const Octopus& down = g.nodeAt(w, c - 1);
@@ -318,7 +318,7 @@ void BM_MeshPass(benchmark::State& st, std::string name, bool spandex, int threa
 void BM_Treatment(benchmark::State& st, std::string name, int method, int threads) {
     Prepared& p = prepared(name);
     TreatmentSettings t = p.doc.treatment;
-    t.method = method;
+    t.method = TreatmentSettings::Method(method);
     t.fitToCourses(p.courses);
     for (auto& rec : t.records) rec = {0, 1, 1, 1, 1, 1};
     TreatmentScratch scratch;

@@ -6,13 +6,9 @@
 
 namespace kentra {
 
-namespace {
-
-bool validMethod(int m) {
-    return m >= TreatmentSettings::None && m <= TreatmentSettings::LoopRaising;
+TreatmentSettings::Method TreatmentSettings::methodOf(int32_t number) {
+    return number >= int32_t(Method::None) && number <= int32_t(Method::LoopRaising) ? Method(number) : None;
 }
-
-} // namespace
 
 void TreatmentSettings::reset() {
     method = None;
@@ -21,7 +17,7 @@ void TreatmentSettings::reset() {
 
 void TreatmentSettings::write(BinWriter& w) const {
     w.i32(kCurrentVersion);
-    w.i32(validMethod(method) ? method : None);
+    w.i32(int32_t(methodOf(int32_t(method))));
     w.i32(int32_t(records.size()));
     for (const auto& rec : records) w.bytes(rec.data(), rec.size());
 }
@@ -34,7 +30,7 @@ bool TreatmentSettings::read(BinReader& r, int fileVersion) {
     if (v > 0) {
         int m = r.i32();
         if (r.failed()) return false;
-        method = validMethod(m) ? m : None;
+        method = methodOf(m);
     }
     if (v == 1) return r.skip(4);
     if (v > 1) {
@@ -62,7 +58,7 @@ bool TreatmentSettings::treated(int course, int bar) const {
 
 void TreatmentSettings::toJson(JsonWriter& j) const {
     j.beginObject();
-    j.field("method", method);
+    j.field("method", int(method));
     j.key("records").beginArray();
     for (const auto& rec : records) {
         j.beginArray();

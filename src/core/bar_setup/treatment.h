@@ -16,9 +16,15 @@ public:
     // Design files before this version carry the method and four ignored bytes without a block version.
     static constexpr int kFirstBlockFileVersion = 100;
 
-    enum Method { None = 0, Shearing = 1, LoopRaising = 2 };
+    // Stored as its number; other numbers in memory are written and read as None.
+    enum class Method : int32_t { None = 0, Shearing = 1, LoopRaising = 2 };
+    static constexpr Method None = Method::None;
+    static constexpr Method Shearing = Method::Shearing;
+    static constexpr Method LoopRaising = Method::LoopRaising;
+    // The method of a stored number; None for numbers outside 0..2.
+    static Method methodOf(int32_t number);
 
-    int method = None;
+    Method method = None;
     // One record per course of the repeat; byte k is the flag (0 or 1) of bar index k.
     std::vector<std::array<uint8_t, 6>> records;
 

@@ -28,8 +28,8 @@ int treatmentPrePass(const TreatmentSettings& t, Tricot& grid, bool backView) {
             Octopus& n = grid.nodeAt(w, c);
             if (!n.active || !topTreatedBarPasses(t, n, c)) continue;
             for (YarnLink& l : n.yarnLinks)
-                if (t.treated(c, l.bar) && l.kind != 0) {
-                    l.kind = 0;
+                if (t.treated(c, l.bar) && l.kind != LinkKind::Off) {
+                    l.kind = LinkKind::Off;
                     ++disabled;
                 }
         }
@@ -39,7 +39,7 @@ int treatmentPrePass(const TreatmentSettings& t, Tricot& grid, bool backView) {
 bool treatmentImagePass(const TreatmentSettings& t, const Tricot& grid, bool backView, TCorvanBitmap& image,
                         int W, int H, SimRandom& random, const SimProgress* progress,
                         TreatmentScratch* scratch, BandPool* pool) {
-    const int method = t.method;
+    const TreatmentSettings::Method method = t.method;
     if (backView || (method != TreatmentSettings::Shearing && method != TreatmentSettings::LoopRaising))
         return true;
     const int wales = grid.wales, courses = grid.courses;
@@ -89,9 +89,9 @@ bool treatmentImagePass(const TreatmentSettings& t, const Tricot& grid, bool bac
                         treated[idx(w, int(floorMod(k, courses)))] = 0;
                 };
                 for (const YarnLink& l : node.yarnLinks)
-                    if (l.kind == 2 || l.kind == 4) clearUpTo(l.course);
+                    if (isLastBarFloat(l.kind)) clearUpTo(l.course);
                 for (const InlayLink& l : node.inlayLinks)
-                    if (l.kind == 2 || l.kind == 4) clearUpTo(l.course);
+                    if (isLastBarFloat(l.kind)) clearUpTo(l.course);
             }
     }
     buildMeshQuads(grid, s.present, W, H, s.quads);

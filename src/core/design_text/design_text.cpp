@@ -426,7 +426,7 @@ public:
         if (root.has("treatment")) {
             Node t = root["treatment"];
             t.expectObject({"method"});
-            if (t.has("method")) d.treatment.method = t["method"].named(kTreatmentNames, 0, 2);
+            if (t.has("method")) d.treatment.method = TreatmentSettings::methodOf(t["method"].named(kTreatmentNames, 0, 2));
         }
         if (root.has("simulation")) readSimulation(root["simulation"], d.simulationData);
         if (root.has("chart")) readChart(root["chart"], d.chartSettings);
@@ -950,7 +950,7 @@ DesignTextExport exportDesignText(const Document& doc, BarNaming naming, const s
                          {"runInPerRack", u.runInPerRack}});
     }
     root["yarnUses"] = uses;
-    root["treatment"] = J{{"method", nameJson(kTreatmentNames, doc.treatment.method)}};
+    root["treatment"] = J{{"method", nameJson(kTreatmentNames, int(doc.treatment.method))}};
     const SimulationData& s = doc.simulationData;
     root["simulation"] = J{{"fabricCpc", numberJson(s.fabricCpc)},
                            {"fabricWpi", numberJson(s.fabricWpi)},

@@ -248,7 +248,7 @@ bool readOldLayout(BinReader& r, int fileVersion, Document& doc, const MachineDe
     if (r.ok()) {
         int32_t method = r.i32();
         r.skip(4);
-        if (r.ok()) doc.treatment.method = method >= 0 && method <= 2 ? method : 0;
+        if (r.ok()) doc.treatment.method = TreatmentSettings::methodOf(method);
     }
     doc.simulationImage = TCorvanBitmap{};
     if (r.ok()) readSimulationImage(r, doc.simulationImage, oldImageCompression(fileVersion));

@@ -234,13 +234,13 @@ bool Tricot::buildLinks(VelLayer& layer, const BarFlags& brightnessByRunIn, Inla
                 return int(farNeedle - X + floorMod(X, W));
             };
             auto addLink = [&](Octopus& node, int64_t X, int64_t j, int64_t farNeedle, int64_t farCourse,
-                               uint8_t kind, uint8_t side) {
+                               LinkKind kind, uint8_t side) {
                 node.yarnLinks.push_back(YarnLink{k, yarn, frameWale(X, farNeedle),
                                                   int(floorMod(j, C) + (farCourse - j)), kind, side, ratio(j),
                                                   mark});
                 ++records_;
             };
-            auto addInlay = [&](int64_t X, int64_t j, int64_t farNeedle, int64_t farCourse, uint8_t kind,
+            auto addInlay = [&](int64_t X, int64_t j, int64_t farNeedle, int64_t farCourse, LinkKind kind,
                                 uint8_t from, uint8_t to) {
                 Octopus& node = touch(X, j);
                 node.inlayLinks.push_back(InlayLink{k, yarn, frameWale(X, farNeedle),
@@ -259,7 +259,7 @@ bool Tricot::buildLinks(VelLayer& layer, const BarFlags& brightnessByRunIn, Inla
                         const Lap F = lap(c), G = lap(c + 1), P = lap(c - 1);
                         uint8_t from = 2, to = 2;
                         if (!stationary) inlaySides(P, F, G, memory.inlayOnly, from, to);
-                        addInlay(spanOf(F, w, s).a, c, spanOf(G, w, s).a, c + 1, 1, from, to);
+                        addInlay(spanOf(F, w, s).a, c, spanOf(G, w, s).a, c + 1, LinkKind::Step, from, to);
                     }
                     break;
                 }
@@ -273,10 +273,10 @@ bool Tricot::buildLinks(VelLayer& layer, const BarFlags& brightnessByRunIn, Inla
                     for (int64_t i = 0; i < walk; ++i) {
                         const int64_t X = ts.a + dir * i;
                         Octopus& node = makeLoop(X, j, lapType);
-                        addLink(node, X, j, i == walk - 1 ? ts.b : X + dir, j, 1, side);
+                        addLink(node, X, j, i == walk - 1 ? ts.b : X + dir, j, LinkKind::Step, side);
                     }
                     Octopus& node = makeLoop(ts.b, j, lapType);
-                    addLink(node, ts.b, j, spanOf(N, w, s).a, j + 1, 1, side);
+                    addLink(node, ts.b, j, spanOf(N, w, s).a, j + 1, LinkKind::Step, side);
                     continue;
                 }
                 int64_t d = 1;
@@ -285,13 +285,13 @@ bool Tricot::buildLinks(VelLayer& layer, const BarFlags& brightnessByRunIn, Inla
                 Octopus& node = makeLoop(ts.b, j, lapType);
                 const bool force = forced(j + 1);
                 if (k == 0) {
-                    addLink(node, ts.b, j, S, j + d, force ? 5 : 3, side);
+                    addLink(node, ts.b, j, S, j + d, force ? LinkKind::ForcedFirstBarFloat : LinkKind::FirstBarFloat, side);
                     continue;
                 }
                 bool allRaised = true;
                 for (int64_t i = 1; i < d && allRaised; ++i) allRaised = raised(j + i);
                 if (k == barCount - 1 || allRaised) {
-                    addLink(node, ts.b, j, S, j + d, force ? 4 : 2, side);
+                    addLink(node, ts.b, j, S, j + d, force ? LinkKind::ForcedLastBarFloat : LinkKind::LastBarFloat, side);
                     continue;
                 }
                 // A middle bar laid in over courses that are not all raised.
@@ -305,7 +305,8 @@ bool Tricot::buildLinks(VelLayer& layer, const BarFlags& brightnessByRunIn, Inla
                     inlaySides(P, J, K, memory.inlaySegments, from, to);
                     if (J.overlap()) from = 0;
                     if (K.overlap()) to = 0;
-                    const uint8_t kind = kk == I + 1 ? 1 : (forced(I + 1) ? 4 : 2);
+                    const LinkKind kind = kk == I + 1 ? LinkKind::Step
+                                                      : (forced(I + 1) ? LinkKind::ForcedLastBarFloat : LinkKind::LastBarFloat);
                     addInlay(spanOf(J, w, s).a, I, spanOf(K, w, s).a, kk, kind, from, to);
                     e = kk - j;
                 }
@@ -333,11 +334,11 @@ void Tricot::prepareLinks(const BarFlags& noTension) {
                 const Octopus& n = nodes[size_t(c * W + w)];
                 if (!n.active) continue;
                 for (const YarnLink& l : n.yarnLinks) {
-                    if (l.kind == 0 || flagOf(noTension, l.bar)) continue;
+                    if (l.kind == LinkKind::Off || flagOf(noTension, l.bar)) continue;
                     put(w, c, l.wale, l.course, l.yarn, l.kind, l.runInRatio);
                 }
                 for (const InlayLink& l : n.inlayLinks) {
-                    if (l.kind == 0 || flagOf(noTension, l.bar) || l.fromSide == 2 || l.toSide == 2)
+                    if (l.kind == LinkKind::Off || flagOf(noTension, l.bar) || l.fromSide == 2 || l.toSide == 2)
                         continue;
                     const int64_t nearW = (l.fromSide == 3 || l.fromSide == 4) ? w - 1 : w;
                     const int64_t farW = (l.toSide == 3 || l.toSide == 4) ? int64_t(l.wale) - 1 : l.wale;
@@ -347,7 +348,7 @@ void Tricot::prepareLinks(const BarFlags& noTension) {
             }
     };
     mirrorFirst_.assign(nodes.size() + 1, 0);
-    forEachMirror([&](int64_t, int64_t, int64_t toW, int64_t toC, Yarn*, uint8_t, int) {
+    forEachMirror([&](int64_t, int64_t, int64_t toW, int64_t toC, Yarn*, LinkKind, int) {
         ++mirrorFirst_[size_t(indexOf(toW, toC)) + 1];
     });
     for (size_t i = 1; i < mirrorFirst_.size(); ++i) mirrorFirst_[i] += mirrorFirst_[i - 1];
@@ -355,19 +356,19 @@ void Tricot::prepareLinks(const BarFlags& noTension) {
     std::vector<uint32_t>& next = buffers_.next;
     next.assign(mirrorFirst_.begin(), mirrorFirst_.end() - 1);
     // Held by the node of (toW, toC), pointing back at (fromW, fromC) in that node's frame.
-    forEachMirror([&](int64_t fromW, int64_t fromC, int64_t toW, int64_t toC, Yarn* yarn, uint8_t kind,
+    forEachMirror([&](int64_t fromW, int64_t fromC, int64_t toW, int64_t toC, Yarn* yarn, LinkKind kind,
                       int ratio) {
         mirrors_[next[size_t(indexOf(toW, toC))]++] = MirrorLink{
             yarn, int(floorMod(toW, W) + fromW - toW), int(floorMod(toC, C) + fromC - toC), kind, ratio};
     });
 }
 
-void Tricot::linkWeights(int64_t gap, uint8_t kind, const Yarn* yarn, int ratio, double& tx, double& ty) {
+void Tricot::linkWeights(int64_t gap, LinkKind kind, const Yarn* yarn, int ratio, double& tx, double& ty) {
     const double nn = gap >= 2 ? double(gap) : 1.0;
     const double cube = nn * nn * nn;
     tx = 1.0 / cube;
     ty = 0.5 / cube;
-    if (kind == 4 || kind == 5 || isSpandex(yarn)) {
+    if (isForced(kind) || isSpandex(yarn)) {
         tx += 70;
         ty += 1000;
     }
@@ -380,14 +381,14 @@ void Tricot::linkWeights(int64_t gap, uint8_t kind, const Yarn* yarn, int ratio,
 void Tricot::collectTerms(int wale, int course, const BarFlags& noTension, std::vector<Term>& out) const {
     out.clear();
     const Octopus& n = nodeAt(wale, course);
-    auto linkTerm = [&](int64_t fw, int64_t fc, uint8_t kind, const Yarn* yarn, int ratio) {
+    auto linkTerm = [&](int64_t fw, int64_t fc, LinkKind kind, const Yarn* yarn, int ratio) {
         double tx, ty;
         linkWeights(std::llabs(int64_t(wale) - fw), kind, yarn, ratio, tx, ty);
         out.push_back(Term{indexOf(fw, fc), double(floorDiv(fw, wales) * wales) * walePitch,
                            double(floorDiv(fc, courses) * courses) * coursePitch, tx, ty});
     };
     for (const YarnLink& l : n.yarnLinks)
-        if (l.kind != 0 && !flagOf(noTension, l.bar))
+        if (l.kind != LinkKind::Off && !flagOf(noTension, l.bar))
             linkTerm(l.wale, l.course, l.kind, l.yarn, l.runInRatio);
     for (const MirrorLink& m : mirrorLinks(wale, course)) linkTerm(m.wale, m.course, m.kind, m.yarn, m.runInRatio);
 
@@ -634,14 +635,14 @@ int Tricot::yarnLengthPerRack(int wale, int course, int formula, int bar) const 
         }
     }
     for (const YarnLink& l : n.yarnLinks) {
-        if (l.bar != bar || l.kind == 0) continue;
+        if (l.bar != bar || l.kind == LinkKind::Off) continue;
         takeDiameter(l.yarn);
         SimPoint a, b;
         yarnLinkEnds(wale, course, l, a, b);
         L += distance(a, b);
     }
     for (const InlayLink& l : n.inlayLinks) {
-        if (l.bar != bar || l.kind == 0) continue;
+        if (l.bar != bar || l.kind == LinkKind::Off) continue;
         takeDiameter(l.yarn);
         L += distance(inlayPoint(wale, course, l.fromSide), inlayPoint(l.wale, l.course, l.toSide));
     }

@@ -38,14 +38,27 @@ struct LoopRecord {
     uint8_t mark = 0;
 };
 
-// Link kinds: 0 disabled, 1 step, 2 float of the last bar (or raised float, or inlay over raised
-// courses), 3 float of the first bar, 4 and 5 = 2 and 3 under "Force".
+// What a link between two nodes stands for. The numbers are the order the drawing and the
+// tension rules were written against; keep them.
+enum class LinkKind : uint8_t {
+    Off = 0,            // disabled (treated bars, loop raising)
+    Step = 1,           // one needle step within an overlap, or a plain inlay step
+    LastBarFloat = 2,   // float of the last bar (or a raised float, or an inlay over raised courses)
+    FirstBarFloat = 3,  // float of the first bar
+    ForcedLastBarFloat = 4,
+    ForcedFirstBarFloat = 5,
+};
+constexpr bool isForced(LinkKind k) { return k == LinkKind::ForcedLastBarFloat || k == LinkKind::ForcedFirstBarFloat; }
+constexpr bool isLastBarFloat(LinkKind k) { return k == LinkKind::LastBarFloat || k == LinkKind::ForcedLastBarFloat; }
+constexpr bool isFirstBarFloat(LinkKind k) { return k == LinkKind::FirstBarFloat || k == LinkKind::ForcedFirstBarFloat; }
+constexpr bool isFloat(LinkKind k) { return isLastBarFloat(k) || isFirstBarFloat(k); }
+
 struct YarnLink {
     int bar = 0;
     Yarn* yarn = nullptr;
     int wale = 0; // far end, in the frame of the node holding the link
     int course = 0;
-    uint8_t kind = 1;
+    LinkKind kind = LinkKind::Step;
     uint8_t side = 0; // 0 (-,-), 1 (-,+), 2 (+,-), 3 (+,+): which loop sides it joins
     int runInRatio = 100;
     uint8_t mark = 0;
@@ -58,7 +71,7 @@ struct InlayLink {
     Yarn* yarn = nullptr;
     int wale = 0;
     int course = 0;
-    uint8_t kind = 1;
+    LinkKind kind = LinkKind::Step;
     uint8_t fromSide = 1;
     uint8_t toSide = 1;
     int runInRatio = 100;
@@ -69,7 +82,7 @@ struct MirrorLink {
     Yarn* yarn = nullptr;
     int wale = 0;
     int course = 0;
-    uint8_t kind = 1;
+    LinkKind kind = LinkKind::Step;
     int runInRatio = 100;
 };
 
@@ -167,7 +180,7 @@ public:
     int yarnLengthPerRack(int wale, int course, int formula, int bar) const;
 
     // Weights of a link (or mirror) whose far end is gap wales away, on x and on y.
-    static void linkWeights(int64_t gap, uint8_t kind, const Yarn* yarn, int runInRatio, double& tx,
+    static void linkWeights(int64_t gap, LinkKind kind, const Yarn* yarn, int runInRatio, double& tx,
                             double& ty);
 
     // Records made by buildLinks so far.

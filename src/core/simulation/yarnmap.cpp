@@ -98,13 +98,13 @@ double Yarnmap::loopSizeFactor(int order) {
     return order >= 0 && order < 6 ? f[order] : 0.0;
 }
 
-void Yarnmap::makeLink(const Lists& out, int bar, Yarn* yarn, int kind, const SimPoint& a,
+void Yarnmap::makeLink(const Lists& out, int bar, Yarn* yarn, LinkKind kind, const SimPoint& a,
                        const SimPoint& b) const {
     const SimPoint a1{0.9 * a.x + 0.1 * b.x, 0.9 * a.y + 0.1 * b.y};
     const SimPoint b1{0.1 * a.x + 0.9 * b.x, 0.1 * a.y + 0.9 * b.y};
     out[3]->push_back({bar, a.x, a.y, a1.x, a1.y, yarn});
     std::vector<YarnSegment>& middle =
-        (kind == 2 || kind == 4) ? *out[4] : ((kind == 3 || kind == 5) ? *out[0] : *out[2]);
+        isLastBarFloat(kind) ? *out[4] : (isFirstBarFloat(kind) ? *out[0] : *out[2]);
     middle.push_back({bar, a1.x, a1.y, b1.x, b1.y, yarn});
     out[2]->push_back({bar, b1.x, b1.y, b.x, b.y, yarn});
 }
@@ -169,13 +169,13 @@ void Yarnmap::nodeSegments(const Lists& out, int w, int c) const {
         }
     }
     for (const YarnLink& l : n.yarnLinks) {
-        if (l.kind == 0 || l.mark != 0) continue;
+        if (l.kind == LinkKind::Off || l.mark != 0) continue;
         SimPoint a, b;
         g.yarnLinkEnds(w, c, l, a, b);
         makeLink(out, l.bar, l.yarn, l.kind, a, b);
     }
     for (const InlayLink& l : n.inlayLinks) {
-        if (l.kind == 0 || l.mark != 0) continue;
+        if (l.kind == LinkKind::Off || l.mark != 0) continue;
         makeLink(out, l.bar, l.yarn, l.kind, g.inlayPoint(w, c, l.fromSide),
                  g.inlayPoint(l.wale, l.course, l.toSide));
     }
@@ -204,8 +204,8 @@ void Yarnmap::buildSegments(Tricot& g) {
     for (const Octopus& n : g.nodes) {
         if (!n.active) continue;
         if (n.continues) loops += n.loops.size();
-        for (const YarnLink& l : n.yarnLinks) links += 1, floats += l.kind >= 2;
-        for (const InlayLink& l : n.inlayLinks) links += 1, floats += l.kind >= 2;
+        for (const YarnLink& l : n.yarnLinks) links += 1, floats += isFloat(l.kind);
+        for (const InlayLink& l : n.inlayLinks) links += 1, floats += isFloat(l.kind);
     }
     heads.reserve(2 * loops + links);
     bodies.reserve(2 * loops + 2 * links);
@@ -429,9 +429,9 @@ void Yarnmap::prepareStyles() {
                 for (const LoopRecord& l : n.loops)
                     if (l.mark == 0) add(l.yarn);
             for (const YarnLink& l : n.yarnLinks)
-                if (l.kind != 0 && l.mark == 0) add(l.yarn);
+                if (l.kind != LinkKind::Off && l.mark == 0) add(l.yarn);
             for (const InlayLink& l : n.inlayLinks)
-                if (l.kind != 0 && l.mark == 0) add(l.yarn);
+                if (l.kind != LinkKind::Off && l.mark == 0) add(l.yarn);
         }
 }
 

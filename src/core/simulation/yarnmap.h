@@ -111,7 +111,7 @@ private:
     using Lists = std::array<std::vector<YarnSegment>*, 5>; // front drawing order
     using ConstLists = std::array<const std::vector<YarnSegment>*, 5>;
     Lists ownLists() const;
-    void makeLink(const Lists& out, int bar, Yarn* yarn, int kind, const SimPoint& a,
+    void makeLink(const Lists& out, int bar, Yarn* yarn, LinkKind kind, const SimPoint& a,
                   const SimPoint& b) const;
     void makeLoop(const Lists& out, int bar, Yarn* yarn, int order, int lapType, const SimPoint& p,
                   const SimPoint& s, const SimPoint& h, const SimPoint& hv) const;

@@ -43,7 +43,7 @@ TTreatment_F::TTreatment_F(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::W
         rbMethod[size_t(i)] = r;
     }
     connect(group, &QButtonGroup::idToggled, this, [this](int id, bool on) {
-        if (!loading_ && on && designSession()) designSession()->doc.treatment.method = id;
+        if (!loading_ && on && designSession()) designSession()->doc.treatment.method = TreatmentSettings::methodOf(id);
     });
 
     lbLayer = new QLabel(this);
@@ -107,7 +107,7 @@ void TTreatment_F::LoadData() {
     const int n = courses();
     tr.fitToCourses(n);
     loading_ = true;
-    const int method = tr.method >= 0 && tr.method < 3 ? tr.method : 0;
+    const int method = int(TreatmentSettings::methodOf(int32_t(tr.method)));
     rbMethod[size_t(method)]->setChecked(true);
     loading_ = false;
     lbLayer->setText(barName(bar() + 1, BarNaming::Layer));

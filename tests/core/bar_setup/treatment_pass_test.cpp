@@ -29,7 +29,7 @@ void build(Scene& s, bool frontFloats) {
 
 TreatmentSettings treatment(int method, bool bar0, bool bar1) {
     TreatmentSettings t;
-    t.method = method;
+    t.method = TreatmentSettings::Method(method);
     t.fitToCourses(2);
     for (auto& r : t.records) r[0] = bar0, r[1] = bar1;
     return t;
@@ -86,7 +86,7 @@ TEST(TreatmentPass, PrePassCutsTreatedLinksOnlyWhenShearingTheFront) {
         EXPECT_EQ(treatmentPrePass(treatment(c.method, c.bar0, c.bar1), s.grid, c.back), c.disabled);
         int zero = 0;
         for (const Octopus& n : s.grid.nodes)
-            for (const YarnLink& l : n.yarnLinks) zero += l.kind == 0;
+            for (const YarnLink& l : n.yarnLinks) zero += l.kind == LinkKind::Off;
         EXPECT_EQ(zero, c.disabled);
     }
     Scene s;

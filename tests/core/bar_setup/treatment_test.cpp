@@ -64,7 +64,7 @@ TEST(Treatment, OlderBlocksAndTheOldLayout) {
         BinReader r(w.buffer());
         ASSERT_TRUE(t.read(r, c.fileVersion));
         EXPECT_EQ(r.i32(), 0x5EA1);
-        EXPECT_EQ(t.method, c.blockVersion == 0 ? 0 : 1);
+        EXPECT_EQ(t.method, c.blockVersion == 0 ? TreatmentSettings::None : TreatmentSettings::Shearing);
         if (!c.recordSize) {
             EXPECT_TRUE(t.records.empty());
             continue;
@@ -80,7 +80,7 @@ TEST(Treatment, OlderBlocksAndTheOldLayout) {
 
 TEST(Treatment, MethodOutOfRangeBecomesNone) {
     TreatmentSettings t;
-    t.method = 5;
+    t.method = TreatmentSettings::Method(5);
     BinWriter w;
     t.write(w);
     EXPECT_EQ(w.buffer()[4], 0);
@@ -90,7 +90,7 @@ TEST(Treatment, MethodOutOfRangeBecomesNone) {
     bad.i32(0);
     BinReader r(bad.buffer());
     ASSERT_TRUE(t.read(r, 102));
-    EXPECT_EQ(t.method, 0);
+    EXPECT_EQ(t.method, TreatmentSettings::None);
 }
 
 TEST(Treatment, DamagedBlocksFail) {

@@ -158,7 +158,7 @@ Document generated(int bars, uint32_t seed) {
     d.chartSettings.el[5] = {"(10 12) * 3\r\n+ (23 21) * 1", "10 12 10 12 10 12 23 21", "8"};
     d.chartSettings.elApplied[5] = 1;
     d.chartSettings.background = pick(0, 2);
-    d.treatment.method = pick(0, 2);
+    d.treatment.method = TreatmentSettings::Method(pick(0, 2));
     d.treatment.fitToCourses(d.mainData.courseCount);
     for (auto& rec : d.treatment.records)
         for (auto& f : rec) f = uint8_t(pick(0, 1));

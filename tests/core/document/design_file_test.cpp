@@ -324,7 +324,7 @@ TEST(DesignFile, OldLayoutSharesYarnsAndConvertsSettings) {
         EXPECT_EQ(d.simulationData.tilesAcross, 3);
         EXPECT_EQ(d.simulationData.background, 0x445566);
         EXPECT_EQ(d.simulationData.zoomWhole, 3);
-        EXPECT_EQ(d.treatment.method, 2);
+        EXPECT_EQ(d.treatment.method, TreatmentSettings::LoopRaising);
         EXPECT_EQ(d.metaData.machineName, version >= 5 ? "old machine" : "live");
         ASSERT_EQ(d.simulationImage.width(), 30) << version;
         EXPECT_EQ(0, std::memcmp(d.simulationImage.pixels(), image.pixels(), image.pixelBytes()));
@@ -543,7 +543,7 @@ TEST(DocumentModel, BarAndCourseCountEditsAndNew) {
     EXPECT_EQ(d.guideBarData.inOutDescription[2], "");
     EXPECT_TRUE(d.simulationImage.empty());
     EXPECT_EQ(d.metaData.machineName, "");
-    EXPECT_EQ(d.treatment.method, 0);
+    EXPECT_EQ(d.treatment.method, TreatmentSettings::None);
     EXPECT_EQ(d.cost.exchangeRate, CostData{}.exchangeRate);
 }
 

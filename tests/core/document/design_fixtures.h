@@ -78,7 +78,7 @@ inline Document richDocument(int bars = 3, int courses = 6) {
     d.guideBarData.inOutDescription[2] = "in-out";
     d.metaData.machineName = "M1";
     d.metaData.rpm = 800;
-    d.treatment.method = 1;
+    d.treatment.method = TreatmentSettings::Shearing;
     d.treatment.fitToCourses(courses);
     d.treatment.records[1][0] = 1;
     d.simulationData.fuzz = 7;

@@ -173,7 +173,7 @@ TEST(RunSimulation, TreatmentsChangeTheFabricOfOneNeedleRepeats) {
     opt.seed = 11;
     opt.boxWidth = 300;
     opt.boxHeight = 200;
-    auto simulate = [&](int method) {
+    auto simulate = [&](TreatmentSettings::Method method) {
         Document doc;
         EXPECT_TRUE(loadExample("sharkskin", doc));
         doc.treatment.method = method;
@@ -226,7 +226,7 @@ void apply(Document& doc, const Variant& v) {
     s.effect = v.effect;
     s.backView = v.back ? 1 : 0;
     s.randomness = v.randomness ? 1 : 0;
-    doc.treatment.method = v.treatment;
+    doc.treatment.method = TreatmentSettings::Method(v.treatment);
     doc.treatment.fitToCourses(doc.mainData.courseCount);
     for (auto& r : doc.treatment.records) r = {1, 1, 1, 1, 1, 1};
     doc.guideBarData.brightnessByRunIn[0] = 1;

@@ -69,7 +69,7 @@ TEST(Tricot, LinkWeightsFollowDistanceKindSpandexAndRunIn) {
     };
     for (const Case& c : cases) {
         double tx, ty;
-        Tricot::linkWeights(c.gap, c.kind, c.yarn, c.ratio, tx, ty);
+        Tricot::linkWeights(c.gap, LinkKind(c.kind), c.yarn, c.ratio, tx, ty);
         EXPECT_DOUBLE_EQ(tx, c.tx) << c.gap << " " << int(c.kind) << " " << c.ratio;
         EXPECT_DOUBLE_EQ(ty, c.ty) << c.gap << " " << int(c.kind) << " " << c.ratio;
     }
@@ -113,7 +113,7 @@ TEST(Tricot, LinkKindsSidesAndLapTypes) {
         ASSERT_TRUE(n.active);
         const YarnLink* l = linkOfBar(n, c.bar);
         ASSERT_NE(l, nullptr);
-        EXPECT_EQ(l->kind, c.kind);
+        EXPECT_EQ(l->kind, LinkKind(c.kind));
         EXPECT_EQ(l->side, c.side);
         EXPECT_EQ(l->wale, c.farWale);
         EXPECT_EQ(l->course, c.farCourse);
@@ -135,7 +135,7 @@ TEST(Tricot, MiddleBarOverUnraisedCoursesIsLaidIn) {
     EXPECT_EQ(linkOfBar(t.nodeAt(0, 0), 1), nullptr);
     ASSERT_EQ(t.nodeAt(0, 0).inlayLinks.size(), 1u);
     const InlayLink& a = t.nodeAt(0, 0).inlayLinks[0];
-    EXPECT_EQ(a.kind, 1);
+    EXPECT_EQ(a.kind, LinkKind::Step);
     EXPECT_EQ(a.fromSide, 0); // its own course has an overlap
     EXPECT_EQ(a.wale, 1);
     EXPECT_EQ(a.course, 1);
@@ -158,7 +158,7 @@ TEST(Tricot, TwoNeedleLapWalksOnlyWhenTheNextCourseLoops) {
         EXPECT_TRUE(t.nodeAt(1, 0).active);
         if (nextLoops) {
             const YarnLink& l = t.nodeAt(0, 0).yarnLinks.at(0);
-            EXPECT_EQ(l.kind, 1);
+            EXPECT_EQ(l.kind, LinkKind::Step);
             EXPECT_EQ(l.wale, 1);
             EXPECT_EQ(l.course, 0);
         }

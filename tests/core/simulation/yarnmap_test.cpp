@@ -156,7 +156,7 @@ TEST(Yarnmap, LinksAndLoopsBecomeSegments) {
         t.nodeAt(0, 0).active = 1;
         t.nodeAt(1, 0).x = 10;
         t.nodeAt(1, 0).active = 1;
-        t.nodeAt(0, 0).yarnLinks.push_back(YarnLink{0, &y, 1, 0, c.kind, 0, 100, c.mark});
+        t.nodeAt(0, 0).yarnLinks.push_back(YarnLink{0, &y, 1, 0, LinkKind(c.kind), 0, 100, c.mark});
         Yarnmap m(20, 16, 0, 0, false, false, 1, r);
         m.buildSegments(t);
         EXPECT_EQ(m.heads.size(), c.heads);

@@ -47,7 +47,7 @@ TEST_F(TreatmentWindowTest, GridFollowsTheCurrentBarAndCourseCount) {
     EXPECT_TRUE(form().sgCourse->item(24, 0)->text().isEmpty());
 
     form().rbMethod[2]->click();
-    EXPECT_EQ(Main->doc.treatment.method, 2);
+    EXPECT_EQ(Main->doc.treatment.method, TreatmentSettings::LoopRaising);
     Main->doc.setCourseCount(8);
     form().LoadData();
     EXPECT_EQ(form().sgCourse->rowCount(), 30);
@@ -107,7 +107,7 @@ TEST_F(TreatmentWindowTest, NewResetsAndTheCommandToggles) {
     ScriptedAnswers answers;
     answers.push(QMessageBox::No);
     Main->New1Click();
-    EXPECT_EQ(Main->doc.treatment.method, 0);
+    EXPECT_EQ(Main->doc.treatment.method, TreatmentSettings::None);
     EXPECT_TRUE(form().rbMethod[0]->isChecked());
     EXPECT_EQ(cell(0), QStringLiteral("X"));
 
