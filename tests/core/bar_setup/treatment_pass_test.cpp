@@ -55,10 +55,10 @@ TEST(TreatmentPass, TopTreatedBarDecides) {
     TreatmentSettings t = treatment(1, true, false);
     t.records[1][2] = 1;
     Octopus n;
-    n.yarnLinks = {YarnLink{0, nullptr, 0, 1, 1, 0, 100, 0}};
+    n.yarnLinks = {YarnLink{0, nullptr, 0, 1, LinkKind::Step, 0, 100, 0}};
     EXPECT_FALSE(topTreatedBarPasses(t, n, 0)); // bar 0 alone never passes
-    n.yarnLinks.push_back(YarnLink{2, nullptr, 0, 1, 1, 0, 100, 0});
-    n.yarnLinks.push_back(YarnLink{1, nullptr, 0, 1, 1, 0, 100, 0});
+    n.yarnLinks.push_back(YarnLink{2, nullptr, 0, 1, LinkKind::Step, 0, 100, 0});
+    n.yarnLinks.push_back(YarnLink{1, nullptr, 0, 1, LinkKind::Step, 0, 100, 0});
     EXPECT_FALSE(topTreatedBarPasses(t, n, 0)); // bar 2 is the top one, flagged in course 1 only
     EXPECT_TRUE(topTreatedBarPasses(t, n, 1));
     EXPECT_TRUE(topTreatedBarPasses(t, n, 3)); // courses wrap over the records

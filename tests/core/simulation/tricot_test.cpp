@@ -185,7 +185,7 @@ TEST(Tricot, InlayOnlyBarSidesAndCarriedMemory) {
     for (int c = 0; c < 3; ++c) {
         const int wale = c == 2 ? 1 : 0;
         ASSERT_EQ(t.nodeAt(wale, c).inlayLinks.size(), 1u) << c;
-        EXPECT_EQ(t.nodeAt(wale, c).inlayLinks[0].kind, 1);
+        EXPECT_EQ(t.nodeAt(wale, c).inlayLinks[0].kind, LinkKind::Step);
         EXPECT_EQ(t.nodeAt(wale, c).inlayLinks[0].course, c + 1);
         EXPECT_FALSE(t.nodeAt(wale, c).continues);
         EXPECT_TRUE(t.nodeAt(wale, c).loops.empty());
@@ -234,7 +234,7 @@ TEST(Tricot, DisabledLinksAndNoTensionBarsGetNoMirrors) {
     for (const Octopus& n : t.nodes)
         for (const YarnLink& l : n.yarnLinks) bar1Links += l.bar == 1;
     EXPECT_EQ(mirrors(b), all - bar1Links);
-    c.nodeAt(0, 0).yarnLinks[0].kind = 0;
+    c.nodeAt(0, 0).yarnLinks[0].kind = LinkKind::Off;
     c.prepareLinks(kNoFlags);
     EXPECT_EQ(mirrors(c), all - 1);
 }
@@ -313,8 +313,8 @@ TEST(Tricot, SolveBalancesCubicSprings) {
     EXPECT_DOUBLE_EQ(t.solveX(2, 1, kNoFlags), 20);
     // Links to wale 0 (gap 2, weight 1/8) and wale 3 (weight 1, plus 1 for a run-in ratio of 99):
     // the root of 1/8 (y + 2)^3 + 2 (y - 1)^3 = 0, moved 0.8 of the way.
-    n.yarnLinks.push_back(YarnLink{0, nullptr, 0, 1, 1, 0, 100, 0});
-    n.yarnLinks.push_back(YarnLink{0, nullptr, 3, 1, 1, 0, 99, 0});
+    n.yarnLinks.push_back(YarnLink{0, nullptr, 0, 1, LinkKind::Step, 0, 100, 0});
+    n.yarnLinks.push_back(YarnLink{0, nullptr, 3, 1, LinkKind::Step, 0, 99, 0});
     const double k = std::cbrt(2.0);
     const double y = (k - 1) / (0.5 + k); // 0.5 (y + 2) = -k (y - 1)
     EXPECT_NEAR(t.solveX(2, 1, kNoFlags), 20 + 0.8 * y * 10, 1e-9);
@@ -382,9 +382,9 @@ TEST(Tricot, YarnLengthPerRack) {
     Octopus& n = t.nodeAt(1, 0);
     n.continues = 1;
     n.loops.push_back(LoopRecord{0, &y, 1, 100, 0});
-    n.yarnLinks.push_back(YarnLink{0, &y, 2, 1, 1, 0, 100, 0});
-    n.yarnLinks.push_back(YarnLink{1, &y, 0, 1, 1, 0, 100, 0}); // another bar
-    n.inlayLinks.push_back(InlayLink{0, &y, 1, 1, 1, 4, 2, 100, 0});
+    n.yarnLinks.push_back(YarnLink{0, &y, 2, 1, LinkKind::Step, 0, 100, 0});
+    n.yarnLinks.push_back(YarnLink{1, &y, 0, 1, LinkKind::Step, 0, 100, 0}); // another bar
+    n.inlayLinks.push_back(InlayLink{0, &y, 1, 1, LinkKind::Step, 4, 2, 100, 0});
     const double D = 0.01371 * std::sqrt(40.0);
     const double loop = 2.05 * std::sqrt(0.25 + 4 * D * D);
     const double link = std::sqrt(1 + 0.25);               // (1, 0) to (2, 0.5), no side vectors
