@@ -8,14 +8,14 @@ using namespace kentra;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TDTPColorBook book;
-    if (readColorBook(data, size, book) != BookStatus::Ok) {
+    if (readColorBook(data, size, book) != ReadStatus::Ok) {
         if (!book.colors.empty()) std::abort();
         return 0;
     }
     // Tag numbers wider than a byte are cut on reading, so the first writing is the fixed point.
     const std::vector<uint8_t> bytes = colorBookBytes(book);
     TDTPColorBook back;
-    if (readColorBook(bytes.data(), bytes.size(), back) != BookStatus::Ok) std::abort();
+    if (readColorBook(bytes.data(), bytes.size(), back) != ReadStatus::Ok) std::abort();
     if (back.colors.size() != book.colors.size() || colorBookBytes(back) != bytes) std::abort();
     const BookLabels labels = bookLabels(book);
     for (const TDTPBookColor& c : book.colors)

@@ -7,13 +7,13 @@ using namespace kentra;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<TUserColorRecord> records;
-    if (readUserColorLibrary(data, size, records) != UclStatus::Ok) {
+    if (readUserColorLibrary(data, size, records) != ReadStatus::Ok) {
         if (!records.empty()) std::abort();
         return 0;
     }
     const std::vector<uint8_t> bytes = userColorLibraryBytes(records);
     std::vector<TUserColorRecord> back;
-    if (readUserColorLibrary(bytes.data(), bytes.size(), back) != UclStatus::Ok) std::abort();
+    if (readUserColorLibrary(bytes.data(), bytes.size(), back) != ReadStatus::Ok) std::abort();
     if (back != records) std::abort();
     for (const TUserColorRecord& r : records) {
         userColorCode(r, nullptr);

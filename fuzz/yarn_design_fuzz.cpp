@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TYarnData d;
     d.setComponents({TInfor{}});
     const TYarnData before = d;
-    if (decodeYarnDesign(data, size, d) != YarnDesignResult::Ok) {
+    if (decodeYarnDesign(data, size, d) != ReadStatus::Ok) {
         // A failed read leaves the design as it was.
         if (!(d == before)) __builtin_trap();
         return 0;
@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if ((importYarnDesignIntoRow(yarns, 1, d, d.picture) == 0) != wholeRows) __builtin_trap();
     const std::vector<uint8_t> bytes = encodeYarnDesign(d);
     TYarnData back;
-    if (decodeYarnDesign(bytes.data(), bytes.size(), back) != YarnDesignResult::Ok) __builtin_trap();
+    if (decodeYarnDesign(bytes.data(), bytes.size(), back) != ReadStatus::Ok) __builtin_trap();
     if (encodeYarnDesign(back) != bytes) __builtin_trap();
     return 0;
 }

@@ -14,9 +14,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     withImage.setImage(std::vector<uint8_t>(600, 0x80));
     for (Yarn start : {createDefaultYarn(), withImage}) {
         const std::vector<uint8_t> before = encodeYarnFile(start);
-        const YarnFileResult result = decodeYarnFile(data, size, start);
+        const ReadStatus result = decodeYarnFile(data, size, start);
         // A failed read leaves the yarn as it was.
-        if (result != YarnFileResult::Ok && encodeYarnFile(start) != before) __builtin_trap();
+        if (result != ReadStatus::Ok && encodeYarnFile(start) != before) __builtin_trap();
         if (start.imageSize != int32_t(start.image.size())) __builtin_trap();
         std::vector<Yarn> yarns{start};
         for (int c = 0; c < kYarnListColumns; ++c) yarnListCellText(yarns, 1, c);
@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // What was read writes and reads back to the same bytes.
         const std::vector<uint8_t> bytes = encodeYarnFile(start);
         Yarn back = createDefaultYarn();
-        if (decodeYarnFile(bytes.data(), bytes.size(), back) != YarnFileResult::Ok) __builtin_trap();
+        if (decodeYarnFile(bytes.data(), bytes.size(), back) != ReadStatus::Ok) __builtin_trap();
         if (encodeYarnFile(back) != bytes) __builtin_trap();
     }
     return 0;

@@ -11,11 +11,11 @@ using namespace kentra;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TYarnData d;
-    if (decodeYarnDesign(data, size, d) != YarnDesignResult::Ok) return 0;
+    if (decodeYarnDesign(data, size, d) != ReadStatus::Ok) return 0;
     // Keep a run short: long yarns are valid but slow to render.
     if (d.length > 400) d.length = 400;
     YarnMaker m(1);
-    if (m.Load(d) != YarnDesignResult::Ok) return 0;
+    if (m.Load(d) != ReadStatus::Ok) return 0;
     const std::vector<uint8_t> image = m.importImage();
     if (image.size() != size_t(m.base.width()) * 300) __builtin_trap();
     TYarnData out;

@@ -243,7 +243,7 @@ bool makePlainBook(TDTPColorBook& book) {
 }
 
 bool save(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
-    if (saveFileAtomic(path.string(), bytes) != FileResult::Ok) {
+    if (saveFileAtomic(path.string(), bytes) != ReadStatus::Ok) {
         std::fprintf(stderr, "cannot write %s\n", path.string().c_str());
         return false;
     }
@@ -340,7 +340,7 @@ int main(int argc, char** argv) {
     TDTPColorBook book, bookBack;
     if (!makePlainBook(book)) return 1;
     auto bookBytes = colorBookBytes(book);
-    if (readColorBook(bookBytes.data(), bookBytes.size(), bookBack) != BookStatus::Ok ||
+    if (readColorBook(bookBytes.data(), bookBytes.size(), bookBack) != ReadStatus::Ok ||
         colorBookBytes(bookBack) != bookBytes)
         return 1;
     TPalette paletteBack;

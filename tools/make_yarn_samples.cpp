@@ -48,7 +48,7 @@ void setComponents(YarnMaker& m, std::vector<TInfor> cs, uint8_t unit) {
 
 bool save(YarnMaker& m, const fs::path& dir, const char* name) {
     const std::string path = (dir / name).string();
-    if (m.Save(path) != YarnDesignResult::Ok) {
+    if (m.Save(path) != ReadStatus::Ok) {
         std::fprintf(stderr, "make_yarn_samples: cannot write %s\n", path.c_str());
         return false;
     }
@@ -57,7 +57,7 @@ bool save(YarnMaker& m, const fs::path& dir, const char* name) {
 }
 
 bool made(YarnMaker& m, const char* name) {
-    if (m.Make() == YarnDesignResult::Ok) return true;
+    if (m.Make() == ReadStatus::Ok) return true;
     std::fprintf(stderr, "make_yarn_samples: cannot make %s\n", name);
     return false;
 }
@@ -195,7 +195,7 @@ int main(int argc, char** argv) {
     YarnMaker m(19);
     TYarnData d;
     const std::string design = (dir / "rainbow_space_dyed.yan").string();
-    if (m.Read(design) != YarnDesignResult::Ok || readYarnDesign(d, design) != YarnDesignResult::Ok) return 2;
+    if (m.Read(design) != ReadStatus::Ok || readYarnDesign(d, design) != ReadStatus::Ok) return 2;
     std::vector<Yarn>& yarns = doc.velLayer->yarns;
     for (int row = 1; row <= int(yarns.size()); ++row)
         if (importYarnDesignIntoRow(yarns, row, d, m.importImage()) < 0) return 2;

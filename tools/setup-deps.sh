@@ -7,7 +7,7 @@ PACKAGES=(
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   libmagick++-dev imagemagick poppler-utils fonts-nanum fonts-dejavu-core xvfb xauth
   libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libjpeg-dev libpng-dev
-  clang libclang-rt-14-dev libagg-dev libcairo2-dev
+  clang libclang-rt-14-dev llvm libagg-dev libcairo2-dev
   libfftw3-dev nlohmann-json3-dev desktop-file-utils appstream shared-mime-info xdg-utils
   libglib2.0-bin
 )

@@ -14,18 +14,21 @@ namespace kentra::cli {
 
 namespace {
 
-const char* statusText(DesignFileStatus s) {
+const char* statusText(ReadStatus s) {
     switch (s) {
-    case DesignFileStatus::Ok:
+    case ReadStatus::Ok:
         return "ok";
-    case DesignFileStatus::CannotOpen:
+    case ReadStatus::CannotOpen:
         return "cannot be opened";
-    case DesignFileStatus::VersionError:
+    case ReadStatus::VersionError:
         return "version error";
-    case DesignFileStatus::ReadError:
+    case ReadStatus::Damaged:
         return "read error: the file is damaged or incomplete";
-    case DesignFileStatus::WriteError:
+    case ReadStatus::WriteError:
         return "write error";
+    case ReadStatus::NotFound:
+    case ReadStatus::TooLarge:
+        break;
     }
     return "error";
 }
@@ -56,7 +59,7 @@ int openDesignFresh(const std::string& path, Document& doc, int* fileVersion) {
     doc.startUp(defaults);
     DesignFileResult result = openDesign(path, doc, defaults);
     if (fileVersion) *fileVersion = result.fileVersion;
-    if (result.status == DesignFileStatus::ReadError && result.errorOffset > 0)
+    if (result.status == ReadStatus::Damaged && result.errorOffset > 0)
         return fileError(path, std::string(statusText(result.status)) + " (at byte " +
                                    std::to_string(result.errorOffset) + ")");
     if (!result.ok()) return fileError(path, statusText(result.status));

@@ -64,7 +64,7 @@ int designImport(Args args) {
     if (!r.ok) return fileError(pos[0], r.error.describe());
     // The stored file name stays the one the text carries, as a copied design file keeps it.
     BinWriter w;
-    if (!writeDesign(doc, 0, w) || saveFileAtomic(*out, w.buffer()) != FileResult::Ok)
+    if (!writeDesign(doc, 0, w) || saveFileAtomic(*out, w.buffer()) != ReadStatus::Ok)
         return fileError(*out, "write error");
     return Success;
 }

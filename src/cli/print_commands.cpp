@@ -214,7 +214,7 @@ int costFigures(Args args) {
         return usageError("cost takes a design file, [--cost SHEET.cst] and --json");
     Document doc;
     if (int rc = openDesignFresh(pos[0], doc)) return rc;
-    if (costFile && loadCostFile(*costFile, doc.cost) != FileResult::Ok)
+    if (costFile && loadCostFile(*costFile, doc.cost) != ReadStatus::Ok)
         return fileError(*costFile, "the cost file cannot be read");
     prepareDocumentForPrint(doc);
     const CostSheet s = computeCostSheet(doc);

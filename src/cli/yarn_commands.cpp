@@ -22,30 +22,30 @@ bool endsWith(const std::string& s, const std::string& tail) {
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-std::string resultText(YarnDesignResult r) {
+std::string resultText(ReadStatus r) {
     char code[16];
-    std::snprintf(code, sizeof code, "0x%08X", unsigned(r));
+    std::snprintf(code, sizeof code, "0x%08X", unsigned(readStatusErrorCode(r)));
     const char* what = "cannot be read";
     switch (r) {
-    case YarnDesignResult::CannotOpen:
+    case ReadStatus::CannotOpen:
         what = "cannot be opened";
         break;
-    case YarnDesignResult::NotFound:
+    case ReadStatus::NotFound:
         what = "does not exist";
         break;
-    case YarnDesignResult::ReadError:
+    case ReadStatus::Damaged:
         what = "is damaged or truncated";
         break;
-    case YarnDesignResult::VersionError:
+    case ReadStatus::VersionError:
         what = "was written by a newer program";
         break;
-    case YarnDesignResult::OutOfMemory:
+    case ReadStatus::TooLarge:
         what = "is too large";
         break;
-    case YarnDesignResult::WriteError:
+    case ReadStatus::WriteError:
         what = "cannot be written";
         break;
-    case YarnDesignResult::Ok:
+    case ReadStatus::Ok:
         what = "ok";
         break;
     }
@@ -142,13 +142,12 @@ int yarnInfo(Args args) {
     JsonWriter j;
     if (endsWith(pos[0], ".yn")) {
         Yarn y = createDefaultYarn();
-        if (readYarnFile(pos[0], y) != YarnFileResult::Ok)
-            return fileError(pos[0], "not a readable yarn file");
+        if (readYarnFile(pos[0], y) != ReadStatus::Ok) return fileError(pos[0], "not a readable yarn file");
         yarnToJson(y, j);
     } else {
         TYarnData d;
-        const YarnDesignResult r = readYarnDesign(d, pos[0]);
-        if (r != YarnDesignResult::Ok) return fileError(pos[0], resultText(r));
+        const ReadStatus r = readYarnDesign(d, pos[0]);
+        if (r != ReadStatus::Ok) return fileError(pos[0], resultText(r));
         designJson(d, j);
     }
     std::printf("%s\n", j.str().c_str());
@@ -172,8 +171,8 @@ int yarnMake(Args args) {
         if (seed->empty() || *end) return usageError("--seed takes a number");
     }
     YarnMaker maker(seedValue);
-    const YarnDesignResult r = maker.Read(pos[0]);
-    if (r != YarnDesignResult::Ok) return fileError(pos[0], resultText(r));
+    const ReadStatus r = maker.Read(pos[0]);
+    if (r != ReadStatus::Ok) return fileError(pos[0], resultText(r));
     TCorvanBitmap picture;
     if (!maker.composed(picture) || !picture.SaveToFile(*out, format, quality))
         return fileError(*out, "the picture cannot be written");

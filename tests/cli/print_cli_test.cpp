@@ -86,7 +86,7 @@ TEST_F(PrintCli, CostFiguresWithAZeroCapacity) {
     cost.capa = 0;
     cost.costValues[0] = 1000;
     const fs::path cst = dir / "zero.cst";
-    ASSERT_EQ(kentra::saveCostFile(cst.string(), cost), kentra::FileResult::Ok);
+    ASSERT_EQ(kentra::saveCostFile(cst.string(), cost), kentra::ReadStatus::Ok);
     const Outcome o = run({"cost", example("locknit.trc"), "--cost", cst.string(), "--json"});
     ASSERT_EQ(o.code, 0) << o.err;
     EXPECT_NE(o.out.find("\"K\": null"), std::string::npos) << o.out;

@@ -110,7 +110,7 @@ template <class WriteEntry> void TColorLibrary::WritePageList(BinWriter& out, Wr
 
 bool TColorLibrary::CreateData() {
     std::vector<uint8_t> bytes;
-    if (path_.empty() || readWholeFile(path_, bytes, 64u << 20) != FileResult::Ok) return false;
+    if (path_.empty() || readWholeFile(path_, bytes, 64u << 20) != ReadStatus::Ok) return false;
     return LoadFromBytes(bytes.data(), bytes.size());
 }
 
@@ -137,7 +137,7 @@ std::vector<uint8_t> TColorLibrary::ToBytes(uint16_t version) const {
     return std::move(out.buffer());
 }
 
-FileResult TColorLibrary::SaveToFile(const std::string& path, uint16_t version) const {
+ReadStatus TColorLibrary::SaveToFile(const std::string& path, uint16_t version) const {
     return saveFileAtomic(path, ToBytes(version));
 }
 

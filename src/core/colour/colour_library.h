@@ -75,7 +75,7 @@ public:
     // A file image. Versions 300 and above write the current layout. The PT libraries also write
     // the old layouts: versions 100..299 (6-bit colours) and version 0 for the header-less one.
     std::vector<uint8_t> ToBytes(uint16_t version = kLibraryVersion) const;
-    FileResult SaveToFile(const std::string& path, uint16_t version = kLibraryVersion) const;
+    ReadStatus SaveToFile(const std::string& path, uint16_t version = kLibraryVersion) const;
 
     int PageCount() const { return int(pages_.size()); }
     const TColorLibraryPage& Page(int pageIndex) const { return pages_[size_t(pageIndex)]; }

@@ -59,11 +59,11 @@ bool TDTPBookColor::operator==(const TDTPBookColor& o) const {
     return true;
 }
 
-BookStatus readColorBook(const uint8_t* data, size_t size, TDTPColorBook& out) {
+ReadStatus readColorBook(const uint8_t* data, size_t size, TDTPColorBook& out) {
     out = {};
     BinReader in(data, size);
     int32_t first = in.i32();
-    if (in.failed()) return BookStatus::Damaged;
+    if (in.failed()) return ReadStatus::Damaged;
     int32_t version = 0;
     int32_t count = first;
     if (first >= kBookVersion) {
@@ -71,32 +71,32 @@ BookStatus readColorBook(const uint8_t* data, size_t size, TDTPColorBook& out) {
         count = in.i32();
     }
     if (in.failed() || count < 0 || size_t(count) > in.remaining() / kBookMinRecord)
-        return BookStatus::Damaged;
+        return ReadStatus::Damaged;
     TDTPColorBook book;
     book.version = version;
     book.colors.reserve(size_t(count));
     for (int32_t i = 0; i < count; ++i) {
         TDTPBookColor c;
         if (!c.color.LoadFromFile(in, true, version >= kBookVersion ? &c.tags : nullptr) || in.failed())
-            return BookStatus::Damaged;
+            return ReadStatus::Damaged;
         book.colors.push_back(std::move(c));
     }
     out = std::move(book);
-    return BookStatus::Ok;
+    return ReadStatus::Ok;
 }
 
-BookStatus loadColorBook(const std::string& path, TDTPColorBook& out) {
+ReadStatus loadColorBook(const std::string& path, TDTPColorBook& out) {
     out = {};
     std::vector<uint8_t> bytes;
     switch (readWholeFile(path, bytes, 256u << 20)) {
-    case FileResult::Ok:
+    case ReadStatus::Ok:
         return readColorBook(bytes.data(), bytes.size(), out);
-    case FileResult::NotFound:
-        return BookStatus::NotFound;
-    case FileResult::TooLarge:
-        return BookStatus::TooLarge;
+    case ReadStatus::NotFound:
+        return ReadStatus::NotFound;
+    case ReadStatus::TooLarge:
+        return ReadStatus::TooLarge;
     default:
-        return BookStatus::Damaged;
+        return ReadStatus::Damaged;
     }
 }
 
@@ -108,14 +108,14 @@ std::vector<uint8_t> colorBookBytes(const TDTPColorBook& book) {
     return std::move(out.buffer());
 }
 
-FileResult saveColorBook(const std::string& path, const TDTPColorBook& book) {
+ReadStatus saveColorBook(const std::string& path, const TDTPColorBook& book) {
     return saveFileAtomic(path, colorBookBytes(book));
 }
 
-FileResult copyBookFile(const std::string& from, const std::string& to) {
+ReadStatus copyBookFile(const std::string& from, const std::string& to) {
     std::vector<uint8_t> bytes;
-    const FileResult r = readWholeFile(from, bytes, 256u << 20);
-    if (r != FileResult::Ok) return r;
+    const ReadStatus r = readWholeFile(from, bytes, 256u << 20);
+    if (r != ReadStatus::Ok) return r;
     return saveFileAtomic(to, bytes);
 }
 

@@ -45,17 +45,15 @@ struct TDTPColorBook {
     std::vector<TDTPBookColor> colors;
 };
 
-enum class BookStatus { Ok, NotFound, Damaged, TooLarge };
-
 // A book file image. Damaged input (short, negative or impossible count, broken record or tag
 // block) gives Damaged and an empty book; bytes after the last colour are ignored.
-BookStatus readColorBook(const uint8_t* data, size_t size, TDTPColorBook& out);
-BookStatus loadColorBook(const std::string& path, TDTPColorBook& out);
+ReadStatus readColorBook(const uint8_t* data, size_t size, TDTPColorBook& out);
+ReadStatus loadColorBook(const std::string& path, TDTPColorBook& out);
 // Always the current layout: version 500 and the tag blocks.
 std::vector<uint8_t> colorBookBytes(const TDTPColorBook& book);
-FileResult saveColorBook(const std::string& path, const TDTPColorBook& book);
+ReadStatus saveColorBook(const std::string& path, const TDTPColorBook& book);
 // Copies a book file byte for byte (the working copy and Save): atomic at the target.
-FileResult copyBookFile(const std::string& from, const std::string& to);
+ReadStatus copyBookFile(const std::string& from, const std::string& to);
 
 // ---- tags and labels ----
 

@@ -14,7 +14,7 @@ namespace kentra {
 bool TPalette::LoadFromFile(const std::string& path) {
     std::vector<uint8_t> bytes;
     // A palette with the longest texts is far below this.
-    if (readWholeFile(path, bytes, 64u << 20) != FileResult::Ok) return false;
+    if (readWholeFile(path, bytes, 64u << 20) != ReadStatus::Ok) return false;
     return LoadFromBytes(bytes.data(), bytes.size());
 }
 
@@ -60,7 +60,7 @@ std::vector<uint8_t> TPalette::ToBytes() const {
 }
 
 bool TPalette::SaveToFile(const std::string& path) const {
-    return saveFileAtomic(path, ToBytes()) == FileResult::Ok;
+    return saveFileAtomic(path, ToBytes()) == ReadStatus::Ok;
 }
 
 void TPalette::ToRGBQUAD(RgbQuad* quads) const {

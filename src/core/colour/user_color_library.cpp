@@ -61,7 +61,7 @@ bool searchFile(const fs::path& file, std::string_view code, UserColorHit& hit) 
     std::error_code ec;
     if (!endsWithNoCase(file.filename().string(), ".ucl") || !fs::is_regular_file(file, ec)) return false;
     std::vector<TUserColorRecord> records;
-    if (loadUserColorLibrary(file.string(), records) != UclStatus::Ok) return false;
+    if (loadUserColorLibrary(file.string(), records) != ReadStatus::Ok) return false;
     const int index = findUserColorName(records, code);
     if (index < 0) return false;
     hit.path = file.string();
@@ -98,11 +98,11 @@ bool searchFolder(const fs::path& folder, std::string_view code, bool subfolders
 
 } // namespace
 
-UclStatus readUserColorLibrary(const uint8_t* data, size_t size, std::vector<TUserColorRecord>& out) {
+ReadStatus readUserColorLibrary(const uint8_t* data, size_t size, std::vector<TUserColorRecord>& out) {
     out.clear();
     BinReader in(data, size);
     const int32_t count = in.count(TUserColorRecord::kBaseSize);
-    if (in.failed()) return UclStatus::Damaged;
+    if (in.failed()) return ReadStatus::Damaged;
     std::vector<TUserColorRecord> records;
     records.reserve(size_t(count));
     for (int32_t i = 0; i < count; ++i) {
@@ -119,25 +119,25 @@ UclStatus readUserColorLibrary(const uint8_t* data, size_t size, std::vector<TUs
             r.bookCode = fixedText(in, TUserColorRecord::kBookTextSize);
             r.bookText = fixedText(in, TUserColorRecord::kBookTextSize);
         }
-        if (in.failed()) return UclStatus::Damaged;
+        if (in.failed()) return ReadStatus::Damaged;
         records.push_back(std::move(r));
     }
     out = std::move(records);
-    return UclStatus::Ok;
+    return ReadStatus::Ok;
 }
 
-UclStatus loadUserColorLibrary(const std::string& path, std::vector<TUserColorRecord>& out) {
+ReadStatus loadUserColorLibrary(const std::string& path, std::vector<TUserColorRecord>& out) {
     out.clear();
     std::vector<uint8_t> bytes;
     switch (readWholeFile(path, bytes, kMaxLibraryBytes)) {
-    case FileResult::Ok:
+    case ReadStatus::Ok:
         return readUserColorLibrary(bytes.data(), bytes.size(), out);
-    case FileResult::NotFound:
-        return UclStatus::NotFound;
-    case FileResult::TooLarge:
-        return UclStatus::TooLarge;
+    case ReadStatus::NotFound:
+        return ReadStatus::NotFound;
+    case ReadStatus::TooLarge:
+        return ReadStatus::TooLarge;
     default:
-        return UclStatus::Damaged;
+        return ReadStatus::Damaged;
     }
 }
 
@@ -161,7 +161,7 @@ std::vector<uint8_t> userColorLibraryBytes(const std::vector<TUserColorRecord>& 
     return std::move(out.buffer());
 }
 
-FileResult saveUserColorLibrary(const std::string& path, const std::vector<TUserColorRecord>& records) {
+ReadStatus saveUserColorLibrary(const std::string& path, const std::vector<TUserColorRecord>& records) {
     return saveFileAtomic(path, userColorLibraryBytes(records));
 }
 

@@ -46,15 +46,13 @@ struct TUserColorRecord {
     bool operator==(const TUserColorRecord&) const = default;
 };
 
-enum class UclStatus { Ok, NotFound, Damaged, TooLarge };
-
 // A library file image: count, then the records. Damaged input (short, negative or impossible
 // count) gives Damaged and an empty list; bytes after the last record are ignored.
-UclStatus readUserColorLibrary(const uint8_t* data, size_t size, std::vector<TUserColorRecord>& out);
-UclStatus loadUserColorLibrary(const std::string& path, std::vector<TUserColorRecord>& out);
+ReadStatus readUserColorLibrary(const uint8_t* data, size_t size, std::vector<TUserColorRecord>& out);
+ReadStatus loadUserColorLibrary(const std::string& path, std::vector<TUserColorRecord>& out);
 // Texts longer than their fields are cut to fit with their terminator.
 std::vector<uint8_t> userColorLibraryBytes(const std::vector<TUserColorRecord>& records);
-FileResult saveUserColorLibrary(const std::string& path, const std::vector<TUserColorRecord>& records);
+ReadStatus saveUserColorLibrary(const std::string& path, const std::vector<TUserColorRecord>& records);
 
 // Index of the colour whose name equals name without regard to ASCII case; -1 when none.
 int findUserColorName(const std::vector<TUserColorRecord>& records, std::string_view name);

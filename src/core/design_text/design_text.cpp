@@ -1066,22 +1066,22 @@ bool saveDesignText(const std::string& path, const Document& doc, BarNaming nami
     DesignTextExport out = exportDesignText(doc, naming, stem);
     const std::string folder = folderOf(path);
     for (const DesignTextAttachment& a : out.attachments)
-        if (saveFileAtomic(joinPath(folder, a.fileName), a.bytes) != FileResult::Ok) return false;
-    return saveFileAtomic(path, out.text.data(), out.text.size()) == FileResult::Ok;
+        if (saveFileAtomic(joinPath(folder, a.fileName), a.bytes) != ReadStatus::Ok) return false;
+    return saveFileAtomic(path, out.text.data(), out.text.size()) == ReadStatus::Ok;
 }
 
 DesignTextImport loadDesignText(const std::string& path, Document& doc, const MachineDefaults& defaults) {
     std::vector<uint8_t> bytes;
-    FileResult r = readWholeFile(path, bytes, PositionedJson::kMaxBytes);
-    if (r != FileResult::Ok) {
+    ReadStatus r = readWholeFile(path, bytes, PositionedJson::kMaxBytes);
+    if (r != ReadStatus::Ok) {
         DesignTextImport result;
         result.error.message =
-            r == FileResult::TooLarge ? "the file is too large for a design text" : "the file cannot be read";
+            r == ReadStatus::TooLarge ? "the file is too large for a design text" : "the file cannot be read";
         return result;
     }
     const std::string folder = folderOf(path);
     AttachmentReader reader = [&](const std::string& name, std::vector<uint8_t>& out) {
-        return readWholeFile(joinPath(folder, name), out, kMaxDesignTextAttachment) == FileResult::Ok;
+        return readWholeFile(joinPath(folder, name), out, kMaxDesignTextAttachment) == ReadStatus::Ok;
     };
     std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     return importDesignText(text, doc, defaults, reader);

@@ -18,6 +18,10 @@ namespace {
 // The smallest old bar block: reserved word, course count, threading start, show flag, 3 counts.
 constexpr size_t kOldBarMinSize = 4 * 3 + 1 + 4 * 3;
 
+// Pictures up to this size are allocated on the ratio bound alone; larger ones are inflated once
+// without being kept first, so a short damaged stream never costs a large allocation.
+constexpr uint64_t kPictureTrustedBytes = 16u << 20;
+
 int clampCount(int v, int hi) {
     return std::clamp(v, 1, hi);
 }
@@ -180,6 +184,8 @@ bool readOldLayer(BinReader& r, int fileVersion, VelLayer& layer) {
     for (int32_t i = 0; i < barCount && r.ok(); ++i) {
         Vel bar;
         readOldBar(r, fileVersion, layer, bar);
+        // As in the current layout: bars past six are read over, not kept.
+        if (i >= kMaxBars) continue;
         bar.expandThreading();
         layer.bars.push_back(std::move(bar));
     }
@@ -387,6 +393,10 @@ bool readSimulationImage(BinReader& r, TCorvanBitmap& image, int compression) {
         return false;
     }
     if (size == 0) return readPixelBlock(r, nullptr, 0, code);
+    // A large picture is allocated only once its stream is known to fill it; a stream that does
+    // not is stepped over, as a failed expansion below would be.
+    if (size > kPictureTrustedBytes && !pixelBlockExpandsTo(r, size, code))
+        return skipPixelBlock(r, size, code);
     TCorvanBitmap picture;
     if (!picture.Create(width, height, nullptr, 24)) {
         r.fail();
@@ -449,7 +459,7 @@ bool saveDesign(const std::string& path, Document& doc, int compression) {
     if (!writeDesign(doc, compression, w)) return false;
     // An earlier save of this name that was killed half-way leaves its temporary file behind.
     removeStaleTempFiles(path);
-    return saveFileAtomic(path, w.buffer()) == FileResult::Ok;
+    return saveFileAtomic(path, w.buffer()) == ReadStatus::Ok;
 }
 
 DesignFileResult openDesignFromMemory(const uint8_t* data, size_t size, Document& doc,
@@ -457,16 +467,16 @@ DesignFileResult openDesignFromMemory(const uint8_t* data, size_t size, Document
     BinReader r(data, size);
     DesignFileResult result;
     int version = 0;
-    if (!readVersion(r, version)) return {DesignFileStatus::ReadError, 0};
+    if (!readVersion(r, version)) return {ReadStatus::Damaged, 0};
     result.fileVersion = version;
-    if (version > kDesignFileVersion) return {DesignFileStatus::VersionError, version};
-    if (version < 1) return {DesignFileStatus::ReadError, version};
-    if (!firstRecordReadable(data, size, version, d)) return {DesignFileStatus::ReadError, version};
+    if (version > kDesignFileVersion) return {ReadStatus::VersionError, version};
+    if (version < 1) return {ReadStatus::Damaged, version};
+    if (!firstRecordReadable(data, size, version, d)) return {ReadStatus::Damaged, version};
     doc.currentBar = 0;
     doc.cost.reset();
     bool ok = version >= 100 ? readNewLayout(r, version, doc, d) : readOldLayout(r, version, doc, d, path);
     doc.normalize();
-    result.status = ok ? DesignFileStatus::Ok : DesignFileStatus::ReadError;
+    result.status = ok ? ReadStatus::Ok : ReadStatus::Damaged;
     if (!ok) result.errorOffset = r.failOffset();
     result.replaced = true;
     return result;
@@ -474,7 +484,7 @@ DesignFileResult openDesignFromMemory(const uint8_t* data, size_t size, Document
 
 DesignFileResult openDesign(const std::string& path, Document& doc, const MachineDefaults& d) {
     std::vector<uint8_t> bytes;
-    if (readWholeFile(path, bytes) != FileResult::Ok) return {DesignFileStatus::CannotOpen, 0};
+    if (readWholeFile(path, bytes) != ReadStatus::Ok) return {ReadStatus::CannotOpen, 0};
     return openDesignFromMemory(bytes.data(), bytes.size(), doc, d, path);
 }
 
@@ -482,9 +492,9 @@ DesignFileResult readPreviewFromMemory(const uint8_t* data, size_t size, TCorvan
                                        MainData& record, const MachineDefaults& d) {
     BinReader r(data, size);
     int version = 0;
-    if (!readVersion(r, version)) return {DesignFileStatus::ReadError, 0};
-    if (version > kDesignFileVersion) return {DesignFileStatus::VersionError, version};
-    if (version < 1) return {DesignFileStatus::ReadError, version};
+    if (!readVersion(r, version)) return {ReadStatus::Damaged, 0};
+    if (version > kDesignFileVersion) return {ReadStatus::VersionError, version};
+    if (version < 1) return {ReadStatus::Damaged, version};
     bool ok = true;
     if (version >= 100) {
         if (picture) {
@@ -512,7 +522,7 @@ DesignFileResult readPreviewFromMemory(const uint8_t* data, size_t size, TCorvan
         buildPreview(image, *picture);
         ok = r.ok();
     }
-    return {ok ? DesignFileStatus::Ok : DesignFileStatus::ReadError, version};
+    return {ok ? ReadStatus::Ok : ReadStatus::Damaged, version};
 }
 
 DesignFileResult readPreview(const std::string& path, TCorvanBitmap* picture, MainData& record,
@@ -520,16 +530,16 @@ DesignFileResult readPreview(const std::string& path, TCorvanBitmap* picture, Ma
     // The file manager previews whole folders: newer files need only their head.
     std::vector<uint8_t> bytes;
     bool whole = false;
-    if (!readFileHead(path, kPreviewHeadBytes, bytes, whole)) return {DesignFileStatus::CannotOpen, 0};
+    if (!readFileHead(path, kPreviewHeadBytes, bytes, whole)) return {ReadStatus::CannotOpen, 0};
     if (!whole) {
         BinReader r(bytes);
         const int version = r.i32();
         const bool oldWithPicture = version < 100 && picture;
         if (!oldWithPicture) {
             DesignFileResult head = readPreviewFromMemory(bytes.data(), bytes.size(), picture, record, d);
-            if (head.status != DesignFileStatus::ReadError) return head;
+            if (head.status != ReadStatus::Damaged) return head;
         }
-        if (readWholeFile(path, bytes) != FileResult::Ok) return {DesignFileStatus::CannotOpen, 0};
+        if (readWholeFile(path, bytes) != ReadStatus::Ok) return {ReadStatus::CannotOpen, 0};
     }
     return readPreviewFromMemory(bytes.data(), bytes.size(), picture, record, d);
 }

@@ -7,6 +7,7 @@
 #include "core/document/document.h"
 #include "core/io/bin_reader.h"
 #include "core/io/bin_writer.h"
+#include "core/io/read_status.h"
 
 namespace kentra {
 
@@ -16,29 +17,23 @@ constexpr size_t kDesignBlocksOffset = 25000;
 constexpr int kPreviewWidth = 80;
 constexpr int kPreviewHeight = 100;
 
-enum class DesignFileStatus {
-    Ok,
-    CannotOpen,   // the file cannot be read at all; nothing changed
-    VersionError, // version 103 or newer ("version error"); nothing changed
-    ReadError,    // damaged or short ("Message" 71): what was read stays, the rest has defaults
-    WriteError,   // "Message" 69
-};
-
+// CannotOpen and VersionError (version 103 or newer) change nothing; Damaged keeps what was read
+// and gives the rest its defaults; WriteError is the save's.
 struct DesignFileResult {
-    DesignFileStatus status = DesignFileStatus::Ok;
+    ReadStatus status = ReadStatus::Ok;
     int fileVersion = 0; // the version word read, 0 when the file had none
-    size_t errorOffset = 0; // ReadError: the byte offset where the damage was found
+    size_t errorOffset = 0; // Damaged: the byte offset where the damage was found
     // Whether the document was replaced. A file damaged before its first design record leaves the
     // open design untouched: there is nothing of it worth showing.
     bool replaced = false;
-    bool ok() const { return status == DesignFileStatus::Ok; }
+    bool ok() const { return status == ReadStatus::Ok; }
 };
 
 // Open procedure on the document. For versions 1..102 the document is replaced: bar 0 is
 // selected, the cost sheet reset, every block read in file order. Files below version 100 take
 // fileName from path; newer ones keep the stored name. Afterwards the document is normalised
 // (Document::normalize) whatever happened. A file that is too short to carry a version, carries
-// one below 1, or breaks off before its machine settings (the first design record) is a ReadError
+// one below 1, or breaks off before its machine settings (the first design record) gives Damaged
 // that changes nothing (replaced stays false). The caller clears the undo history
 // and refreshes the windows.
 DesignFileResult openDesign(const std::string& path, Document& doc, const MachineDefaults& defaults);

@@ -104,8 +104,12 @@ bool VelLayer::read(BinReader& r) {
         for (int32_t i = 0; i < n && r.ok(); ++i) {
             Vel bar;
             bool ok = bar.read(r);
-            bar.expandThreading();
-            bars.push_back(std::move(bar));
+            // Bars past the machine's six are read over but not kept (the document drops them
+            // anyway): thousands of them, each expanding its threading, would cost gigabytes.
+            if (i < kMaxBars) {
+                bar.expandThreading();
+                bars.push_back(std::move(bar));
+            }
             if (!ok) break;
         }
         if (v > 1) {

@@ -58,7 +58,7 @@ constexpr int kThumbnailHeight = kPreviewHeight;
 bool makeThumbnail(const TCorvanBitmap* preview, TCorvanBitmap& thumbnail);
 
 struct FileDetails {
-    DesignFileStatus status = DesignFileStatus::Ok;
+    ReadStatus status = ReadStatus::Ok;
     std::string remark;      // empty unless the header was read whole
     TCorvanBitmap thumbnail; // only when asked for; white for a damaged or newer file
     bool hasPicture = false; // the thumbnail shows a preview

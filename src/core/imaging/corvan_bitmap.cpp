@@ -548,6 +548,11 @@ bool TCorvanBitmap::ReadPixels(BinReader& r, int compression) {
     if (compression != 0 && compression != 2) return false;
     // Decoded aside so that a damaged block leaves the picture as it was.
     std::vector<uint8_t> block;
+    // A block that cannot fill the picture is stepped over as a failed read would be, unallocated.
+    if (!pixelBlockCanFill(r, pixels_.size(), compression)) {
+        skipPixelBlock(r, pixels_.size(), compression);
+        return false;
+    }
     if (!tryAssign(block, pixels_.size())) return false;
     if (!readPixelBlock(r, block.data(), block.size(), compression)) return false;
     pixels_.swap(block);

@@ -36,7 +36,7 @@ bool encodePicture(const TCorvanBitmap& pic, int formatCode, int quality, std::v
 bool savePictureFile(const TCorvanBitmap& pic, const std::string& path, int formatCode, int quality) {
     std::vector<uint8_t> bytes;
     if (!encodePicture(pic, formatCode, quality, bytes)) return false;
-    return saveFileAtomic(path, bytes) == FileResult::Ok;
+    return saveFileAtomic(path, bytes) == ReadStatus::Ok;
 }
 
 // ---- BMP ----
@@ -171,7 +171,7 @@ bool decodePicture(const uint8_t* data, size_t size, TCorvanBitmap& out) {
 
 bool loadPictureFile(const std::string& path, TCorvanBitmap& out) {
     std::vector<uint8_t> bytes;
-    if (readWholeFile(path, bytes, uint64_t(1) << 30) != FileResult::Ok) return false;
+    if (readWholeFile(path, bytes, uint64_t(1) << 30) != ReadStatus::Ok) return false;
     return decodePicture(bytes.data(), bytes.size(), out);
 }
 

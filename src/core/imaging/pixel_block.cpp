@@ -68,4 +68,44 @@ bool pixelBlockCanFill(const BinReader& r, uint64_t size, int compression) {
     return size <= uint64_t(n) * kMaxInflateRatio + kInflateSlack;
 }
 
+bool pixelBlockExpandsTo(const BinReader& r, uint64_t size, int compression) {
+    if (compression == 0) return size <= r.remaining();
+    if (compression != 2) return false;
+    BinReader peek = r;
+    const int32_t n = peek.i32();
+    if (peek.failed() || n < 0 || uint64_t(n) > peek.remaining()) return false;
+    if (uint64_t(n) >= size) return size <= peek.remaining();
+    const uint8_t* stream = peek.view(size_t(n));
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK) return false;
+    uint8_t scratch[1 << 15];
+    z.next_in = const_cast<Bytef*>(stream);
+    z.avail_in = uInt(n);
+    uint64_t produced = 0;
+    int rc = Z_OK;
+    // One byte beyond `size` is enough to tell a stream that overshoots.
+    while (rc == Z_OK && produced <= size) {
+        z.next_out = scratch;
+        z.avail_out = sizeof scratch;
+        rc = inflate(&z, Z_NO_FLUSH);
+        produced += sizeof scratch - z.avail_out;
+        if (rc == Z_BUF_ERROR && z.avail_out != 0) break; // input used up before the end
+        if (rc == Z_BUF_ERROR) rc = Z_OK;
+    }
+    inflateEnd(&z);
+    return rc == Z_STREAM_END && produced == size;
+}
+
+bool skipPixelBlock(BinReader& r, uint64_t size, int compression) {
+    if (compression == 0) return r.skip(size_t(size));
+    if (compression != 2) return false;
+    const int32_t n = r.i32();
+    if (r.failed()) return false;
+    if (n < 0) {
+        r.fail(BinReader::Error::Invalid);
+        return false;
+    }
+    return r.skip(uint64_t(n) >= size ? size_t(size) : size_t(n));
+}
+
 } // namespace kentra

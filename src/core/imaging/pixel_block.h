@@ -25,4 +25,14 @@ bool readPixelBlock(BinReader& r, uint8_t* out, size_t size, int compression);
 // The reader does not move.
 bool pixelBlockCanFill(const BinReader& r, uint64_t size, int compression);
 
+// Whether the block at the reader's position really gives exactly `size` bytes: raw bytes must be
+// there, a zlib stream is inflated into a small scratch buffer and its output counted. Asked before
+// a large picture is allocated, because the ratio bound alone lets a few hundred kilobytes of
+// damaged stream claim a gigabyte. The reader does not move.
+bool pixelBlockExpandsTo(const BinReader& r, uint64_t size, int compression);
+
+// Steps over the block a failed pixelBlockExpandsTo left unread, as readPixelBlock would have
+// consumed it; false (with the reader's error set) when the block is cut short.
+bool skipPixelBlock(BinReader& r, uint64_t size, int compression);
+
 } // namespace kentra

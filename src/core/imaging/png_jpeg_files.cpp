@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <jerror.h>
 #include <jpeglib.h>
 #include <png.h>
 
@@ -29,6 +30,36 @@ void rowAsBgr(const TCorvanBitmap& pic, int y, uint8_t* out) {
 bool sizeReadable(int64_t w, int64_t h) {
     return w >= 1 && h >= 1 && w <= kMaxReadSide && h <= kMaxReadSide && w * h <= kMaxReadPixels;
 }
+
+// zlib cannot do better than about 1032:1; a little slack covers the framing.
+constexpr uint64_t kMaxInflateRatio = 1032;
+constexpr uint64_t kInflateSlack = 4096;
+
+// Whether the file's bytes can hold the rows its header declares: the filtered rows of a PNG are
+// one zlib stream, so they are at most the zlib bound times the file. Read from the header chunk,
+// which the library has already checked.
+bool pngRowsFit(const uint8_t* data, size_t size) {
+    if (size < 26) return false;
+    const auto be32 = [&](size_t at) {
+        return uint64_t(data[at]) << 24 | uint64_t(data[at + 1]) << 16 | uint64_t(data[at + 2]) << 8 |
+               data[at + 3];
+    };
+    const uint64_t w = be32(16), h = be32(20), depth = data[24];
+    const uint8_t type = data[25];
+    const uint64_t channels = type == 2 ? 3 : type == 4 ? 2 : type == 6 ? 4 : 1;
+    const uint64_t rowBytes = 1 + (w * depth * channels + 7) / 8;
+    return h * rowBytes <= uint64_t(size) * kMaxInflateRatio + kInflateSlack;
+}
+
+// A JPEG's first scan codes every 8 x 8 block of the first component in at least one bit, so the
+// bytes after the header bound the picture. libjpeg fills missing data in without complaint, so
+// without this a header alone would buy the largest picture.
+bool jpegBlocksFit(uint64_t w, uint64_t h, uint64_t bytesLeft) {
+    return ((w + 7) / 8) * ((h + 7) / 8) <= bytesLeft * 8;
+}
+
+// Progressive files may have any number of scans, each a pass over the whole picture.
+constexpr int kMaxJpegScans = 1000;
 
 } // namespace
 
@@ -87,7 +118,8 @@ bool decodePng(const uint8_t* data, size_t size, TCorvanBitmap& out) {
     img.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_memory(&img, data, size)) return false;
     TCorvanBitmap pic;
-    if (!sizeReadable(img.width, img.height) || !pic.Create(int(img.width), int(img.height), nullptr, 24)) {
+    if (!sizeReadable(img.width, img.height) || !pngRowsFit(data, size) ||
+        !pic.Create(int(img.width), int(img.height), nullptr, 24)) {
         png_image_free(&img);
         return false;
     }
@@ -108,12 +140,18 @@ struct JpegError {
     jmp_buf jump;
     unsigned char* buffer = nullptr;
     unsigned long size = 0;
+    bool dataEnded = false; // the decoder ran out of data and filled the rest in
 };
 
 [[noreturn]] void jpegFail(j_common_ptr c) {
     longjmp(reinterpret_cast<JpegError*>(c->err)->jump, 1);
 }
 void jpegQuiet(j_common_ptr) {}
+
+void jpegScanLimit(j_common_ptr c) {
+    const auto* d = reinterpret_cast<j_decompress_ptr>(c);
+    if (d->input_scan_number > kMaxJpegScans) jpegFail(c);
+}
 
 } // namespace
 
@@ -166,41 +204,83 @@ bool encodeJpeg(const TCorvanBitmap& pic, int quality, std::vector<uint8_t>& out
     return true;
 }
 
-bool decodeJpeg(const uint8_t* data, size_t size, TCorvanBitmap& out) {
-    if (!data || size == 0) return false;
-    TCorvanBitmap pic;
+namespace {
+
+// Pictures beyond this are decoded once without being kept before they are allocated: libjpeg
+// fills missing data in without complaint, so only a pass over the data tells a cut file's header
+// from a real picture.
+constexpr uint64_t kJpegTrustedBytes = 16u << 20;
+
+void jpegWarning(j_common_ptr c, int level) {
+    if (level < 0 && c->err->msg_code == JWRN_JPEG_EOF)
+        reinterpret_cast<JpegError*>(c->err)->dataEnded = true;
+}
+
+// One decoder run: rows into `pic`, or with pic null a check that the data last to the last row.
+bool jpegPass(const uint8_t* data, size_t size, TCorvanBitmap* pic) {
+    TCorvanBitmap made;
+    std::vector<uint8_t> row;
     jpeg_decompress_struct d;
     JpegError err;
     d.err = jpeg_std_error(&err.mgr);
     err.mgr.error_exit = jpegFail;
     err.mgr.output_message = jpegQuiet;
+    err.mgr.emit_message = jpegWarning;
     if (setjmp(err.jump)) {
         jpeg_destroy_decompress(&d);
         return false;
     }
     jpeg_create_decompress(&d);
+    jpeg_progress_mgr progress{};
+    progress.progress_monitor = jpegScanLimit;
+    d.progress = &progress;
     jpeg_mem_src(&d, data, static_cast<unsigned long>(size));
     if (jpeg_read_header(&d, TRUE) != JPEG_HEADER_OK || !sizeReadable(d.image_width, d.image_height) ||
-        d.jpeg_color_space == JCS_CMYK || d.jpeg_color_space == JCS_YCCK ||
-        !pic.Create(int(d.image_width), int(d.image_height), nullptr, 24)) {
+        !jpegBlocksFit(d.image_width, d.image_height, d.src->bytes_in_buffer) ||
+        d.jpeg_color_space == JCS_CMYK || d.jpeg_color_space == JCS_YCCK) {
+        jpeg_destroy_decompress(&d);
+        return false;
+    }
+    const int width = int(d.image_width), height = int(d.image_height);
+    if (pic && uint64_t(width) * uint64_t(height) * 3 > kJpegTrustedBytes && !jpegPass(data, size, nullptr)) {
+        jpeg_destroy_decompress(&d);
+        return false;
+    }
+    if (!pic) {
+        row.resize(size_t(width) * 3);
+    } else if (!made.Create(width, height, nullptr, 24)) {
         jpeg_destroy_decompress(&d);
         return false;
     }
     d.out_color_space = JCS_EXT_BGR;
+    // Whole-picture buffers of progressive files follow the bytes too.
+    d.mem->max_memory_to_use =
+        long(std::min<uint64_t>((uint64_t(64) << 20) + uint64_t(size) * 512, uint64_t(1) << 31));
     jpeg_start_decompress(&d);
-    if (d.output_components != 3 || int(d.output_width) != pic.width() ||
-        int(d.output_height) != pic.height()) {
+    if (d.output_components != 3 || int(d.output_width) != width || int(d.output_height) != height) {
         jpeg_destroy_decompress(&d);
         return false;
     }
-    while (d.output_scanline < d.output_height) {
-        JSAMPROW p = pic.scanLine(int(d.output_scanline));
+    while (d.output_scanline < d.output_height && !(pic == nullptr && err.dataEnded)) {
+        JSAMPROW p = pic ? made.scanLine(int(d.output_scanline)) : row.data();
         jpeg_read_scanlines(&d, &p, 1);
+    }
+    const bool whole = !err.dataEnded;
+    if (pic == nullptr) {
+        jpeg_destroy_decompress(&d);
+        return whole;
     }
     jpeg_finish_decompress(&d);
     jpeg_destroy_decompress(&d);
-    out = std::move(pic);
+    *pic = std::move(made);
     return true;
+}
+
+} // namespace
+
+bool decodeJpeg(const uint8_t* data, size_t size, TCorvanBitmap& out) {
+    if (!data || size == 0) return false;
+    return jpegPass(data, size, &out);
 }
 
 } // namespace kentra

@@ -12,18 +12,18 @@
 
 namespace kentra {
 
-FileResult readWholeFile(const std::string& path, std::vector<uint8_t>& out, uint64_t maxBytes) {
+ReadStatus readWholeFile(const std::string& path, std::vector<uint8_t>& out, uint64_t maxBytes) {
     out.clear();
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return errno == ENOENT ? FileResult::NotFound : FileResult::ReadError;
+    if (fd < 0) return errno == ENOENT ? ReadStatus::NotFound : ReadStatus::CannotOpen;
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        return FileResult::ReadError;
+        return ReadStatus::CannotOpen;
     }
     if (uint64_t(st.st_size) > maxBytes) {
         ::close(fd);
-        return FileResult::TooLarge;
+        return ReadStatus::TooLarge;
     }
     out.resize(size_t(st.st_size));
     size_t got = 0;
@@ -35,7 +35,7 @@ FileResult readWholeFile(const std::string& path, std::vector<uint8_t>& out, uin
     }
     ::close(fd);
     out.resize(got); // a file that shrank meanwhile is read as far as it goes
-    return FileResult::Ok;
+    return ReadStatus::Ok;
 }
 
 static std::string folderOf(const std::string& path) {
@@ -57,7 +57,7 @@ static bool writeAll(int fd, const void* data, size_t size) {
     return true;
 }
 
-FileResult saveFileAtomic(const std::string& path, const void* data, size_t size) {
+ReadStatus saveFileAtomic(const std::string& path, const void* data, size_t size) {
     const std::string folder = folderOf(path);
     std::string base = path.substr(path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/') + 1);
     static thread_local std::mt19937_64 rng{std::random_device{}()};
@@ -68,9 +68,9 @@ FileResult saveFileAtomic(const std::string& path, const void* data, size_t size
         std::snprintf(suffix, sizeof suffix, ".%016llx.tmp", static_cast<unsigned long long>(rng()));
         tmp = folder + "/." + base + suffix;
         fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) return FileResult::WriteError;
+        if (fd < 0 && errno != EEXIST) return ReadStatus::WriteError;
     }
-    if (fd < 0) return FileResult::WriteError;
+    if (fd < 0) return ReadStatus::WriteError;
     // Keep the permissions of a file being replaced.
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::fchmod(fd, st.st_mode & 07777);
@@ -79,14 +79,14 @@ FileResult saveFileAtomic(const std::string& path, const void* data, size_t size
     ok = (::close(fd) == 0) && ok;
     if (!ok || ::rename(tmp.c_str(), path.c_str()) != 0) {
         ::unlink(tmp.c_str());
-        return FileResult::WriteError;
+        return ReadStatus::WriteError;
     }
     int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
         ::fsync(dfd);
         ::close(dfd);
     }
-    return FileResult::Ok;
+    return ReadStatus::Ok;
 }
 
 bool readFileHead(const std::string& path, size_t maxBytes, std::vector<uint8_t>& out, bool& whole) {

@@ -4,12 +4,16 @@
 #include <string>
 #include <vector>
 
+#include "core/io/read_status.h"
+
 namespace kentra {
 
-enum class FileResult { Ok, NotFound, ReadError, WriteError, TooLarge };
+// The save side keeps the name it had; it is the one read status type.
+using FileResult = ReadStatus;
 
 // Reads a whole file. Files above maxBytes are refused (TooLarge) without allocating.
-FileResult readWholeFile(const std::string& path, std::vector<uint8_t>& out, uint64_t maxBytes = (1ull << 31));
+ReadStatus readWholeFile(const std::string& path, std::vector<uint8_t>& out,
+                         uint64_t maxBytes = (1ull << 31));
 
 // Reads at most maxBytes from the start of a file (allocating no more); whole tells whether that
 // was all of it. False when the file cannot be read.
@@ -18,8 +22,8 @@ bool readFileHead(const std::string& path, size_t maxBytes, std::vector<uint8_t>
 // Writes the bytes under a temporary name in the target's folder, syncs them, renames the
 // temporary file over the target and syncs the folder. On any failure the target is left as
 // it was and the temporary file is removed.
-FileResult saveFileAtomic(const std::string& path, const void* data, size_t size);
-inline FileResult saveFileAtomic(const std::string& path, const std::vector<uint8_t>& bytes) {
+ReadStatus saveFileAtomic(const std::string& path, const void* data, size_t size);
+inline ReadStatus saveFileAtomic(const std::string& path, const std::vector<uint8_t>& bytes) {
     return saveFileAtomic(path, bytes.data(), bytes.size());
 }
 

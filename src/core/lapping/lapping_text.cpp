@@ -134,15 +134,15 @@ std::vector<std::string> parseLayerFile(const uint8_t* data, size_t size) {
     return splitMemoLines(std::string(reinterpret_cast<const char*>(data), size));
 }
 
-FileResult readLayerFile(const std::string& path, std::vector<std::string>& lines) {
+ReadStatus readLayerFile(const std::string& path, std::vector<std::string>& lines) {
     std::vector<uint8_t> bytes;
-    const FileResult r = readWholeFile(path, bytes, kMaxLayerFileBytes);
-    if (r != FileResult::Ok) return r;
+    const ReadStatus r = readWholeFile(path, bytes, kMaxLayerFileBytes);
+    if (r != ReadStatus::Ok) return r;
     lines = parseLayerFile(bytes.data(), bytes.size());
-    return FileResult::Ok;
+    return ReadStatus::Ok;
 }
 
-FileResult writeLayerFile(const std::string& path, const std::vector<std::string>& lines) {
+ReadStatus writeLayerFile(const std::string& path, const std::vector<std::string>& lines) {
     const std::string text = joinMemoLines(lines);
     return saveFileAtomic(path, text.data(), text.size());
 }
@@ -174,26 +174,21 @@ std::pair<int32_t, int32_t> mode2TokenPair(const std::string& tokenText) {
 }
 
 std::vector<std::string> mode2MemoTokens(const std::string& text, int maxTokens) {
-    // Boundary marks are kept as -1 beside the bytes, so no byte of the text can pose as one.
-    std::vector<int> t(text.begin(), text.end());
-    for (int& c : t) c = static_cast<unsigned char>(c);
-    const size_t n = t.size();
+    // Boundary marks are kept as -1 beside the bytes, so no byte of the text can pose as one. A
+    // separator becomes a mark before a digit and is dropped otherwise, except a last one that
+    // nothing before it was dropped for (it stays a byte of the last token). One pass: dropping
+    // by erasing in place took seconds for long runs of separators.
+    const size_t n = text.size();
     constexpr int kMark = -1;
-    for (size_t i = 0; i < n;) {
-        if (i >= t.size()) {
-            ++i;
+    std::vector<int> t;
+    t.reserve(n);
+    for (size_t r = 0; r < n; ++r) {
+        const int c = static_cast<unsigned char>(text[r]);
+        if (isSeparator(c) && t.size() + 1 < n) {
+            if (r + 1 < n && isDigit(static_cast<unsigned char>(text[r + 1]))) t.push_back(kMark);
             continue;
         }
-        const int c = t[i];
-        if (c != kMark && isSeparator(c) && i + 1 < n) {
-            if (i + 1 < t.size() && t[i + 1] != kMark && isDigit(t[i + 1])) {
-                t[i] = kMark;
-            } else {
-                t.erase(t.begin() + ptrdiff_t(i));
-                continue;
-            }
-        }
-        ++i;
+        t.push_back(c);
     }
     std::vector<std::string> tokens;
     if (maxTokens <= 0) return tokens;

@@ -34,9 +34,9 @@ std::string mode1StatusText(int caretLine);
 constexpr uint64_t kMaxLayerFileBytes = 16u << 20;
 // Parses a layer file's bytes into memo lines.
 std::vector<std::string> parseLayerFile(const uint8_t* data, size_t size);
-FileResult readLayerFile(const std::string& path, std::vector<std::string>& lines);
+ReadStatus readLayerFile(const std::string& path, std::vector<std::string>& lines);
 // Writes the lines, each ended by CR LF, atomically.
-FileResult writeLayerFile(const std::string& path, const std::vector<std::string>& lines);
+ReadStatus writeLayerFile(const std::string& path, const std::vector<std::string>& lines);
 
 // --- Mode 2 ---
 // A bar's lapping on one line: first and second written together, then one space, per course.

@@ -96,19 +96,19 @@ void CostData::toJson(JsonWriter& j, const char* codePage) const {
     j.endObject();
 }
 
-FileResult saveCostFile(const std::string& path, const CostData& cost) {
+ReadStatus saveCostFile(const std::string& path, const CostData& cost) {
     BinWriter w;
     cost.write(w);
     return saveFileAtomic(path, w.buffer());
 }
 
-FileResult loadCostFile(const std::string& path, CostData& cost) {
+ReadStatus loadCostFile(const std::string& path, CostData& cost) {
     cost.reset();
     std::vector<uint8_t> bytes;
-    FileResult res = readWholeFile(path, bytes, kMaxCostFile);
-    if (res != FileResult::Ok) return res;
+    ReadStatus res = readWholeFile(path, bytes, kMaxCostFile);
+    if (res != ReadStatus::Ok) return res;
     BinReader r(bytes);
-    return cost.read(r) ? FileResult::Ok : FileResult::ReadError;
+    return cost.read(r) ? ReadStatus::Ok : ReadStatus::Damaged;
 }
 
 } // namespace kentra

@@ -57,10 +57,10 @@ struct CostData {
 };
 
 // A cost file holds the cost block alone.
-FileResult saveCostFile(const std::string& path, const CostData& cost);
-// Resets cost and reads the file into it. NotFound or ReadError when the file cannot be read (the
-// defaults stay), ReadError when it is short (the fields it holds are kept), TooLarge when it is
+ReadStatus saveCostFile(const std::string& path, const CostData& cost);
+// Resets cost and reads the file into it. NotFound or CannotOpen when the file cannot be read (the
+// defaults stay), Damaged when it is short (the fields it holds are kept), TooLarge when it is
 // far too big to be a cost file.
-FileResult loadCostFile(const std::string& path, CostData& cost);
+ReadStatus loadCostFile(const std::string& path, CostData& cost);
 
 } // namespace kentra

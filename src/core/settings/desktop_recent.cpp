@@ -165,13 +165,13 @@ bool registerRecentFile(const std::string& xbelPath, const RecentFileEntry& entr
     std::string text;
     if (std::filesystem::exists(xbelPath, ec)) {
         std::vector<uint8_t> bytes;
-        if (readWholeFile(xbelPath, bytes, uint64_t(64) << 20) != FileResult::Ok) return false;
+        if (readWholeFile(xbelPath, bytes, uint64_t(64) << 20) != ReadStatus::Ok) return false;
         text.assign(bytes.begin(), bytes.end());
     } else {
         std::filesystem::create_directories(std::filesystem::path(xbelPath).parent_path(), ec);
     }
     if (!addRecentEntry(text, entry)) return false;
-    return saveFileAtomic(xbelPath, text.data(), text.size()) == FileResult::Ok;
+    return saveFileAtomic(xbelPath, text.data(), text.size()) == ReadStatus::Ok;
 }
 
 } // namespace kentra

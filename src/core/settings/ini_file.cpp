@@ -93,10 +93,10 @@ std::string findFileNoCase(const std::string& dir, const std::string& name) {
 bool IniFile::load(std::string path) {
     path_ = std::move(path);
     std::vector<uint8_t> bytes;
-    FileResult r = readWholeFile(path_, bytes, kMaxIniBytes);
-    if (r != FileResult::Ok) {
+    ReadStatus r = readWholeFile(path_, bytes, kMaxIniBytes);
+    if (r != ReadStatus::Ok) {
         parse({});
-        return r == FileResult::NotFound;
+        return r == ReadStatus::NotFound;
     }
     parse(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     return true;
@@ -154,7 +154,7 @@ std::string IniFile::text() const {
 bool IniFile::save() const {
     if (path_.empty()) return false;
     std::string t = text();
-    return saveFileAtomic(path_, t.data(), t.size()) == FileResult::Ok;
+    return saveFileAtomic(path_, t.data(), t.size()) == ReadStatus::Ok;
 }
 
 void IniFile::reindex() {

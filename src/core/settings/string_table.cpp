@@ -9,15 +9,13 @@ namespace {
 
 const std::string kEmpty;
 
-// Highest key of the section that is a plain decimal index, or -1.
-long long highestIndex(const IniFile& file, const std::string& section) {
-    long long highest = -1;
+// Adds the keys of the section that are plain decimal indexes below count.
+void addIndexes(const IniFile& file, const std::string& section, int count, std::vector<int>& out) {
     for (const std::string& key : file.keys(section)) {
-        long long v = -1;
+        int v = -1;
         auto [end, ec] = std::from_chars(key.data(), key.data() + key.size(), v);
-        if (ec == std::errc() && end == key.data() + key.size() && v > highest) highest = v;
+        if (ec == std::errc() && end == key.data() + key.size() && v >= 0 && v < count) out.push_back(v);
     }
-    return highest;
 }
 
 void expandLineBreaks(std::string& s) {
@@ -47,22 +45,24 @@ bool TStringTable::load(const IniFile& languageFile, const IniFile& fallbackFile
         count_ = 0;
         return false;
     }
-    long long stored = std::min<long long>(
-        count_, std::max(highestIndex(languageFile, section), highestIndex(fallbackFile, section)) + 1);
-    texts_.resize(size_t(stored));
-    for (long long k = 0; k < stored; ++k) {
+    std::vector<int> indexes;
+    addIndexes(languageFile, section, count_, indexes);
+    addIndexes(fallbackFile, section, count_, indexes);
+    for (int k : indexes) {
+        if (texts_.count(k)) continue;
         const std::string key = std::to_string(k);
         std::string t = languageFile.readString(section, key);
         if (t.empty()) t = fallbackFile.readString(section, key);
         expandLineBreaks(t);
-        texts_[size_t(k)] = std::move(t);
+        texts_.emplace(k, std::move(t));
     }
     return true;
 }
 
 const std::string& TStringTable::text(int index) const {
-    if (index < 0 || index >= count_ || size_t(index) >= texts_.size()) return kEmpty;
-    return texts_[size_t(index)];
+    if (index < 0 || index >= count_) return kEmpty;
+    const auto it = texts_.find(index);
+    return it == texts_.end() ? kEmpty : it->second;
 }
 
 } // namespace kentra

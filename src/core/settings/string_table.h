@@ -3,6 +3,7 @@
 #include "core/settings/ini_file.h"
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace kentra {
@@ -30,9 +31,9 @@ public:
 
 private:
     int count_ = 0;
-    // Entries past the last key present in either file are all empty and are not stored, so a
-    // huge "Length" costs nothing.
-    std::vector<std::string> texts_;
+    // Only the entries the files hold are stored, by index: a huge "Length" or one key with a huge
+    // index costs nothing.
+    std::unordered_map<int, std::string> texts_;
 };
 
 } // namespace kentra

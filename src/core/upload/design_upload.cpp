@@ -312,13 +312,13 @@ UploadResult writeUploadFiles(const Document& doc, const std::string& name, cons
     fs::create_directory(folder, ec);
     if (!fs::is_directory(folder, ec)) return UploadResult::FolderError;
 
-    if (saveFileAtomic(paths.summary, xml.data(), xml.size()) != FileResult::Ok)
+    if (saveFileAtomic(paths.summary, xml.data(), xml.size()) != ReadStatus::Ok)
         return UploadResult::WriteError;
     std::vector<uint8_t> jpeg;
     if (!encodeUploadPicture(chartBand, jpeg)) return UploadResult::PictureError;
-    if (saveFileAtomic(paths.chart, jpeg) != FileResult::Ok) return UploadResult::WriteError;
+    if (saveFileAtomic(paths.chart, jpeg) != ReadStatus::Ok) return UploadResult::WriteError;
     if (!encodeUploadPicture(doc.simulationImage, jpeg)) return UploadResult::PictureError;
-    if (saveFileAtomic(paths.simulation, jpeg) != FileResult::Ok) return UploadResult::WriteError;
+    if (saveFileAtomic(paths.simulation, jpeg) != ReadStatus::Ok) return UploadResult::WriteError;
     return UploadResult::Ok;
 }
 
@@ -331,7 +331,7 @@ bool uploadFormParts(const UploadPaths& paths, const std::string& name, std::vec
     };
     const std::string* files[] = {&paths.summary, &paths.chart, &paths.simulation};
     for (size_t i = 0; i < out.size(); ++i) {
-        if (readWholeFile(*files[i], out[i].data, uint64_t(64) << 20) != FileResult::Ok) return false;
+        if (readWholeFile(*files[i], out[i].data, uint64_t(64) << 20) != ReadStatus::Ok) return false;
     }
     parts = std::move(out);
     return true;

@@ -181,13 +181,13 @@ std::vector<uint8_t> encodeYarnDesign(const TYarnData& d) {
     return std::move(w.buffer());
 }
 
-YarnDesignResult decodeYarnDesign(const uint8_t* data, size_t size, TYarnData& out) {
+ReadStatus decodeYarnDesign(const uint8_t* data, size_t size, TYarnData& out) {
     BinReader r(data, size);
     // The tag in the low half is never compared.
     const uint32_t head = r.u32();
-    if (r.failed()) return YarnDesignResult::ReadError;
+    if (r.failed()) return ReadStatus::Damaged;
     const uint16_t version = uint16_t(head >> 16);
-    if (version > kYarnDesignVersion) return YarnDesignResult::VersionError;
+    if (version > kYarnDesignVersion) return ReadStatus::VersionError;
 
     TYarnData d;
     d.version = version;
@@ -204,12 +204,12 @@ YarnDesignResult decodeYarnDesign(const uint8_t* data, size_t size, TYarnData& o
     d.twistDirection = r.u8();
     d.hairEffect = r.u8();
     d.fancy = r.u8();
-    if (r.failed()) return YarnDesignResult::ReadError;
+    if (r.failed()) return ReadStatus::Damaged;
     if (componentCount > kMaxYarnComponents || size_t(componentCount) > r.remaining() / kComponentMinSize)
-        return YarnDesignResult::ReadError;
+        return ReadStatus::Damaged;
     std::vector<TInfor> components(componentCount);
     for (auto& c : components)
-        if (!readComponent(r, version, c)) return YarnDesignResult::ReadError;
+        if (!readComponent(r, version, c)) return ReadStatus::Damaged;
     d.setComponents(std::move(components));
     d.diameterPixels = r.f64();
     d.pictureWidth = r.i32();
@@ -223,47 +223,39 @@ YarnDesignResult decodeYarnDesign(const uint8_t* data, size_t size, TYarnData& o
     d.hairLength = r.i32();
     d.pictureSize = r.i32();
     d.fancySize = r.i32();
-    if (r.failed()) return YarnDesignResult::ReadError;
-    if (!readPictureBytes(r, d.pictureSize, d.picture)) return YarnDesignResult::ReadError;
-    if (d.fancy == 1 && !readPictureBytes(r, d.fancySize, d.fancyPicture)) return YarnDesignResult::ReadError;
+    if (r.failed()) return ReadStatus::Damaged;
+    if (!readPictureBytes(r, d.pictureSize, d.picture)) return ReadStatus::Damaged;
+    if (d.fancy == 1 && !readPictureBytes(r, d.fancySize, d.fancyPicture)) return ReadStatus::Damaged;
     if (d.diameterPixels == 0.0) d.diameterPixels = d.thickness;
-    if (!yarnDesignValuesUsable(d)) return YarnDesignResult::ReadError;
+    if (!yarnDesignValuesUsable(d)) return ReadStatus::Damaged;
     d.fileName = out.fileName;
     out = std::move(d);
-    return YarnDesignResult::Ok;
+    return ReadStatus::Ok;
 }
 
-YarnDesignResult readYarnDesign(TYarnData& d, const std::string& path) {
+ReadStatus readYarnDesign(TYarnData& d, const std::string& path) {
     std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) return YarnDesignResult::NotFound;
+    if (!std::filesystem::exists(path, ec)) return ReadStatus::NotFound;
     std::vector<uint8_t> bytes;
-    switch (readWholeFile(path, bytes, kMaxYarnDesignFileBytes)) {
-    case FileResult::Ok:
-        break;
-    case FileResult::NotFound:
-        return YarnDesignResult::NotFound;
-    case FileResult::TooLarge:
-        return YarnDesignResult::OutOfMemory;
-    default:
-        return YarnDesignResult::CannotOpen;
-    }
+    if (const ReadStatus s = readWholeFile(path, bytes, kMaxYarnDesignFileBytes); s != ReadStatus::Ok)
+        return s;
     TYarnData read;
-    const YarnDesignResult result = decodeYarnDesign(bytes.data(), bytes.size(), read);
-    if (result != YarnDesignResult::Ok) return result;
+    const ReadStatus result = decodeYarnDesign(bytes.data(), bytes.size(), read);
+    if (result != ReadStatus::Ok) return result;
     read.fileName = std::filesystem::path(path).filename().string();
     d = std::move(read);
-    return YarnDesignResult::Ok;
+    return ReadStatus::Ok;
 }
 
-YarnDesignResult writeYarnDesign(TYarnData& d, const std::string& path) {
+ReadStatus writeYarnDesign(TYarnData& d, const std::string& path) {
     if (d.dyed) {
         d.diameterPixels = d.thickness;
         // Without a resolution there is no millimetre figure to derive; the old one stays.
         if (d.resolution > 0) d.diameterMm = 25.4 / d.resolution * d.thickness;
     }
-    if (!yarnDesignValuesUsable(d)) return YarnDesignResult::WriteError;
-    return saveFileAtomic(path, encodeYarnDesign(d)) == FileResult::Ok ? YarnDesignResult::Ok
-                                                                       : YarnDesignResult::WriteError;
+    if (!yarnDesignValuesUsable(d)) return ReadStatus::WriteError;
+    return saveFileAtomic(path, encodeYarnDesign(d)) == ReadStatus::Ok ? ReadStatus::Ok
+                                                                       : ReadStatus::WriteError;
 }
 
 void drawYarnDesignThumbnail(const TYarnData& d, TCorvanBitmap& canvas, int x, int y, int width) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/colour/color_data.h"
+#include "core/io/read_status.h"
 
 namespace kentra {
 
@@ -137,17 +138,6 @@ struct TBaseData {
 // The value a new colour starts with: Melange 100 / colours (truncated), Rainbow 1, else 0.
 int16_t defaultBaseDataValue(uint8_t type, int32_t colorCount);
 
-// Result codes of reading and writing, as the error-code message box shows them.
-enum class YarnDesignResult : uint32_t {
-    Ok = 0,
-    CannotOpen = 0x40000101,
-    NotFound = 0x40000102,
-    ReadError = 0x40000104, // truncated or damaged
-    WriteError = 0x40000105,
-    VersionError = 0x40000110, // written by a newer program
-    OutOfMemory = 0x40000010,  // larger than kMaxYarnDesignFileBytes
-};
-
 // Values no reader can use: more than four components, a colour count outside 1..8, more than
 // eight entries, a negative size or picture dimension, a figure that is not finite, or stated
 // sizes that differ from the pictures held.
@@ -157,12 +147,12 @@ bool yarnDesignValuesUsable(const TYarnData& d);
 std::vector<uint8_t> encodeYarnDesign(const TYarnData& d);
 // Reads file bytes into d; fileName is left to the caller. d changes only when the result is Ok.
 // Bytes after the design are ignored.
-YarnDesignResult decodeYarnDesign(const uint8_t* data, size_t size, TYarnData& d);
+ReadStatus decodeYarnDesign(const uint8_t* data, size_t size, TYarnData& d);
 // read design: also sets fileName to the file's name without folder.
-YarnDesignResult readYarnDesign(TYarnData& d, const std::string& path);
+ReadStatus readYarnDesign(TYarnData& d, const std::string& path);
 // write design: a dyed design first takes its thickness as diameter (diameterPixels and
 // diameterMm). Saved atomically; a design with unusable values is refused with WriteError.
-YarnDesignResult writeYarnDesign(TYarnData& d, const std::string& path);
+ReadStatus writeYarnDesign(TYarnData& d, const std::string& path);
 
 // Draws the design's thumbnail: 100 rows at (x, y), the first min(pictureWidth, 100) of `width`
 // columns from the stored picture and the rest white. Pixels the stored picture does not hold

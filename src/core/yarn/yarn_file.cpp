@@ -10,29 +10,29 @@ std::vector<uint8_t> encodeYarnFile(const Yarn& y) {
     return std::move(w.buffer());
 }
 
-YarnFileResult decodeYarnFile(const uint8_t* data, size_t size, Yarn& y) {
+ReadStatus decodeYarnFile(const uint8_t* data, size_t size, Yarn& y) {
     BinReader r(data, size);
     const int32_t version = r.i32();
-    if (r.failed()) return YarnFileResult::Damaged;
-    if (version > kYarnBlockVersion) return YarnFileResult::VersionError;
+    if (r.failed()) return ReadStatus::Damaged;
+    if (version > kYarnBlockVersion) return ReadStatus::VersionError;
     r.seek(0);
     Yarn read = y;
-    if (!readYarn(r, read)) return YarnFileResult::Damaged;
+    if (!readYarn(r, read)) return ReadStatus::Damaged;
     // A NaN or infinite figure would spread into every consumption and cost figure.
     for (double v :
          {read.costPerKg, read.count, read.contraction, read.reflectance, read.transmittance, read.thickness})
-        if (!std::isfinite(v)) return YarnFileResult::Damaged;
+        if (!std::isfinite(v)) return ReadStatus::Damaged;
     y = std::move(read);
-    return YarnFileResult::Ok;
+    return ReadStatus::Ok;
 }
 
-YarnFileResult readYarnFile(const std::string& path, Yarn& y) {
+ReadStatus readYarnFile(const std::string& path, Yarn& y) {
     std::vector<uint8_t> bytes;
-    if (readWholeFile(path, bytes, kMaxYarnFileBytes) != FileResult::Ok) return YarnFileResult::CannotOpen;
+    if (readWholeFile(path, bytes, kMaxYarnFileBytes) != ReadStatus::Ok) return ReadStatus::CannotOpen;
     return decodeYarnFile(bytes.data(), bytes.size(), y);
 }
 
-FileResult saveYarnFile(const std::string& path, const Yarn& y) {
+ReadStatus saveYarnFile(const std::string& path, const Yarn& y) {
     return saveFileAtomic(path, encodeYarnFile(y));
 }
 

@@ -15,21 +15,14 @@ constexpr int32_t kYarnBlockVersion = 4;
 // Largest yarn file read: a long Yarn Maker image stays well below it.
 constexpr uint64_t kMaxYarnFileBytes = 256ull << 20;
 
-enum class YarnFileResult {
-    Ok,
-    CannotOpen,   // missing, unreadable or larger than kMaxYarnFileBytes
-    Damaged,      // truncated block, impossible length or a number that is not finite
-    VersionError, // written by a newer program
-};
-
 // The bytes of a yarn file holding y.
 std::vector<uint8_t> encodeYarnFile(const Yarn& y);
 // Reads a yarn file's block over y: fields the block does not carry keep y's values. y is
 // changed only when the result is Ok. Bytes after the block are ignored.
-YarnFileResult decodeYarnFile(const uint8_t* data, size_t size, Yarn& y);
-YarnFileResult readYarnFile(const std::string& path, Yarn& y);
+ReadStatus decodeYarnFile(const uint8_t* data, size_t size, Yarn& y);
+ReadStatus readYarnFile(const std::string& path, Yarn& y);
 // Saves atomically: a failed save leaves an older file as it was.
-FileResult saveYarnFile(const std::string& path, const Yarn& y);
+ReadStatus saveYarnFile(const std::string& path, const Yarn& y);
 
 // The open dialog's preview of a yarn: "NAME:name   CODE:code   MAKER:maker   " followed by
 // specText(y). The texts are the yarn's bytes (design code page).

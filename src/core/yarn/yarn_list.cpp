@@ -316,11 +316,11 @@ int deleteYarnRows(VelLayer& layer, int topRow, int bottomRow) {
     return deleted;
 }
 
-YarnFileResult loadYarnFileIntoRow(std::vector<Yarn>& yarns, int row, const std::string& path) {
+ReadStatus loadYarnFileIntoRow(std::vector<Yarn>& yarns, int row, const std::string& path) {
     Yarn* target = yarnAtRow(yarns, row);
     Yarn read = target ? *target : createDefaultYarn();
-    const YarnFileResult result = readYarnFile(path, read);
-    if (result != YarnFileResult::Ok) return result;
+    const ReadStatus result = readYarnFile(path, read);
+    if (result != ReadStatus::Ok) return result;
     if (target)
         *target = std::move(read);
     else

@@ -102,7 +102,7 @@ void clampThreadingYarns(VelLayer& layer);
 
 // Loads a yarn file into the yarn of `row`, or into a default yarn appended when the row is 0 or
 // past the last yarn. On a failure nothing changes and nothing is appended.
-YarnFileResult loadYarnFileIntoRow(std::vector<Yarn>& yarns, int row, const std::string& path);
+ReadStatus loadYarnFileIntoRow(std::vector<Yarn>& yarns, int row, const std::string& path);
 
 // The yarn image scaled (nearest pixel) into width x height pixels, blue-green-red, rows top
 // first, no padding; empty when the yarn has no usable image.

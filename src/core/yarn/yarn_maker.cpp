@@ -195,8 +195,8 @@ bool YarnMaker::makePictures(const std::vector<uint8_t>* storedFancy, int stored
     return true;
 }
 
-YarnDesignResult YarnMaker::Make(YarnMakeStages* stages) {
-    if (dyed) return YarnDesignResult::Ok;
+ReadStatus YarnMaker::Make(YarnMakeStages* stages) {
+    if (dyed) return ReadStatus::Ok;
     if (keepFancy && fancy && !fancyLayer.empty())
         setAsideFancy(fancyLayer, mask, designColours(design.components), kept);
     if (design.fancyThickness != 0) design.fancyThickness = design.measureTop = design.measureBottom = 0;
@@ -205,7 +205,7 @@ YarnDesignResult YarnMaker::Make(YarnMakeStages* stages) {
     editor.EndFloat();
     editor.selection.reset();
     // The size is checked before any picture is touched.
-    if (!setupGeometry()) return YarnDesignResult::OutOfMemory;
+    if (!setupGeometry()) return ReadStatus::TooLarge;
     design.setComponents(usedComponents());
     design.twistDirection = twistDirection;
     design.tpi = tpi;
@@ -226,26 +226,26 @@ YarnDesignResult YarnMaker::Make(YarnMakeStages* stages) {
     design.diameterPixels = geometry.diameterPixels;
     design.diameterMm = geometry.diameterMm;
     editor.ClearUndo();
-    if (!makePictures(nullptr, 0, stages)) return YarnDesignResult::OutOfMemory;
+    if (!makePictures(nullptr, 0, stages)) return ReadStatus::TooLarge;
     if (keepFancy && fancy) putBackFancy(kept, colours(), fancyLayer, mask);
     made = true;
     stretch.reset();
-    return YarnDesignResult::Ok;
+    return ReadStatus::Ok;
 }
 
-YarnDesignResult YarnMaker::Read(const std::string& path) {
+ReadStatus YarnMaker::Read(const std::string& path) {
     TYarnData d;
-    const YarnDesignResult r = readYarnDesign(d, path);
-    if (r != YarnDesignResult::Ok) return r;
+    const ReadStatus r = readYarnDesign(d, path);
+    if (r != ReadStatus::Ok) return r;
     return Load(std::move(d));
 }
 
-YarnDesignResult YarnMaker::Load(TYarnData d) {
+ReadStatus YarnMaker::Load(TYarnData d) {
     const bool wasDyed = d.dyed != 0;
     int W = 0;
     if (wasDyed) {
         W = d.pictureSize / (3 * kYarnPictureRows);
-        if (W < 1 || W > kMaxYarnPictureWidth) return YarnDesignResult::ReadError;
+        if (W < 1 || W > kMaxYarnPictureWidth) return ReadStatus::Damaged;
     }
     totalUnit = d.countUnit;
     keptLengthPixels_ = int(d.length);
@@ -284,7 +284,7 @@ YarnDesignResult YarnMaker::Load(TYarnData d) {
         g.width = W;
         g.lengthPixels = d.length;
         if (!makeWhite(base, W) || !makeWhite(fancyLayer, W) || !makeClearMask(mask, W))
-            return YarnDesignResult::OutOfMemory;
+            return ReadStatus::TooLarge;
         geometry = g;
         editor.LayerResized();
         const size_t stride = size_t(W) * 3;
@@ -300,12 +300,12 @@ YarnDesignResult YarnMaker::Load(TYarnData d) {
         }
     } else {
         dyed = false;
-        if (!setupGeometry()) return YarnDesignResult::OutOfMemory;
+        if (!setupGeometry()) return ReadStatus::TooLarge;
         const bool withFancy = d.fancy && !d.fancyPicture.empty();
         d.setComponents(usedComponents());
         design = d;
         if (!makePictures(withFancy ? &d.fancyPicture : nullptr, d.pictureWidth, nullptr))
-            return YarnDesignResult::OutOfMemory;
+            return ReadStatus::TooLarge;
         design.thickness = int16_t(geometry.thickness);
         design.pictureWidth = geometry.width;
         design.pictureHeight = kYarnPictureRows;
@@ -319,7 +319,7 @@ YarnDesignResult YarnMaker::Load(TYarnData d) {
     design.bandHeight = kYarnPictureRows;
     editor.ClearUndo();
     made = true;
-    return YarnDesignResult::Ok;
+    return ReadStatus::Ok;
 }
 
 bool YarnMaker::composed(TCorvanBitmap& out) const {
@@ -403,11 +403,11 @@ bool YarnMaker::prepareDesign(TYarnData& out) {
     return true;
 }
 
-YarnDesignResult YarnMaker::Save(const std::string& path) {
+ReadStatus YarnMaker::Save(const std::string& path) {
     TYarnData d;
-    if (!prepareDesign(d)) return YarnDesignResult::WriteError;
-    const YarnDesignResult r = writeYarnDesign(d, path);
-    if (r == YarnDesignResult::Ok) {
+    if (!prepareDesign(d)) return ReadStatus::WriteError;
+    const ReadStatus r = writeYarnDesign(d, path);
+    if (r == ReadStatus::Ok) {
         design.diameterPixels = d.diameterPixels;
         design.diameterMm = d.diameterMm;
     }

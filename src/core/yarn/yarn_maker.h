@@ -94,13 +94,13 @@ public:
     std::optional<std::pair<int, int>> stretch;
 
     bool setupGeometry();
-    // Make by the button. Ok, or OutOfMemory when the picture would be too large.
-    YarnDesignResult Make(YarnMakeStages* stages = nullptr);
+    // Make by the button. Ok, or TooLarge when the picture would be too large.
+    ReadStatus Make(YarnMakeStages* stages = nullptr);
     // Reads a design and makes it as the window does. Codes of the design file.
-    YarnDesignResult Read(const std::string& path);
-    YarnDesignResult Load(TYarnData d);
+    ReadStatus Read(const std::string& path);
+    ReadStatus Load(TYarnData d);
     // Save and Save As: the combined picture and the stored pictures.
-    YarnDesignResult Save(const std::string& path);
+    ReadStatus Save(const std::string& path);
     // The design with its stored pictures, as Save writes it.
     bool prepareDesign(TYarnData& out);
 

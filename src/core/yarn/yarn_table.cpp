@@ -42,7 +42,7 @@ std::vector<TYarnData> readYarnFolder(const std::string& folder) {
     std::vector<TYarnData> out;
     for (const std::string& f : files) {
         TYarnData d;
-        if (readYarnDesign(d, f) == YarnDesignResult::Ok) out.push_back(std::move(d));
+        if (readYarnDesign(d, f) == ReadStatus::Ok) out.push_back(std::move(d));
     }
     return out;
 }

@@ -843,16 +843,16 @@ std::string TMain::completeFileName(const std::string& name, int kind) {
 void TMain::openDesign(const std::string& path) {
     const DesignFileResult result = kentra::openDesign(path, doc, machineDefaults());
     switch (result.status) {
-    case DesignFileStatus::VersionError:
+    case ReadStatus::VersionError:
         showMessage(this, QStringLiteral("version error"), QMessageBox::Warning);
         return;
-    case DesignFileStatus::CannotOpen:
-        showMessage(this, messageText(71), QMessageBox::Warning);
+    case ReadStatus::CannotOpen:
+        showMessage(this, messageText(readStatusMessage(result.status)), QMessageBox::Warning);
         return;
-    case DesignFileStatus::Ok:
+    case ReadStatus::Ok:
         break;
     default:
-        showMessage(this, messageText(71), QMessageBox::Warning);
+        showMessage(this, messageText(readStatusMessage(result.status)), QMessageBox::Warning);
         // Nothing of the file could be used: the open design stays as it was.
         if (!result.replaced) return;
         break;
@@ -864,7 +864,7 @@ void TMain::openDesign(const std::string& path) {
     // What was read is a design of its own now: it may not silently replace the damaged file.
     incomplete_ = !result.ok();
     updateModifiedMark();
-    if (result.status == DesignFileStatus::Ok) noteRecentDesign(path);
+    if (result.status == ReadStatus::Ok) noteRecentDesign(path);
 }
 
 void TMain::dragEnterEvent(QDragEnterEvent* event) {

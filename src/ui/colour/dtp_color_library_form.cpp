@@ -308,8 +308,8 @@ bool TDTPColorLibraryForm::openBook(const QString& path) {
         return false;
     }
     const std::string working = pathBytes(workingCopyPath());
-    if (copyBookFile(pathBytes(path), working) != FileResult::Ok ||
-        loadColorBook(working, book) != BookStatus::Ok) {
+    if (copyBookFile(pathBytes(path), working) != ReadStatus::Ok ||
+        loadColorBook(working, book) != ReadStatus::Ok) {
         book = {};
         StatusBar->showMessage(messageText(71) + QStringLiteral(" ") + path);
         return false;
@@ -484,7 +484,7 @@ bool TDTPColorLibraryForm::saveWorkingCopyTo(const QString& path) {
                                        QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel});
         if (answer != QMessageBox::Ok) return false;
     }
-    if (fileName_.isEmpty() || copyBookFile(pathBytes(workingCopyPath()), target) != FileResult::Ok) {
+    if (fileName_.isEmpty() || copyBookFile(pathBytes(workingCopyPath()), target) != ReadStatus::Ok) {
         showMessage(this, messageText(69), QMessageBox::Warning);
         return false;
     }
@@ -561,7 +561,7 @@ void TDTPColorLibraryForm::btSaveImageClick() {
 
 bool TDTPColorLibraryForm::makeBook(const QString& textPath) {
     std::vector<uint8_t> bytes;
-    if (readWholeFile(pathBytes(textPath), bytes, 64u << 20) != FileResult::Ok) {
+    if (readWholeFile(pathBytes(textPath), bytes, 64u << 20) != ReadStatus::Ok) {
         showMessage(this, messageText(71), QMessageBox::Warning);
         return false;
     }
@@ -583,7 +583,7 @@ bool TDTPColorLibraryForm::makeBook(const QString& textPath) {
                                        QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel});
         if (answer != QMessageBox::Ok) return false;
     }
-    if (saveColorBook(pathBytes(target), made) != FileResult::Ok) {
+    if (saveColorBook(pathBytes(target), made) != ReadStatus::Ok) {
         showMessage(this, messageText(69), QMessageBox::Warning);
         return false;
     }

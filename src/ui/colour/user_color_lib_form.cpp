@@ -355,12 +355,12 @@ std::string TUserColorLibForm::childOfFolder(const QString& name) const {
 }
 
 bool TUserColorLibForm::readLibrary(const QString& path) {
-    const UclStatus status = loadUserColorLibrary(pathBytes(path), colours);
+    const ReadStatus status = loadUserColorLibrary(pathBytes(path), colours);
     Grid->select(-1);
     Grid->setColours(&colours);
     emit coloursChanged();
-    if (status != UclStatus::Ok) {
-        unknownError(status == UclStatus::NotFound ? 1 : 6);
+    if (status != ReadStatus::Ok) {
+        unknownError(status == ReadStatus::NotFound ? 1 : 6);
         return false;
     }
     setFileName(path);
@@ -375,7 +375,7 @@ bool TUserColorLibForm::writeLibrary(const QString& path) {
                                        QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel});
         if (answer != QMessageBox::Ok) return false;
     }
-    if (saveUserColorLibrary(bytes, colours) != FileResult::Ok) {
+    if (saveUserColorLibrary(bytes, colours) != ReadStatus::Ok) {
         unknownError(5);
         return false;
     }
@@ -469,7 +469,7 @@ void TUserColorLibForm::btNewClick() {
         unknownError(4);
         return;
     }
-    if (saveUserColorLibrary(path, {}) != FileResult::Ok) {
+    if (saveUserColorLibrary(path, {}) != ReadStatus::Ok) {
         unknownError(5);
         return;
     }

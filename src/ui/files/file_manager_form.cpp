@@ -660,7 +660,7 @@ void TFileManagerForm::loadBatch() {
         const size_t i = nextToLoad_++;
         FileEntry& e = entries_[i];
         FileDetails d = readFileDetails(pathBytes(folder_) + "/" + e.name, loadingThumbnails_, defaults_);
-        if (d.status == DesignFileStatus::CannotOpen) e.hasDetails = false;
+        if (d.status == ReadStatus::CannotOpen) e.hasDetails = false;
         e.remark = std::move(d.remark);
         if (loadingThumbnails_)
             thumbnails_[i] = framedThumbnail(&d.thumbnail, d.hasPicture ? QPixmap() : fileIcon_);

@@ -489,8 +489,8 @@ bool TEditorForm::ApplyMode2Field(int box) {
 
 void TEditorForm::LoadLayer(const QString& path) {
     std::vector<std::string> lines;
-    const FileResult r = readLayerFile(pathBytes(path), lines);
-    if (r != FileResult::Ok) {
+    const ReadStatus r = readLayerFile(pathBytes(path), lines);
+    if (r != ReadStatus::Ok) {
         showMessage(this, messageText(71), QMessageBox::Warning);
         return;
     }
@@ -501,9 +501,9 @@ void TEditorForm::LoadLayer(const QString& path) {
 
 bool TEditorForm::SaveLayer(const QString& path) {
     const std::vector<std::string> lines = splitMemoLines(memoBytes(mmData->toPlainText()));
-    const FileResult r = writeLayerFile(pathBytes(path), lines);
-    if (r != FileResult::Ok) showMessage(this, messageText(69), QMessageBox::Warning);
-    return r == FileResult::Ok;
+    const ReadStatus r = writeLayerFile(pathBytes(path), lines);
+    if (r != ReadStatus::Ok) showMessage(this, messageText(69), QMessageBox::Warning);
+    return r == ReadStatus::Ok;
 }
 
 bool TEditorForm::eventFilter(QObject* watched, QEvent* event) {

@@ -313,7 +313,7 @@ void TCost_F::btSaveClick() {
             path = dialog.selectedFiles().first();
     }
     if (path.isEmpty()) return;
-    if (saveCostFile(pathBytes(path), designSession()->doc.cost) != FileResult::Ok)
+    if (saveCostFile(pathBytes(path), designSession()->doc.cost) != ReadStatus::Ok)
         showMessage(this, messageText(69), QMessageBox::Warning);
 }
 
@@ -331,9 +331,9 @@ void TCost_F::btLoadClick() {
             path = dialog.selectedFiles().first();
     }
     if (path.isEmpty()) return;
-    const FileResult r = loadCostFile(pathBytes(path), designSession()->doc.cost);
+    const ReadStatus r = loadCostFile(pathBytes(path), designSession()->doc.cost);
     RefreshControls();
-    if (r != FileResult::Ok) showMessage(this, messageText(71), QMessageBox::Warning);
+    if (r != ReadStatus::Ok) showMessage(this, messageText(71), QMessageBox::Warning);
 }
 
 void TCost_F::showEvent(QShowEvent* event) {

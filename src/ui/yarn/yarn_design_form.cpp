@@ -565,8 +565,8 @@ void TYarnDesignForm::refreshView() {
     RepeatImage->update();
 }
 
-void TYarnDesignForm::report(YarnDesignResult r) {
-    if (r != YarnDesignResult::Ok) ui::reportError(this, uint32_t(r), QMessageBox::Ok);
+void TYarnDesignForm::report(ReadStatus r) {
+    if (r != ReadStatus::Ok) ui::reportError(this, readStatusErrorCode(r), QMessageBox::Ok);
 }
 
 void TYarnDesignForm::makeClick() {
@@ -574,7 +574,7 @@ void TYarnDesignForm::makeClick() {
     gbMeasure->setVisible(false);
     sbMeasure->setChecked(false);
     tool_ = Tool::Pen;
-    const YarnDesignResult r = maker.Make();
+    const ReadStatus r = maker.Make();
     report(r);
     sbImageX->setValue(0);
     sbFull->setValue(0);
@@ -583,9 +583,9 @@ void TYarnDesignForm::makeClick() {
     refreshView();
 }
 
-YarnDesignResult TYarnDesignForm::readDesign(const std::string& path) {
-    const YarnDesignResult r = maker.Read(path);
-    if (r != YarnDesignResult::Ok) {
+ReadStatus TYarnDesignForm::readDesign(const std::string& path) {
+    const ReadStatus r = maker.Read(path);
+    if (r != ReadStatus::Ok) {
         report(r);
         return r;
     }
@@ -692,7 +692,7 @@ void TYarnDesignForm::fileChosen(const std::string& fileName) {
     const std::string path = (std::filesystem::path(folder()) / fileName).string();
     switch (mode) {
     case YarnTableMode::Read:
-        if (readDesign(path) == YarnDesignResult::Ok && YarnTableForm) YarnTableForm->hide();
+        if (readDesign(path) == ReadStatus::Ok && YarnTableForm) YarnTableForm->hide();
         break;
     case YarnTableMode::Save:
         if (std::filesystem::exists(path)) {
@@ -792,7 +792,7 @@ void TYarnDesignForm::repeatClick() {
     form.setPalette(maker.colours());
     if (!form.setUp(f, m, maker.geometry.scale, maker.dyed, b)) {
         YarnRepeatForm = nullptr;
-        ui::reportError(this, uint32_t(YarnDesignResult::OutOfMemory), QMessageBox::Ok);
+        ui::reportError(this, readStatusErrorCode(ReadStatus::TooLarge), QMessageBox::Ok);
         return;
     }
     const bool ok = form.exec() == QDialog::Accepted;

@@ -95,7 +95,7 @@ public:
 
     // --- operations ---
     void makeClick();
-    kentra::YarnDesignResult readDesign(const std::string& path);
+    kentra::ReadStatus readDesign(const std::string& path);
     // The component dialog's result for row k.
     void applyComponent(int k, const kentra::TInfor& c);
     void yarnNumberChanged(int n);
@@ -122,7 +122,7 @@ public:
     void refreshControls();
     bool made() const { return maker.made; }
     // Shows the error-code message of a result (nothing for Ok).
-    void report(kentra::YarnDesignResult r);
+    void report(kentra::ReadStatus r);
 
 protected:
     void closeEvent(QCloseEvent* e) override;

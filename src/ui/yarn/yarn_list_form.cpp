@@ -519,10 +519,9 @@ bool TYarnListForm::importDesign(const std::string& fileName) {
     YarnTableForm->hide();
     // The same maker as the Yarn Maker window renders the design, without a window of its own.
     kentra::YarnMaker maker(uint64_t(std::rand()));
-    const kentra::YarnDesignResult r = maker.Read(path);
+    const kentra::ReadStatus r = maker.Read(path);
     kentra::TYarnData d;
-    if (r != kentra::YarnDesignResult::Ok ||
-        kentra::readYarnDesign(d, path) != kentra::YarnDesignResult::Ok) {
+    if (r != kentra::ReadStatus::Ok || kentra::readYarnDesign(d, path) != kentra::ReadStatus::Ok) {
         ui::showMessage(this, ui::messageText(71), QMessageBox::Warning);
         return false;
     }
@@ -591,7 +590,7 @@ void TYarnListForm::pmSaveClick() {
     yarns = tableYarns();
     const Yarn* y = yarns ? yarnAtRow(*yarns, clickedRow) : nullptr;
     if (!y) return;
-    if (saveYarnFile(pathBytes(path), *y) != FileResult::Ok)
+    if (saveYarnFile(pathBytes(path), *y) != ReadStatus::Ok)
         showMessage(this, messageText(69), QMessageBox::Warning);
 }
 
@@ -600,15 +599,16 @@ void TYarnListForm::pmLoadClick() {
     if (path.isEmpty()) return;
     std::vector<Yarn>* yarns = tableYarns();
     if (!yarns) return;
-    switch (loadYarnFileIntoRow(*yarns, clickedRow, pathBytes(path))) {
-    case YarnFileResult::Ok:
+    const ReadStatus status = loadYarnFileIntoRow(*yarns, clickedRow, pathBytes(path));
+    switch (status) {
+    case ReadStatus::Ok:
         afterChange();
         break;
-    case YarnFileResult::VersionError:
+    case ReadStatus::VersionError:
         showMessage(this, QStringLiteral("version error"), QMessageBox::Warning);
         break;
     default:
-        showMessage(this, messageText(71), QMessageBox::Warning);
+        showMessage(this, messageText(readStatusMessage(status)), QMessageBox::Warning);
         break;
     }
 }

@@ -275,7 +275,7 @@ TEST(ColourLibrary, ShippedLibrariesLoadAndAgree) {
     const TColorLibrary* all[] = {&libs.cvStandard, &libs.cvTextile, &libs.pt1000, &libs.ptTextile};
     for (const TColorLibrary* lib : all) {
         std::vector<uint8_t> bytes;
-        ASSERT_EQ(readWholeFile(lib->Path(), bytes), FileResult::Ok) << lib->Path();
+        ASSERT_EQ(readWholeFile(lib->Path(), bytes), ReadStatus::Ok) << lib->Path();
         EXPECT_EQ(lib->ToBytes(), bytes) << lib->Path(); // read whole, nothing left over
         EXPECT_GT(lib->EntryCount(), 900u) << lib->Path();
         // Every code text is unique, so a code search finds the entry it came from.

@@ -60,7 +60,7 @@ TEST(DtpColorBook, CurrentLayoutRoundTripsWithTags) {
     const TDTPColorBook book = sampleBook();
     const std::vector<uint8_t> bytes = colorBookBytes(book);
     TDTPColorBook back;
-    ASSERT_EQ(readColorBook(bytes.data(), bytes.size(), back), BookStatus::Ok);
+    ASSERT_EQ(readColorBook(bytes.data(), bytes.size(), back), ReadStatus::Ok);
     EXPECT_EQ(back.version, kBookVersion);
     ASSERT_EQ(back.colors.size(), 4u);
     for (size_t i = 0; i < 4; ++i) EXPECT_EQ(back.colors[i], book.colors[i]) << i;
@@ -88,7 +88,7 @@ TEST(DtpColorBook, BookWithoutVersionHasNoTagBlocks) {
         c.SaveToFile(w, nullptr);
     }
     TDTPColorBook book;
-    ASSERT_EQ(readColorBook(w.buffer().data(), w.buffer().size(), book), BookStatus::Ok);
+    ASSERT_EQ(readColorBook(w.buffer().data(), w.buffer().size(), book), ReadStatus::Ok);
     EXPECT_EQ(book.version, 0);
     ASSERT_EQ(book.colors.size(), 12u);
     EXPECT_EQ(book.colors[10].color.bookCode, "C10");
@@ -129,7 +129,7 @@ TEST(DtpColorBook, DamagedBooksFailCleanly) {
     for (const Case& c : cases) {
         TDTPColorBook book;
         book.colors.resize(2);
-        EXPECT_EQ(readColorBook(c.bytes.data(), c.bytes.size(), book), BookStatus::Damaged) << c.what;
+        EXPECT_EQ(readColorBook(c.bytes.data(), c.bytes.size(), book), ReadStatus::Damaged) << c.what;
         EXPECT_TRUE(book.colors.empty()) << c.what;
     }
 }
@@ -237,16 +237,16 @@ TEST(DtpColorBook, FileNamesSavingAndCopy) {
 
     TempDir t;
     const std::string path = (t.path / "b.ucl").string();
-    ASSERT_EQ(saveColorBook(path, sampleBook()), FileResult::Ok);
+    ASSERT_EQ(saveColorBook(path, sampleBook()), ReadStatus::Ok);
     const std::string copy = (t.path / "copy.bak").string();
-    ASSERT_EQ(copyBookFile(path, copy), FileResult::Ok);
+    ASSERT_EQ(copyBookFile(path, copy), ReadStatus::Ok);
     TDTPColorBook back;
-    ASSERT_EQ(loadColorBook(copy, back), BookStatus::Ok);
+    ASSERT_EQ(loadColorBook(copy, back), ReadStatus::Ok);
     EXPECT_EQ(back.colors.size(), 4u);
-    EXPECT_EQ(loadColorBook((t.path / "none.pcl").string(), back), BookStatus::NotFound);
-    EXPECT_EQ(copyBookFile((t.path / "none.pcl").string(), copy), FileResult::NotFound);
+    EXPECT_EQ(loadColorBook((t.path / "none.pcl").string(), back), ReadStatus::NotFound);
+    EXPECT_EQ(copyBookFile((t.path / "none.pcl").string(), copy), ReadStatus::NotFound);
     // The failed copy left the working copy as it was.
-    EXPECT_EQ(loadColorBook(copy, back), BookStatus::Ok);
+    EXPECT_EQ(loadColorBook(copy, back), ReadStatus::Ok);
 }
 
 TEST(DtpColorBook, MakeFromTabSeparatedText) {
@@ -270,8 +270,8 @@ TEST(DtpColorBook, MakeFromTabSeparatedText) {
 TEST(DtpColorBook, ShippedBooksRead) {
     const std::string dir = std::string(kentra::test::testDataDir()) + "/colour/";
     TDTPColorBook tagged, plain, shipped;
-    ASSERT_EQ(loadColorBook(dir + "sample_book_v500.pcl", tagged), BookStatus::Ok);
-    ASSERT_EQ(loadColorBook(dir + "sample_book_noversion.pcl", plain), BookStatus::Ok);
+    ASSERT_EQ(loadColorBook(dir + "sample_book_v500.pcl", tagged), ReadStatus::Ok);
+    ASSERT_EQ(loadColorBook(dir + "sample_book_noversion.pcl", plain), ReadStatus::Ok);
     ASSERT_EQ(tagged.colors.size(), 12u);
     ASSERT_EQ(plain.colors.size(), 12u);
     EXPECT_EQ(plain.version, 0);
@@ -282,7 +282,7 @@ TEST(DtpColorBook, ShippedBooksRead) {
     }
     EXPECT_EQ(bookLabels(tagged).tags.size(), 3u);
     ASSERT_EQ(loadColorBook(std::string(kentra::test::dataDir()) + "/color/Pantone/Plain Chips.pcl", shipped),
-              BookStatus::Ok);
+              ReadStatus::Ok);
     EXPECT_EQ(shipped.colors.size(), 84u);
     EXPECT_EQ(bookLabels(shipped).bookName, "PANTONE\xC2\xAE Plain Chips");
 }

@@ -77,13 +77,13 @@ TEST(UserColorLibrary, FileLayoutRoundTripsAndHasTheRecordSizes) {
     EXPECT_EQ(bytes[4 + 32], 0x5A);
 
     std::vector<TUserColorRecord> back;
-    ASSERT_EQ(readUserColorLibrary(bytes.data(), bytes.size(), back), UclStatus::Ok);
+    ASSERT_EQ(readUserColorLibrary(bytes.data(), bytes.size(), back), ReadStatus::Ok);
     EXPECT_EQ(back, recs);
 
     // Texts longer than their fields are cut so the terminator still fits.
     TUserColorRecord longOne = bookColour(std::string(30, 'n').c_str());
     longOne.bookCode = std::string(80, 'c');
-    ASSERT_EQ(readUserColorLibrary(userColorLibraryBytes({longOne}).data(), 4 + 133, back), UclStatus::Ok);
+    ASSERT_EQ(readUserColorLibrary(userColorLibraryBytes({longOne}).data(), 4 + 133, back), ReadStatus::Ok);
     EXPECT_EQ(back[0].name, std::string(21, 'n'));
     EXPECT_EQ(back[0].bookCode, std::string(49, 'c'));
 }
@@ -112,25 +112,25 @@ TEST(UserColorLibrary, DamagedFilesGiveAnEmptyListNeverAHugeAllocation) {
     };
     for (const auto& c : cases) {
         std::vector<TUserColorRecord> out = {plain("old", 0, 0, 0)};
-        EXPECT_EQ(readUserColorLibrary(c.bytes.data(), c.bytes.size(), out), UclStatus::Damaged) << c.what;
+        EXPECT_EQ(readUserColorLibrary(c.bytes.data(), c.bytes.size(), out), ReadStatus::Damaged) << c.what;
         EXPECT_TRUE(out.empty()) << c.what;
     }
     // Trailing bytes after the records are not part of the library.
     std::vector<uint8_t> longer = good;
     longer.push_back(0xEE);
     std::vector<TUserColorRecord> out;
-    EXPECT_EQ(readUserColorLibrary(longer.data(), longer.size(), out), UclStatus::Ok);
+    EXPECT_EQ(readUserColorLibrary(longer.data(), longer.size(), out), ReadStatus::Ok);
     EXPECT_EQ(out.size(), 2u);
 }
 
 TEST(UserColorLibrary, ShippedSamplesRead) {
     const std::string dir = std::string(kentra::test::testDataDir()) + "/colour/";
     std::vector<TUserColorRecord> out;
-    ASSERT_EQ(loadUserColorLibrary(dir + "sample.ucl", out), UclStatus::Ok);
+    ASSERT_EQ(loadUserColorLibrary(dir + "sample.ucl", out), ReadStatus::Ok);
     ASSERT_EQ(out.size(), 4u);
     EXPECT_EQ(out[3].bookCode, "186 C");
-    EXPECT_EQ(loadUserColorLibrary(dir + "sample_truncated.ucl", out), UclStatus::Damaged);
-    EXPECT_EQ(loadUserColorLibrary(dir + "no-such-file.ucl", out), UclStatus::NotFound);
+    EXPECT_EQ(loadUserColorLibrary(dir + "sample_truncated.ucl", out), ReadStatus::Damaged);
+    EXPECT_EQ(loadUserColorLibrary(dir + "no-such-file.ucl", out), ReadStatus::NotFound);
 }
 
 TEST(UserColorLibrary, NamesMustBeGivenFitAndBeUniqueIgnoringCase) {
@@ -253,12 +253,12 @@ TEST(UserColorLibrary, CodeSearchWalksTheLocation) {
     fs::create_directories(t.path / "a" / "deep");
     fs::create_directories(t.path / "b");
     ASSERT_EQ(saveUserColorLibrary((t.path / "top.ucl").string(), {plain("blue", 0, 0, 255)}),
-              FileResult::Ok);
+              ReadStatus::Ok);
     ASSERT_EQ(saveUserColorLibrary((t.path / "a" / "deep" / "x.UCL").string(),
                                    {plain("z", 0, 0, 0), plain("red", 255, 0, 0)}),
-              FileResult::Ok);
+              ReadStatus::Ok);
     ASSERT_EQ(saveUserColorLibrary((t.path / "b" / "y.ucl").string(), {plain("Red", 1, 0, 0)}),
-              FileResult::Ok);
+              ReadStatus::Ok);
     // Damaged libraries and other files on the way are passed over.
     std::ofstream(t.path / "a" / "broken.ucl", std::ios::binary) << "\x05\x00\x00\x00xx";
     const std::vector<uint8_t> other = userColorLibraryBytes({plain("red", 9, 9, 9)});
@@ -285,11 +285,11 @@ TEST(UserColorLibrary, CodeSearchWalksTheLocation) {
 TEST(UserColorLibrary, SavingIsAtomic) {
     TempDir t;
     const std::string path = (t.path / "lib.ucl").string();
-    ASSERT_EQ(saveUserColorLibrary(path, {plain("a", 1, 2, 3)}), FileResult::Ok);
-    EXPECT_NE(saveUserColorLibrary((t.path / "missing" / "lib.ucl").string(), {}), FileResult::Ok);
+    ASSERT_EQ(saveUserColorLibrary(path, {plain("a", 1, 2, 3)}), ReadStatus::Ok);
+    EXPECT_NE(saveUserColorLibrary((t.path / "missing" / "lib.ucl").string(), {}), ReadStatus::Ok);
     EXPECT_FALSE(fs::exists(t.path / "missing"));
     std::vector<TUserColorRecord> back;
-    ASSERT_EQ(loadUserColorLibrary(path, back), UclStatus::Ok);
+    ASSERT_EQ(loadUserColorLibrary(path, back), ReadStatus::Ok);
     EXPECT_EQ(back[0].name, "a");
 }
 

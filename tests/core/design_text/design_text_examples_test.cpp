@@ -28,7 +28,7 @@ std::string infoWithoutPicture(Document& d, int fileVersion) {
 
 std::string fileText(const fs::path& p) {
     std::vector<uint8_t> bytes;
-    if (readWholeFile(p.string(), bytes) != FileResult::Ok) return "<missing " + p.filename().string() + ">";
+    if (readWholeFile(p.string(), bytes) != ReadStatus::Ok) return "<missing " + p.filename().string() + ">";
     return std::string(bytes.begin(), bytes.end());
 }
 

@@ -117,7 +117,7 @@ TEST(DesignFileAtomicSave, KilledSavesLeaveAWholeFile) {
         int status = 0;
         ::waitpid(child, &status, 0);
 
-        ASSERT_EQ(readWholeFile(path, onDisk), FileResult::Ok) << kills;
+        ASSERT_EQ(readWholeFile(path, onDisk), ReadStatus::Ok) << kills;
         int which = onDisk == bytes[0] ? 0 : onDisk == bytes[1] ? 1 : -1;
         ASSERT_NE(which, -1) << "kill " << kills << ": the file is neither the old nor the new design";
         ++seen[which];

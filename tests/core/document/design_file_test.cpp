@@ -150,7 +150,7 @@ TEST(DesignFile, PreviewIsTheStretchedSimulationPicture) {
     }
     TempFolder dir;
     std::string path = dir.file("p.trc");
-    ASSERT_EQ(saveFileAtomic(path, b), FileResult::Ok);
+    ASSERT_EQ(saveFileAtomic(path, b), ReadStatus::Ok);
     TCorvanBitmap preview;
     MainData record;
     DesignFileResult r = readPreview(path, &preview, record, MachineDefaults{});
@@ -181,14 +181,14 @@ TEST(DesignFile, RefusedAndUnreadableFilesChangeNothing) {
     struct Case {
         const char* what;
         std::vector<uint8_t> bytes;
-        DesignFileStatus status;
+        ReadStatus status;
     } cases[] = {
-        {"version 103", {103, 0, 0, 0, 1, 2, 3}, DesignFileStatus::VersionError},
-        {"huge version", {0xFF, 0xFF, 0xFF, 0x7F}, DesignFileStatus::VersionError},
-        {"version 0", {0, 0, 0, 0, 9, 9}, DesignFileStatus::ReadError},
-        {"negative version", {0xFF, 0xFF, 0xFF, 0xFF}, DesignFileStatus::ReadError},
-        {"too short", {102, 0}, DesignFileStatus::ReadError},
-        {"empty", {}, DesignFileStatus::ReadError},
+        {"version 103", {103, 0, 0, 0, 1, 2, 3}, ReadStatus::VersionError},
+        {"huge version", {0xFF, 0xFF, 0xFF, 0x7F}, ReadStatus::VersionError},
+        {"version 0", {0, 0, 0, 0, 9, 9}, ReadStatus::Damaged},
+        {"negative version", {0xFF, 0xFF, 0xFF, 0xFF}, ReadStatus::Damaged},
+        {"too short", {102, 0}, ReadStatus::Damaged},
+        {"empty", {}, ReadStatus::Damaged},
     };
     for (const Case& c : cases) {
         d.currentBar = 2;
@@ -197,7 +197,7 @@ TEST(DesignFile, RefusedAndUnreadableFilesChangeNothing) {
         EXPECT_EQ(d.currentBar, 2) << c.what;
         EXPECT_EQ(bytesOf(d), before) << c.what;
     }
-    EXPECT_EQ(openDesign("/nonexistent/x.trc", d, MachineDefaults{}).status, DesignFileStatus::CannotOpen);
+    EXPECT_EQ(openDesign("/nonexistent/x.trc", d, MachineDefaults{}).status, ReadStatus::CannotOpen);
     EXPECT_EQ(openBytes({103, 0, 0, 0}, d).fileVersion, 103);
 }
 
@@ -411,7 +411,7 @@ TEST(DesignFile, DamagedFilesAreReadErrorsNeverCrashes) {
         std::vector<uint8_t> b(good.begin(), good.begin() + long(cut));
         Document d = fixtures::richDocument(6, 40);
         DesignFileResult r = openBytes(b, d);
-        EXPECT_EQ(r.status, DesignFileStatus::ReadError) << cut;
+        EXPECT_EQ(r.status, ReadStatus::Damaged) << cut;
         expectSound(d);
     }
     // Counts and sizes the file cannot hold, in the layer block and the picture header.
@@ -434,7 +434,7 @@ TEST(DesignFile, DamagedFilesAreReadErrorsNeverCrashes) {
         BinWriter w = head;
         for (int32_t v : c.words) w.i32(v);
         Document d = fixtures::richDocument();
-        EXPECT_EQ(openBytes(w.buffer(), d).status, DesignFileStatus::ReadError) << c.what;
+        EXPECT_EQ(openBytes(w.buffer(), d).status, ReadStatus::Damaged) << c.what;
         expectSound(d);
     }
     struct ImageCase {
@@ -605,7 +605,7 @@ TEST(DesignFile, PictureLargerThanItsBytesIsRefusedBeforeAllocation) {
         back.startUp(MachineDefaults{});
         kentra::test::AllocationWatch watch;
         const DesignFileResult r = openDesignFromMemory(bad.data(), bad.size(), back, MachineDefaults{});
-        EXPECT_EQ(r.status, DesignFileStatus::ReadError);
+        EXPECT_EQ(r.status, ReadStatus::Damaged);
         EXPECT_TRUE(back.simulationImage.empty());
         if (kentra::test::allocationWatchAvailable()) EXPECT_LT(watch.largest(), size_t(64) << 20);
     }
@@ -622,7 +622,7 @@ TEST(DesignFile, AFileCutBeforeItsMachineSettingsLeavesTheDocumentAlone) {
     for (size_t cut : {size_t(4), size_t(12000), kDesignBlocksOffset, settingsEnd - 1, settingsEnd, good.size() - 1}) {
         Document d = fixtures::richDocument(3, 20);
         const DesignFileResult r = openBytes(std::vector<uint8_t>(good.begin(), good.begin() + long(cut)), d);
-        EXPECT_EQ(r.status, DesignFileStatus::ReadError) << cut;
+        EXPECT_EQ(r.status, ReadStatus::Damaged) << cut;
         EXPECT_EQ(r.replaced, cut >= settingsEnd) << cut;
         if (!r.replaced) EXPECT_EQ(d.mainData.courseCount, 20) << cut;
     }

@@ -51,12 +51,12 @@ TEST(DesignSamples, GoodFilesOfEveryLayout) {
 TEST(DesignSamples, DamagedFiles) {
     struct Case {
         const char* file;
-        DesignFileStatus status;
+        ReadStatus status;
     } cases[] = {
-        {"broken_truncated.trc", DesignFileStatus::ReadError},
-        {"broken_version103.trc", DesignFileStatus::VersionError},
-        {"broken_negative_count.trc", DesignFileStatus::ReadError},
-        {"broken_huge_count.trc", DesignFileStatus::ReadError},
+        {"broken_truncated.trc", ReadStatus::Damaged},
+        {"broken_version103.trc", ReadStatus::VersionError},
+        {"broken_negative_count.trc", ReadStatus::Damaged},
+        {"broken_huge_count.trc", ReadStatus::Damaged},
     };
     for (const Case& c : cases) {
         Document d;

@@ -108,7 +108,7 @@ TEST_F(FileManagerFolder, ListingTakesMatchingFilesOnly) {
 TEST_F(FileManagerFolder, DetailsGiveRemarkAndThumbnailOrBlank) {
     const std::string data = (kentra::test::testDataDir() + "/document/");
     const FileDetails good = readFileDetails(data + "rich_v102.trc", true, {});
-    ASSERT_EQ(good.status, DesignFileStatus::Ok);
+    ASSERT_EQ(good.status, ReadStatus::Ok);
     TCorvanBitmap preview;
     MainData record;
     ASSERT_TRUE(readPreview(data + "rich_v102.trc", &preview, record, {}).ok());
@@ -126,7 +126,7 @@ TEST_F(FileManagerFolder, DetailsGiveRemarkAndThumbnailOrBlank) {
     const std::string unsimulatedPath = (root / "new.trc").string();
     ASSERT_TRUE(saveDesign(unsimulatedPath, fresh, 0));
     const FileDetails unsimulated = readFileDetails(unsimulatedPath, true, {});
-    EXPECT_EQ(unsimulated.status, DesignFileStatus::Ok);
+    EXPECT_EQ(unsimulated.status, ReadStatus::Ok);
     EXPECT_FALSE(unsimulated.hasPicture);
     EXPECT_EQ(unsimulated.thumbnail.GetPixel(40, 50), 0xFFFFFFu);
     // An old file carries no preview: the thumbnail is made from its simulation picture.
@@ -148,7 +148,7 @@ TEST_F(FileManagerFolder, DetailsGiveRemarkAndThumbnailOrBlank) {
     for (const auto& b : broken) paths.push_back((root / b.first).string());
     for (const std::string& path : paths) {
         const FileDetails d = readFileDetails(path, true, {});
-        EXPECT_NE(d.status, DesignFileStatus::Ok) << path;
+        EXPECT_NE(d.status, ReadStatus::Ok) << path;
         EXPECT_TRUE(d.remark.empty()) << path;
         ASSERT_EQ(d.thumbnail.width(), kThumbnailWidth) << path;
         for (size_t i = 0; i < d.thumbnail.pixelBytes(); i += 997)

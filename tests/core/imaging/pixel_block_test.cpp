@@ -126,8 +126,9 @@ TEST(PixelBlock, DamagedBlocksFailWithoutAllocatingFromTheStoredLength) {
 // A block stored by another zlib build: the first four bytes give the block size and the code.
 TEST(PixelBlock, StoredSampleReads) {
     std::vector<uint8_t> file;
-    ASSERT_EQ(readWholeFile(std::string(kentra::test::testDataDir()) + "/imaging/pixel_block_24000_code2.bin", file),
-              FileResult::Ok);
+    ASSERT_EQ(readWholeFile(std::string(kentra::test::testDataDir()) + "/imaging/pixel_block_24000_code2.bin",
+                            file),
+              ReadStatus::Ok);
     ASSERT_GE(file.size(), 4u);
     const size_t size = size_t(file[0]) | size_t(file[1]) << 8 | size_t(file[2]) << 16;
     BinReader r(file.data() + 4, file.size() - 4);

@@ -61,11 +61,11 @@ TEST(FileIo, AtomicSaveReplacesWholeFile) {
     std::filesystem::create_directories(dir);
     std::string path = (dir / "a.bin").string();
     std::vector<uint8_t> a(1000, 1), b(10, 2), back;
-    ASSERT_EQ(saveFileAtomic(path, a), FileResult::Ok);
-    ASSERT_EQ(saveFileAtomic(path, b), FileResult::Ok);
-    ASSERT_EQ(readWholeFile(path, back), FileResult::Ok);
+    ASSERT_EQ(saveFileAtomic(path, a), ReadStatus::Ok);
+    ASSERT_EQ(saveFileAtomic(path, b), ReadStatus::Ok);
+    ASSERT_EQ(readWholeFile(path, back), ReadStatus::Ok);
     EXPECT_EQ(back, b);
-    EXPECT_EQ(saveFileAtomic((dir / "missing/x.bin").string(), b), FileResult::WriteError);
+    EXPECT_EQ(saveFileAtomic((dir / "missing/x.bin").string(), b), ReadStatus::WriteError);
     size_t files = 0;
     for (auto& e : std::filesystem::directory_iterator(dir)) files += e.is_regular_file();
     EXPECT_EQ(files, 1u);

@@ -64,22 +64,22 @@ TEST(LappingText, LayerFileRoundTripAndFailures) {
     const std::string path = (dir / "a.lay").string();
     Vel src = barOfCourses(4);
     src.laps[2] = {4, 5, 0};
-    ASSERT_EQ(writeLayerFile(path, mode1Lines(src)), FileResult::Ok);
+    ASSERT_EQ(writeLayerFile(path, mode1Lines(src)), ReadStatus::Ok);
     std::ifstream in(path, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), {});
     EXPECT_EQ(bytes.substr(0, 24), "2 3" + std::string(16, ' ') + "(1)\r\n");
 
     std::vector<std::string> lines;
-    ASSERT_EQ(readLayerFile(path, lines), FileResult::Ok);
+    ASSERT_EQ(readLayerFile(path, lines), ReadStatus::Ok);
     Vel dst = barOfCourses(6);
     for (auto& l : dst.laps) l = {7, 7, 7};
     EXPECT_EQ(applyMode1Lines(dst, lines), 4);
     EXPECT_EQ(pairsOf(dst),
               (std::vector<std::pair<int, int>>{{2, 3}, {1, 0}, {4, 5}, {1, 0}, {7, 7}, {7, 7}}));
 
-    EXPECT_EQ(readLayerFile((dir / "missing.lay").string(), lines), FileResult::NotFound);
+    EXPECT_EQ(readLayerFile((dir / "missing.lay").string(), lines), ReadStatus::NotFound);
     // A failed save leaves the previous file.
-    EXPECT_NE(writeLayerFile((dir / "no" / "dir.lay").string(), lines), FileResult::Ok);
+    EXPECT_NE(writeLayerFile((dir / "no" / "dir.lay").string(), lines), ReadStatus::Ok);
     std::filesystem::remove_all(dir);
 }
 
@@ -180,7 +180,7 @@ TEST(LappingText, ShippedLayerFilesRoundTrip) {
         if (e.path().extension() != ".lay") continue;
         ++files;
         std::vector<std::string> lines;
-        ASSERT_EQ(readLayerFile(e.path().string(), lines), FileResult::Ok) << e.path();
+        ASSERT_EQ(readLayerFile(e.path().string(), lines), ReadStatus::Ok) << e.path();
         Vel bar = barOfCourses(int(lines.size()));
         ASSERT_EQ(applyMode1Lines(bar, lines), int(lines.size()));
         EXPECT_EQ(mode1Lines(bar), lines) << e.path();

@@ -120,20 +120,20 @@ TEST(Cost, CostFiles) {
     std::filesystem::create_directories(dir);
     const std::string path = (dir / "fabric.cst").string();
 
-    ASSERT_EQ(saveCostFile(path, sample()), FileResult::Ok);
+    ASSERT_EQ(saveCostFile(path, sample()), ReadStatus::Ok);
     EXPECT_EQ(std::filesystem::file_size(path), CostData::kBlockSize);
     CostData loaded;
-    ASSERT_EQ(loadCostFile(path, loaded), FileResult::Ok);
+    ASSERT_EQ(loadCostFile(path, loaded), ReadStatus::Ok);
     EXPECT_EQ(loaded.costName(0), sample().costName(0));
     EXPECT_EQ(loaded.machineCount, 12);
 
     CostData missing = sample();
-    EXPECT_EQ(loadCostFile((dir / "none.cst").string(), missing), FileResult::NotFound);
+    EXPECT_EQ(loadCostFile((dir / "none.cst").string(), missing), ReadStatus::NotFound);
     EXPECT_EQ(missing.machineCount, 1); // defaults
 
     std::filesystem::resize_file(path, 600);
     CostData shortFile;
-    EXPECT_EQ(loadCostFile(path, shortFile), FileResult::ReadError);
+    EXPECT_EQ(loadCostFile(path, shortFile), ReadStatus::Damaged);
     EXPECT_EQ(shortFile.exchangeRate, 1350.5);
     std::filesystem::remove_all(dir);
 }

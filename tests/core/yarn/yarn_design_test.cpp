@@ -24,7 +24,7 @@ std::string sample(const char* name) {
 
 std::vector<uint8_t> sampleBytes(const char* name) {
     std::vector<uint8_t> bytes;
-    EXPECT_EQ(readWholeFile(sample(name), bytes), FileResult::Ok) << name;
+    EXPECT_EQ(readWholeFile(sample(name), bytes), ReadStatus::Ok) << name;
     return bytes;
 }
 
@@ -91,7 +91,7 @@ TEST(YarnDesign, ComponentCopyRenumbersEntries) {
 
 TEST(YarnDesign, SamplesReadAsTheirVersionSays) {
     TYarnData g;
-    ASSERT_EQ(readYarnDesign(g, sample("generated_v411.yan")), YarnDesignResult::Ok);
+    ASSERT_EQ(readYarnDesign(g, sample("generated_v411.yan")), ReadStatus::Ok);
     EXPECT_EQ(g.fileName, "generated_v411.yan");
     EXPECT_EQ(g.version, 411);
     EXPECT_EQ(g.countUnit, 0x80);
@@ -114,21 +114,21 @@ TEST(YarnDesign, SamplesReadAsTheirVersionSays) {
     EXPECT_TRUE(g.fancyPicture.empty());
 
     TYarnData f;
-    ASSERT_EQ(readYarnDesign(f, sample("fancy_v411.yan")), YarnDesignResult::Ok);
+    ASSERT_EQ(readYarnDesign(f, sample("fancy_v411.yan")), ReadStatus::Ok);
     EXPECT_EQ(f.fancyPicture.size(), 600u);
     EXPECT_EQ(f.fancySize, 600);
 
     // 410 has turns per metre but no fancy repeat.
     TYarnData v410;
     v410.fancyRepeat = 9;
-    ASSERT_EQ(readYarnDesign(v410, sample("version410.yan")), YarnDesignResult::Ok);
+    ASSERT_EQ(readYarnDesign(v410, sample("version410.yan")), ReadStatus::Ok);
     EXPECT_EQ(v410.tpm, -275);
     EXPECT_EQ(v410.components[0].tpm, 120);
     EXPECT_EQ(v410.fancyRepeat, 0);
 
     // 409 has no turns per metre: derived from turns per inch. A zero diameter takes the thickness.
     TYarnData v409;
-    ASSERT_EQ(readYarnDesign(v409, sample("version409.yan")), YarnDesignResult::Ok);
+    ASSERT_EQ(readYarnDesign(v409, sample("version409.yan")), ReadStatus::Ok);
     EXPECT_EQ(v409.components[0].tpi, 8);
     EXPECT_EQ(v409.components[0].tpm, -314);
     EXPECT_EQ(v409.tpm, -314);
@@ -136,7 +136,7 @@ TEST(YarnDesign, SamplesReadAsTheirVersionSays) {
 
     // Bytes after the design are ignored.
     TYarnData tail;
-    ASSERT_EQ(readYarnDesign(tail, sample("stale_tail.yan")), YarnDesignResult::Ok);
+    ASSERT_EQ(readYarnDesign(tail, sample("stale_tail.yan")), ReadStatus::Ok);
     std::vector<uint8_t> bytes = sampleBytes("stale_tail.yan");
     bytes.resize(bytes.size() - 40);
     EXPECT_EQ(encodeYarnDesign(tail), bytes);
@@ -147,7 +147,7 @@ TEST(YarnDesign, CurrentVersionSamplesRoundTripByteForByte) {
         SCOPED_TRACE(name);
         const std::vector<uint8_t> bytes = sampleBytes(name);
         TYarnData d;
-        ASSERT_EQ(decodeYarnDesign(bytes.data(), bytes.size(), d), YarnDesignResult::Ok);
+        ASSERT_EQ(decodeYarnDesign(bytes.data(), bytes.size(), d), ReadStatus::Ok);
         EXPECT_EQ(encodeYarnDesign(d), bytes);
     }
 }
@@ -155,38 +155,38 @@ TEST(YarnDesign, CurrentVersionSamplesRoundTripByteForByte) {
 TEST(YarnDesign, DamagedFilesFailAndLeaveTheDesignAlone) {
     const struct {
         const char* file;
-        YarnDesignResult result;
+        ReadStatus result;
     } cases[] = {
-        {"version412.yan", YarnDesignResult::VersionError},
-        {"missing.yan", YarnDesignResult::NotFound},
-        {"empty.yan", YarnDesignResult::ReadError},
-        {"truncated.yan", YarnDesignResult::ReadError},
-        {"truncated_header.yan", YarnDesignResult::ReadError},
-        {"truncated_component.yan", YarnDesignResult::ReadError},
-        {"negative_picture_size.yan", YarnDesignResult::ReadError},
-        {"huge_picture_size.yan", YarnDesignResult::ReadError},
-        {"huge_fancy_size.yan", YarnDesignResult::ReadError},
-        {"negative_fancy_size.yan", YarnDesignResult::ReadError},
-        {"negative_entry_count.yan", YarnDesignResult::ReadError},
-        {"huge_entry_count.yan", YarnDesignResult::ReadError},
-        {"nine_entries.yan", YarnDesignResult::ReadError},
-        {"five_components.yan", YarnDesignResult::ReadError},
-        {"component_count_beyond_file.yan", YarnDesignResult::ReadError},
-        {"nine_colors.yan", YarnDesignResult::ReadError},
-        {"zero_colors.yan", YarnDesignResult::ReadError},
-        {"nan_diameter.yan", YarnDesignResult::ReadError},
-        {"negative_width.yan", YarnDesignResult::ReadError},
+        {"version412.yan", ReadStatus::VersionError},
+        {"missing.yan", ReadStatus::NotFound},
+        {"empty.yan", ReadStatus::Damaged},
+        {"truncated.yan", ReadStatus::Damaged},
+        {"truncated_header.yan", ReadStatus::Damaged},
+        {"truncated_component.yan", ReadStatus::Damaged},
+        {"negative_picture_size.yan", ReadStatus::Damaged},
+        {"huge_picture_size.yan", ReadStatus::Damaged},
+        {"huge_fancy_size.yan", ReadStatus::Damaged},
+        {"negative_fancy_size.yan", ReadStatus::Damaged},
+        {"negative_entry_count.yan", ReadStatus::Damaged},
+        {"huge_entry_count.yan", ReadStatus::Damaged},
+        {"nine_entries.yan", ReadStatus::Damaged},
+        {"five_components.yan", ReadStatus::Damaged},
+        {"component_count_beyond_file.yan", ReadStatus::Damaged},
+        {"nine_colors.yan", ReadStatus::Damaged},
+        {"zero_colors.yan", ReadStatus::Damaged},
+        {"nan_diameter.yan", ReadStatus::Damaged},
+        {"negative_width.yan", ReadStatus::Damaged},
     };
     TYarnData before;
-    ASSERT_EQ(readYarnDesign(before, sample("dyed_v411.yan")), YarnDesignResult::Ok);
+    ASSERT_EQ(readYarnDesign(before, sample("dyed_v411.yan")), ReadStatus::Ok);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         TYarnData d = before;
         EXPECT_EQ(readYarnDesign(d, sample(c.file)), c.result);
         EXPECT_EQ(d, before);
     }
-    EXPECT_EQ(uint32_t(YarnDesignResult::VersionError), 0x40000110u);
-    EXPECT_EQ(uint32_t(YarnDesignResult::ReadError), 0x40000104u);
+    EXPECT_EQ(readStatusErrorCode(ReadStatus::VersionError), 0x40000110u);
+    EXPECT_EQ(readStatusErrorCode(ReadStatus::Damaged), 0x40000104u);
 }
 
 TEST(YarnDesign, WriteSetsDyedDiameterAndSavesAtomically) {
@@ -203,30 +203,29 @@ TEST(YarnDesign, WriteSetsDyedDiameterAndSavesAtomically) {
     const std::string path = (folder / kDefaultYarnDesignName).string();
     // A longer earlier file leaves nothing behind.
     std::ofstream(path, std::ios::binary) << std::string(5000, 'x');
-    ASSERT_EQ(writeYarnDesign(d, path), YarnDesignResult::Ok);
+    ASSERT_EQ(writeYarnDesign(d, path), ReadStatus::Ok);
     EXPECT_EQ(d.diameterPixels, 12.0);
     EXPECT_DOUBLE_EQ(d.diameterMm, 1.905);
     std::vector<uint8_t> bytes;
-    ASSERT_EQ(readWholeFile(path, bytes), FileResult::Ok);
+    ASSERT_EQ(readWholeFile(path, bytes), ReadStatus::Ok);
     EXPECT_EQ(bytes, encodeYarnDesign(d));
     EXPECT_EQ(bytes[0], 'R');
     EXPECT_EQ(bytes[1], 'B');
     TYarnData back;
-    ASSERT_EQ(readYarnDesign(back, path), YarnDesignResult::Ok);
+    ASSERT_EQ(readYarnDesign(back, path), ReadStatus::Ok);
     EXPECT_EQ(back.fileName, "Noname.yan");
     EXPECT_EQ(encodeYarnDesign(back), bytes);
 
     // Values no reader accepts are not written, and the old file stays.
     TYarnData bad = d;
     bad.components[0].colorCount = 9;
-    EXPECT_EQ(writeYarnDesign(bad, path), YarnDesignResult::WriteError);
+    EXPECT_EQ(writeYarnDesign(bad, path), ReadStatus::WriteError);
     bad = d;
     bad.setComponents(std::vector<TInfor>(5));
-    EXPECT_EQ(writeYarnDesign(bad, path), YarnDesignResult::WriteError);
-    EXPECT_EQ(writeYarnDesign(d, (folder / "no-such-folder" / "a.yan").string()),
-              YarnDesignResult::WriteError);
+    EXPECT_EQ(writeYarnDesign(bad, path), ReadStatus::WriteError);
+    EXPECT_EQ(writeYarnDesign(d, (folder / "no-such-folder" / "a.yan").string()), ReadStatus::WriteError);
     std::vector<uint8_t> after;
-    ASSERT_EQ(readWholeFile(path, after), FileResult::Ok);
+    ASSERT_EQ(readWholeFile(path, after), ReadStatus::Ok);
     EXPECT_EQ(after, bytes);
     fs::remove_all(folder);
 }

@@ -26,7 +26,7 @@ fs::path scratchFolder() {
 
 TEST(YarnFile, SamplesReadAsTheirVersionSays) {
     Yarn y = createDefaultYarn();
-    ASSERT_EQ(readYarnFile(sample("elastane_image_v4.yn"), y), YarnFileResult::Ok);
+    ASSERT_EQ(readYarnFile(sample("elastane_image_v4.yn"), y), ReadStatus::Ok);
     EXPECT_EQ(y.name, "Elastane");
     EXPECT_EQ(y.code, "EL-40");
     EXPECT_EQ(y.maker, "Kore Fibres");
@@ -43,7 +43,7 @@ TEST(YarnFile, SamplesReadAsTheirVersionSays) {
     Yarn old = createDefaultYarn();
     old.name = "kept";
     old.costPerKg = 3;
-    ASSERT_EQ(readYarnFile(sample("version1.yn"), old), YarnFileResult::Ok);
+    ASSERT_EQ(readYarnFile(sample("version1.yn"), old), ReadStatus::Ok);
     EXPECT_EQ(old.name, "kept");
     EXPECT_EQ(old.costPerKg, 3);
     EXPECT_EQ(old.reservedText, "A");
@@ -53,7 +53,7 @@ TEST(YarnFile, SamplesReadAsTheirVersionSays) {
     // Version 3 carries the thickness of an image yarn but not its resolution and unit.
     Yarn v3 = createDefaultYarn();
     v3.resolution = 77;
-    ASSERT_EQ(readYarnFile(sample("version3_image.yn"), v3), YarnFileResult::Ok);
+    ASSERT_EQ(readYarnFile(sample("version3_image.yn"), v3), ReadStatus::Ok);
     EXPECT_EQ(v3.thickness, 0.2);
     EXPECT_EQ(v3.resolution, 77);
     EXPECT_EQ(v3.image.size(), 600u);
@@ -62,12 +62,12 @@ TEST(YarnFile, SamplesReadAsTheirVersionSays) {
 TEST(YarnFile, DamagedFilesFailAndLeaveTheYarnAlone) {
     const struct {
         const char* file;
-        YarnFileResult result;
+        ReadStatus result;
     } cases[] = {
-        {"truncated.yn", YarnFileResult::Damaged},     {"huge_image.yn", YarnFileResult::Damaged},
-        {"negative_text.yn", YarnFileResult::Damaged}, {"nan_count.yn", YarnFileResult::Damaged},
-        {"version5.yn", YarnFileResult::VersionError}, {"empty.yn", YarnFileResult::Damaged},
-        {"missing.yn", YarnFileResult::CannotOpen},
+        {"truncated.yn", ReadStatus::Damaged},     {"huge_image.yn", ReadStatus::Damaged},
+        {"negative_text.yn", ReadStatus::Damaged}, {"nan_count.yn", ReadStatus::Damaged},
+        {"version5.yn", ReadStatus::VersionError}, {"empty.yn", ReadStatus::Damaged},
+        {"missing.yn", ReadStatus::CannotOpen},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -93,16 +93,16 @@ TEST(YarnFile, SaveWritesOneVersion4BlockAndReadsBackByteForByte) {
     y.resolution = 160;
     const fs::path folder = scratchFolder();
     const std::string path = (folder / "a.yn").string();
-    ASSERT_EQ(saveYarnFile(path, y), FileResult::Ok);
+    ASSERT_EQ(saveYarnFile(path, y), ReadStatus::Ok);
     std::vector<uint8_t> bytes;
-    ASSERT_EQ(readWholeFile(path, bytes), FileResult::Ok);
+    ASSERT_EQ(readWholeFile(path, bytes), ReadStatus::Ok);
     EXPECT_EQ(bytes, encodeYarnFile(y));
     EXPECT_EQ(bytes[0], 4);
     Yarn back = createDefaultYarn();
-    ASSERT_EQ(readYarnFile(path, back), YarnFileResult::Ok);
+    ASSERT_EQ(readYarnFile(path, back), ReadStatus::Ok);
     EXPECT_EQ(encodeYarnFile(back), bytes);
 
     // A save that cannot be written leaves the old file.
-    EXPECT_NE(saveYarnFile((folder / "no-such-folder" / "b.yn").string(), y), FileResult::Ok);
+    EXPECT_NE(saveYarnFile((folder / "no-such-folder" / "b.yn").string(), y), ReadStatus::Ok);
     fs::remove_all(folder);
 }

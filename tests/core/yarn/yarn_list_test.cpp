@@ -255,19 +255,19 @@ TEST(YarnListAddDelete, DeleteKeepsTheFirstYarnAndFixesTheThreading) {
 TEST(YarnListFiles, LoadTargetsTheRowOrAppendsAndFailsCleanly) {
     std::vector<Yarn> yarns = yarnsNamed({"A", "B"});
     yarns[1].setImage(std::vector<uint8_t>(300, 1));
-    ASSERT_EQ(loadYarnFileIntoRow(yarns, 2, sample("elastane_image_v4.yn")), YarnFileResult::Ok);
+    ASSERT_EQ(loadYarnFileIntoRow(yarns, 2, sample("elastane_image_v4.yn")), ReadStatus::Ok);
     EXPECT_EQ(names(yarns), "AElastane");
     EXPECT_EQ(yarns[1].image.size(), 600u);
     // Row 0 and rows past the end append.
-    ASSERT_EQ(loadYarnFileIntoRow(yarns, 0, sample("custom_texts_v4.yn")), YarnFileResult::Ok);
-    ASSERT_EQ(loadYarnFileIntoRow(yarns, 7, sample("default_v4.yn")), YarnFileResult::Ok);
+    ASSERT_EQ(loadYarnFileIntoRow(yarns, 0, sample("custom_texts_v4.yn")), ReadStatus::Ok);
+    ASSERT_EQ(loadYarnFileIntoRow(yarns, 7, sample("default_v4.yn")), ReadStatus::Ok);
     ASSERT_EQ(yarns.size(), 4u);
     EXPECT_EQ(yarnListCellText(yarns, 3, kYlMaterial), "VISCOSE");
     EXPECT_EQ(yarnListCellText(yarns, 3, kYlOptical), "MATT");
     // A failed load changes nothing and appends nothing.
     for (const char* bad : {"truncated.yn", "version5.yn", "missing.yn"}) {
-        EXPECT_NE(loadYarnFileIntoRow(yarns, 1, sample(bad)), YarnFileResult::Ok) << bad;
-        EXPECT_NE(loadYarnFileIntoRow(yarns, 9, sample(bad)), YarnFileResult::Ok) << bad;
+        EXPECT_NE(loadYarnFileIntoRow(yarns, 1, sample(bad)), ReadStatus::Ok) << bad;
+        EXPECT_NE(loadYarnFileIntoRow(yarns, 9, sample(bad)), ReadStatus::Ok) << bad;
     }
     EXPECT_EQ(yarns.size(), 4u);
     EXPECT_EQ(yarns[0].name, "A");

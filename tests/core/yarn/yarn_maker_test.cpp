@@ -110,7 +110,7 @@ TEST(YarnGeometry, CountsThatConvertToNothingStayFinite) {
 TEST(YarnGeometry, TooLongYarnIsRefusedBeforeAllocating) {
     YarnMaker m;
     m.setLength(10000);
-    EXPECT_EQ(m.Make(), YarnDesignResult::OutOfMemory);
+    EXPECT_EQ(m.Make(), ReadStatus::TooLarge);
     EXPECT_TRUE(m.base.empty());
     EXPECT_FALSE(m.made);
 }
@@ -171,7 +171,7 @@ TEST(YarnRender, StackedStripsShareTheBody) {
     m.components[0].count = m.components[1].count = 5;
     m.setTwist(0);
     m.recomputeTotal();
-    ASSERT_EQ(m.Make(), YarnDesignResult::Ok);
+    ASSERT_EQ(m.Make(), ReadStatus::Ok);
     EXPECT_EQ(m.geometry.pitch, 0);
     const int top = m.bodyTop();
     // Red rows above blue rows, five each.
@@ -193,7 +193,7 @@ TEST(YarnRender, UntwistedYarnsDrawWithoutDividingByZero) {
         m.twistPerInch = perInch;
         m.setTwist(perInch ? 0 : 30);
         EXPECT_EQ(m.tpi, 0);
-        ASSERT_EQ(m.Make(), YarnDesignResult::Ok);
+        ASSERT_EQ(m.Make(), ReadStatus::Ok);
         EXPECT_NE(pixel(m.base, m.geometry.width / 2, 50), 0xFFFFFFu);
     }
     TInfor c = component(kYarnMelange, {0x102030, 0x806040}, {50, 50});
@@ -222,7 +222,7 @@ TEST(YarnRender, PliedYarnsInEveryCombination) {
         m.setTotalCount(40);
         m.twistDirection = cs.direction;
         m.setTwist(cs.tpi);
-        ASSERT_EQ(m.Make(), YarnDesignResult::Ok);
+        ASSERT_EQ(m.Make(), ReadStatus::Ok);
         int coloured = 0;
         for (int x = 0; x < m.geometry.width; ++x) coloured += pixel(m.base, x, 50) != 0xFFFFFFu;
         EXPECT_GT(coloured, m.geometry.width * 3 / 4) << cs.tpi << " " << int(cs.direction);
@@ -252,7 +252,7 @@ TEST(YarnRender, HairAndSeedsAreReproducible) {
         YarnMaker m(seed);
         m.components[0] = component(kYarnMelange, {0x2030C0, 0xC03020}, {70, 30});
         m.hairEffect = true;
-        EXPECT_EQ(m.Make(), YarnDesignResult::Ok);
+        EXPECT_EQ(m.Make(), ReadStatus::Ok);
         return m.base.pixelBytes()
                    ? std::vector<uint8_t>(m.base.pixels(), m.base.pixels() + m.base.pixelBytes())
                    : std::vector<uint8_t>{};
@@ -263,7 +263,7 @@ TEST(YarnRender, HairAndSeedsAreReproducible) {
     // Hair reaches outside the body.
     YarnMaker m(3);
     m.hairEffect = true;
-    ASSERT_EQ(m.Make(), YarnDesignResult::Ok);
+    ASSERT_EQ(m.Make(), ReadStatus::Ok);
     int outside = 0;
     for (int x = 0; x < m.geometry.width; ++x)
         for (int y : {m.bodyTop() - 3, m.bodyTop() + m.geometry.thickness + 2})
@@ -280,17 +280,17 @@ TEST(YarnMakerFile, ReadAndSaveKeepTheLength) {
     const fs::path dir = scratch();
     YarnMaker m;
     m.setLength(2.5); // 157 pixels, shown as 2.49 cm, which would turn back into 156
-    ASSERT_EQ(m.Make(), YarnDesignResult::Ok);
+    ASSERT_EQ(m.Make(), ReadStatus::Ok);
     const std::string a = (dir / "a.yan").string(), b = (dir / "b.yan").string();
-    ASSERT_EQ(m.Save(a), YarnDesignResult::Ok);
+    ASSERT_EQ(m.Save(a), ReadStatus::Ok);
     YarnMaker r;
-    ASSERT_EQ(r.Read(a), YarnDesignResult::Ok);
+    ASSERT_EQ(r.Read(a), ReadStatus::Ok);
     EXPECT_EQ(r.lengthPixels(), 157);
     EXPECT_DOUBLE_EQ(r.lengthValue(), 2.49);
     EXPECT_EQ(yarnLengthPixels(2.49, YarnLengthUnit::Cm), 156);
-    ASSERT_EQ(r.Save(b), YarnDesignResult::Ok);
+    ASSERT_EQ(r.Save(b), ReadStatus::Ok);
     TYarnData d;
-    ASSERT_EQ(readYarnDesign(d, b), YarnDesignResult::Ok);
+    ASSERT_EQ(readYarnDesign(d, b), ReadStatus::Ok);
     EXPECT_EQ(d.length, 157);
     EXPECT_EQ(d.pictureSize, 30000);
     EXPECT_EQ(d.bandHeight, 10);
@@ -303,16 +303,16 @@ TEST(YarnMakerFile, FancyLayerSurvivesSaveAndRead) {
     const fs::path dir = scratch();
     YarnMaker m;
     m.components[0] = component(kYarnNormal, {0x2060A0});
-    ASSERT_EQ(m.Make(), YarnDesignResult::Ok);
+    ASSERT_EQ(m.Make(), ReadStatus::Ok);
     m.fancy = true;
     m.editor.penColour = 0x2060A0;
     m.editor.penWidth = 3;
     m.editor.BeginEdit();
     m.editor.PenLine(100, 20, 400, 20, 1, 1, 0, 0);
     const std::string path = (dir / "fancy.yan").string();
-    ASSERT_EQ(m.Save(path), YarnDesignResult::Ok);
+    ASSERT_EQ(m.Save(path), ReadStatus::Ok);
     YarnMaker r;
-    ASSERT_EQ(r.Read(path), YarnDesignResult::Ok);
+    ASSERT_EQ(r.Read(path), ReadStatus::Ok);
     EXPECT_TRUE(r.fancy);
     EXPECT_FALSE(maskBit(r.mask, 200, 20));
     EXPECT_EQ(pixel(r.fancyLayer, 200, 20), 0x2060A0u);
@@ -326,13 +326,13 @@ TEST(YarnMakerFile, NarrowPicturesAndWideKeptLayers) {
     m.components[0].count = 3000;
     m.recomputeTotal();
     m.setLength(0.1);
-    ASSERT_EQ(m.Make(), YarnDesignResult::Ok);
+    ASSERT_EQ(m.Make(), ReadStatus::Ok);
     EXPECT_EQ(m.geometry.width, 6);
     m.fancy = true;
     const std::string path = (dir / "narrow.yan").string();
-    ASSERT_EQ(m.Save(path), YarnDesignResult::Ok);
+    ASSERT_EQ(m.Save(path), ReadStatus::Ok);
     TYarnData d;
-    ASSERT_EQ(readYarnDesign(d, path), YarnDesignResult::Ok);
+    ASSERT_EQ(readYarnDesign(d, path), ReadStatus::Ok);
     EXPECT_EQ(d.pictureSize, 30000);
     EXPECT_EQ(d.fancySize, 6 * 300);
     // A stored layer wider than the new picture is read only as far as the picture goes.
@@ -342,16 +342,16 @@ TEST(YarnMakerFile, NarrowPicturesAndWideKeptLayers) {
     // And a kept one put back after a Make with a shorter picture.
     m.keepFancy = true;
     m.setLength(5);
-    ASSERT_EQ(m.Make(), YarnDesignResult::Ok);
+    ASSERT_EQ(m.Make(), ReadStatus::Ok);
     m.setLength(0.1);
-    ASSERT_EQ(m.Make(), YarnDesignResult::Ok);
+    ASSERT_EQ(m.Make(), ReadStatus::Ok);
     EXPECT_EQ(m.fancyLayer.width(), 6);
 }
 
 TEST(YarnMakerFancy, KeptLayerFollowsTheNewColours) {
     YarnMaker m;
     m.components[0] = component(kYarnNormal, {0x0000C0});
-    ASSERT_EQ(m.Make(), YarnDesignResult::Ok);
+    ASSERT_EQ(m.Make(), ReadStatus::Ok);
     m.fancy = true;
     m.editor.penWidth = 1;
     m.editor.penColour = 0x0000C0;
@@ -360,7 +360,7 @@ TEST(YarnMakerFancy, KeptLayerFollowsTheNewColours) {
     m.editor.Dab(11, 10);
     m.setKeepFancy(true);
     m.components[0] = component(kYarnNormal, {0xC00000});
-    ASSERT_EQ(m.Make(), YarnDesignResult::Ok);
+    ASSERT_EQ(m.Make(), ReadStatus::Ok);
     EXPECT_EQ(pixel(m.fancyLayer, 10, 10), 0xC00000u);
     EXPECT_EQ(pixel(m.fancyLayer, 11, 10), darkerShade(0xC00000));
     EXPECT_FALSE(maskBit(m.mask, 10, 10));
@@ -369,7 +369,7 @@ TEST(YarnMakerFancy, KeptLayerFollowsTheNewColours) {
 
 TEST(YarnRepeat, StretchAndTiling) {
     YarnMaker m;
-    ASSERT_EQ(m.Make(), YarnDesignResult::Ok);
+    ASSERT_EQ(m.Make(), ReadStatus::Ok);
     m.geometry.scale = 4;
     EXPECT_EQ(repeatStretch(10, 0, 30, 0, 4), std::make_pair(40, 120));
     // Unit column i of the stretch is marked in blue i.
@@ -400,7 +400,7 @@ TEST(YarnRepeat, StretchAndTiling) {
 
 TEST(YarnRepeat, SuperKeepsPixelsOutsideTheBody) {
     YarnMaker m;
-    ASSERT_EQ(m.Make(), YarnDesignResult::Ok);
+    ASSERT_EQ(m.Make(), ReadStatus::Ok);
     m.superTiling = true;
     m.editor.penWidth = 1;
     m.editor.penColour = 0x102030;
@@ -576,15 +576,15 @@ TEST(YarnMakerDyed, PaintedYarnSavesWholePicture) {
     m.measureThickness(47, 59);
     m.made = true;
     const std::string path = (dir / "dyed.yan").string();
-    ASSERT_EQ(m.Save(path), YarnDesignResult::Ok);
+    ASSERT_EQ(m.Save(path), ReadStatus::Ok);
     TYarnData d;
-    ASSERT_EQ(readYarnDesign(d, path), YarnDesignResult::Ok);
+    ASSERT_EQ(readYarnDesign(d, path), ReadStatus::Ok);
     EXPECT_EQ(d.dyed, 1);
     EXPECT_EQ(d.pictureSize, 800 * 300);
     EXPECT_EQ(d.thickness, 12);
     EXPECT_NEAR(d.diameterMm, 1.905, 1e-9);
     YarnMaker r;
-    ASSERT_EQ(r.Read(path), YarnDesignResult::Ok);
+    ASSERT_EQ(r.Read(path), ReadStatus::Ok);
     EXPECT_TRUE(r.dyed);
     EXPECT_FALSE(maskBit(r.mask, 400, 50));
     EXPECT_EQ(pixel(r.fancyLayer, 400, 50), 0x3366AAu);

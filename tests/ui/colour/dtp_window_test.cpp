@@ -59,7 +59,7 @@ protected:
         fs::remove_all(fs::path(programDir()) / "Backup", ec);
         fs::remove_all(colourDir(), ec);
         fs::copy(fs::path(kentra::test::dataDir()) / "color", colourDir(), fs::copy_options::recursive);
-        ASSERT_EQ(saveColorBook((bookDir() / "Tones.pcl").string(), twoPageBook()), FileResult::Ok);
+        ASSERT_EQ(saveColorBook((bookDir() / "Tones.pcl").string(), twoPageBook()), ReadStatus::Ok);
         libs = std::make_unique<ColourLibraries>(programDir());
         palette = new TPaletteForm(libs.get());
         palette->show();
@@ -212,7 +212,7 @@ TEST_F(DtpColourTest, UserBooksAreSavedRenamedAndDeleted) {
     ASSERT_TRUE(fs::exists(bookDir() / "mine.ucl"));
     EXPECT_EQ(dtp->Browser->fileNames(), QStringList{"mine.ucl"});
     TDTPColorBook saved;
-    ASSERT_EQ(loadColorBook((bookDir() / "mine.ucl").string(), saved), BookStatus::Ok);
+    ASSERT_EQ(loadColorBook((bookDir() / "mine.ucl").string(), saved), ReadStatus::Ok);
     EXPECT_EQ(saved.colors.size(), 50u);
 
     // Saving over an existing book asks first; Cancel keeps it.
@@ -253,7 +253,7 @@ TEST_F(DtpColourTest, DamagedBookAndMissingBackupFolder) {
     TDTPColorLibraryForm* dtp = openBooks();
     ASSERT_NE(dtp, nullptr);
     std::vector<uint8_t> bad = {0xF4, 0x01, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F};
-    ASSERT_EQ(saveFileAtomic((bookDir() / "Broken.pcl").string(), bad), FileResult::Ok);
+    ASSERT_EQ(saveFileAtomic((bookDir() / "Broken.pcl").string(), bad), ReadStatus::Ok);
     dtp->Browser->refresh();
     EXPECT_FALSE(dtp->openBook(ui::pathText((bookDir() / "Broken.pcl").string())));
     EXPECT_TRUE(dtp->book.colors.empty());
@@ -268,7 +268,7 @@ TEST_F(DtpColourTest, DamagedBookAndMissingBackupFolder) {
     // A file where the backup folder belongs: the book is not opened.
     std::error_code ec;
     fs::remove_all(fs::path(programDir()) / "Backup", ec);
-    ASSERT_EQ(saveFileAtomic((fs::path(programDir()) / "Backup").string(), bad), FileResult::Ok);
+    ASSERT_EQ(saveFileAtomic((fs::path(programDir()) / "Backup").string(), bad), ReadStatus::Ok);
     ScriptedAnswers answers;
     EXPECT_FALSE(dtp->openBook(ui::pathText((bookDir() / "Tones.pcl").string())));
     ASSERT_EQ(answers.asked().size(), 1);

@@ -42,7 +42,7 @@ TEST(UserColourScreenshots, WrittenWhenAsked) {
         r.SetColor(HLS2TColor(i * 36.0, 0.5, 0.6));
         recs.push_back(r);
     }
-    ASSERT_EQ(saveUserColorLibrary((colour / "autumn.ucl").string(), recs), FileResult::Ok);
+    ASSERT_EQ(saveUserColorLibrary((colour / "autumn.ucl").string(), recs), ReadStatus::Ok);
 
     auto libs = std::make_unique<ColourLibraries>(programDir());
     auto* palette = new TPaletteForm(libs.get());

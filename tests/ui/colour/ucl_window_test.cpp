@@ -67,7 +67,7 @@ protected:
                       colourDir() / "a_lib.ucl");
         ASSERT_EQ(saveUserColorLibrary((colourDir() / "b_lib.ucl").string(),
                                        {plain("Red", 255, 0, 0), plain("Green", 0, 255, 0)}),
-                  FileResult::Ok);
+                  ReadStatus::Ok);
         fs::copy_file(fs::path(kentra::test::sourceDir()) / "tests" / "data" / "colour" / "sample_truncated.ucl",
                       colourDir() / "c_bad.ucl");
         libs = std::make_unique<ColourLibraries>(programDir());
@@ -86,7 +86,7 @@ protected:
     QString path(const char* name) { return ui::pathText((colourDir() / name).string()); }
     std::vector<TUserColorRecord> fileColours(const char* name) {
         std::vector<TUserColorRecord> out;
-        EXPECT_EQ(loadUserColorLibrary((colourDir() / name).string(), out), UclStatus::Ok);
+        EXPECT_EQ(loadUserColorLibrary((colourDir() / name).string(), out), ReadStatus::Ok);
         return out;
     }
     QPoint cellCentre(int cell) { return lib->Grid->cellRect(cell).center(); }
@@ -270,7 +270,7 @@ TEST_F(UserColourTest, ColoursGoToThePalette) {
 TEST_F(UserColourTest, PaletteCodeSearchLooksThroughTheLocation) {
     fs::create_directories(colourDir() / "sub");
     ASSERT_EQ(saveUserColorLibrary((colourDir() / "sub" / "deep.ucl").string(), {plain("Teal", 0, 128, 128)}),
-              FileResult::Ok);
+              ReadStatus::Ok);
     palette->show();
     palette->sbModeClick(TPaletteForm::mdLibrary);
     QTest::mouseClick(palette->btLibrary[TPaletteForm::lcUser], Qt::LeftButton);

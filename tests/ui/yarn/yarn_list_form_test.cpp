@@ -281,7 +281,7 @@ TEST_F(YarnListFormTest, SaveAndLoadYarnFiles) {
     form->pmSave->trigger();
     EXPECT_TRUE(askedSave);
     std::vector<uint8_t> bytes;
-    ASSERT_EQ(readWholeFile(path, bytes), FileResult::Ok);
+    ASSERT_EQ(readWholeFile(path, bytes), ReadStatus::Ok);
     EXPECT_EQ(bytes, encodeYarnFile(yarns()[0]));
 
     // Loading into an empty row appends the yarn; the preview names it.
@@ -297,7 +297,7 @@ TEST_F(YarnListFormTest, SaveAndLoadYarnFiles) {
     // A damaged file changes nothing and says so.
     const std::string damaged = scratchFile("damaged.yn");
     std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + 30);
-    ASSERT_EQ(saveFileAtomic(damaged, cut), FileResult::Ok);
+    ASSERT_EQ(saveFileAtomic(damaged, cut), ReadStatus::Ok);
     chosen = QString::fromStdString(damaged);
     click(1, kYlName);
     form->pmLoad->trigger();

@@ -33,7 +33,7 @@ TEST(YarnMakerScreenshots, WrittenWhenAsked) {
         YarnDesignForm = &form;
         for (const char* name : {"melange", "rainbow_space_dyed", "two_ply_s_on_z", "three_ply_segments",
                                  "hairy_woollen", "slub_fancy", "dyed_painted", "untwisted_filament"}) {
-            ASSERT_EQ(form.readDesign(dir + "/" + name + ".yan"), YarnDesignResult::Ok) << name;
+            ASSERT_EQ(form.readDesign(dir + "/" + name + ".yan"), ReadStatus::Ok) << name;
             const std::string shot = std::string("yarn_maker_") + name + ".png";
             EXPECT_TRUE(shoot(&form, folder, shot.c_str()));
         }
