@@ -20,7 +20,6 @@ namespace {
 // No settings file of the program comes near this; a larger one is not ours.
 constexpr uint64_t kMaxSettingsBytes = 4u << 20;
 
-
 } // namespace
 
 int programDataMessageIndex(ProgramDataIssue issue) {
@@ -70,8 +69,8 @@ std::vector<ProgramDataNote> setAsideDamagedSettings(const std::string& programD
                                                      const std::vector<std::string>& furtherFiles) {
     std::vector<std::string> files;
     if (!programDir.empty())
-        for (const char* name :
-             {settings::kEnvironmentIni, settings::kMainIni, settings::kYarnDesignIni, settings::kColorLibraryIni})
+        for (const char* name : {settings::kEnvironmentIni, settings::kMainIni, settings::kYarnDesignIni,
+                                 settings::kColorLibraryIni})
             files.push_back(findFileNoCase(programDir, name));
     for (const std::string& f : furtherFiles)
         if (!f.empty()) files.push_back(f);
@@ -111,9 +110,11 @@ std::vector<ProgramDataNote> checkProgramData(const std::string& programDir, con
     for (const char* name : {ColourLibraries::kStandardFile, ColourLibraries::kTextileFile,
                              ColourLibraries::kThousandFile, ColourLibraries::kPtTextileFile}) {
         const std::string path = ColourFolderPath(programDir, name);
-        if (!fs::is_regular_file(path, ec)) notes.push_back({ProgramDataIssue::ColourLibraryMissing, path, {}});
+        if (!fs::is_regular_file(path, ec))
+            notes.push_back({ProgramDataIssue::ColourLibraryMissing, path, {}});
     }
-    if (!isWritableFolder(programDir)) notes.push_back({ProgramDataIssue::ProgramFolderReadOnly, programDir, {}});
+    if (!isWritableFolder(programDir))
+        notes.push_back({ProgramDataIssue::ProgramFolderReadOnly, programDir, {}});
     return notes;
 }
 

@@ -47,7 +47,8 @@ std::string initProgram(const std::string& exeDir) {
     g_settingsNotes = setAsideDamagedSettings({}, {Registry::defaultPath(env)});
     ctx.registry.openDefault(env);
     ctx.programDir = resolveProgramDirectory(exeDir, ctx.registry, env).path;
-    for (ProgramDataNote& n : setAsideDamagedSettings(ctx.programDir)) g_settingsNotes.push_back(std::move(n));
+    for (ProgramDataNote& n : setAsideDamagedSettings(ctx.programDir))
+        g_settingsNotes.push_back(std::move(n));
     initImageLibrary(ctx.programDir);
     installFontSubstitutions();
     return ctx.programDir;
@@ -55,7 +56,8 @@ std::string initProgram(const std::string& exeDir) {
 
 std::vector<ProgramDataNote> programDataNotes() {
     std::vector<ProgramDataNote> notes = g_settingsNotes;
-    for (ProgramDataNote& n : checkProgramData(app().programDir, app().language)) notes.push_back(std::move(n));
+    for (ProgramDataNote& n : checkProgramData(app().programDir, app().language))
+        notes.push_back(std::move(n));
     return notes;
 }
 

@@ -153,7 +153,8 @@ bool savePictureAs(QWidget* parent, const QImage& image, const QString& suggeste
     }
     TCorvanBitmap pic;
     // A failed save is told, never taken for one that worked.
-    if (!fromQImage(image.convertToFormat(QImage::Format_RGB888), pic) || !savePictureFile(pic, pathBytes(name), code, 0)) {
+    if (!fromQImage(image.convertToFormat(QImage::Format_RGB888), pic) ||
+        !savePictureFile(pic, pathBytes(name), code, 0)) {
         showMessage(parent, messageText(69), QMessageBox::Warning);
         return false;
     }

@@ -78,8 +78,7 @@ struct Fixtures {
 
     Fixtures() {
         const std::string data = test::testDataDir();
-        EXPECT_EQ(openDesign(test::examplesDir() + "/locknit.trc", design, MachineDefaults{}),
-                  DesignFileResult::Ok);
+        EXPECT_TRUE(openDesign(test::examplesDir() + "/locknit.trc", design, MachineDefaults{}).ok());
         refreshYarnUses(design);
         // Noise, so no format can compress the picture into a few bytes.
         picture.Create(48, 40, nullptr, 24);
@@ -111,9 +110,11 @@ std::vector<SavePath> savePaths() {
         {"design", "a.trc", [&f](const std::string& p) { return saveDesign(p, f.design, 0); }},
         {"design compressed", "b.trc", [&f](const std::string& p) { return saveDesign(p, f.design, 2); }},
         {"design text", "a.ktd", [&f](const std::string& p) { return saveDesignText(p, f.design, 0); }},
-        {"cost", "a.cst", [&f](const std::string& p) { return saveCostFile(p, f.design.cost) == FileResult::Ok; }},
+        {"cost", "a.cst",
+         [&f](const std::string& p) { return saveCostFile(p, f.design.cost) == FileResult::Ok; }},
         {"palette", "a.fcr", [](const std::string& p) { return TPalette().SaveToFile(p); }},
-        {"yarn", "a.yn", [](const std::string& p) { return saveYarnFile(p, createDefaultYarn()) == FileResult::Ok; }},
+        {"yarn", "a.yn",
+         [](const std::string& p) { return saveYarnFile(p, createDefaultYarn()) == FileResult::Ok; }},
         {"yarn design", "a.yan",
          [&f](const std::string& p) {
              TYarnData d = f.yarnDesign;
@@ -125,12 +126,14 @@ std::vector<SavePath> savePaths() {
          }},
         {"user colour library", "a.ucl",
          [&f](const std::string& p) { return saveUserColorLibrary(p, f.userColours) == FileResult::Ok; }},
-        {"colour book", "a.pcl", [&f](const std::string& p) { return saveColorBook(p, f.book) == FileResult::Ok; }},
+        {"colour book", "a.pcl",
+         [&f](const std::string& p) { return saveColorBook(p, f.book) == FileResult::Ok; }},
         {"colour book copy", "b.pcl",
          [](const std::string& p) {
              return copyBookFile(test::testDataDir() + "/colour/sample_book_v500.pcl", p) == FileResult::Ok;
          }},
-        {"colour library", "a.cvc", [&f](const std::string& p) { return f.library->SaveToFile(p) == FileResult::Ok; }},
+        {"colour library", "a.cvc",
+         [&f](const std::string& p) { return f.library->SaveToFile(p) == FileResult::Ok; }},
         {"settings", "a.ini",
          [](const std::string& p) {
              IniFile ini(p);
@@ -150,15 +153,17 @@ std::vector<SavePath> savePaths() {
         const char* name;
         int code;
         const char* ext;
-    } formats[] = {{"BMP", kFormatBmp, "bmp"},      {"PNG", kFormatPng, "png"},   {"JPEG", kFormatJpeg, "jpg"},
-                   {"PCX", kFormatPcx, "pcx"},      {"TIFF", kFormatTiff, "tif"}, {"Targa", kFormatTarga, "tga"},
-                   {"Sun", kFormatSunRaster, "ras"}, {"PICT", kFormatPict, "pct"}, {"PSD", kFormatPsd, "psd"}};
+    } formats[] = {
+        {"BMP", kFormatBmp, "bmp"},       {"PNG", kFormatPng, "png"},   {"JPEG", kFormatJpeg, "jpg"},
+        {"PCX", kFormatPcx, "pcx"},       {"TIFF", kFormatTiff, "tif"}, {"Targa", kFormatTarga, "tga"},
+        {"Sun", kFormatSunRaster, "ras"}, {"PICT", kFormatPict, "pct"}, {"PSD", kFormatPsd, "psd"}};
     for (const auto& fm : formats) {
         const int code = fm.code;
         rows.push_back({std::string("picture ") + fm.name, std::string("a.") + fm.ext,
                         [&f, code](const std::string& p) { return f.picture.SaveToFile(p, code, 75); }});
-        rows.push_back({std::string("palette picture ") + fm.name, std::string("p.") + fm.ext,
-                        [&f, code](const std::string& p) { return f.palettePicture.SaveToFile(p, code, 75); }});
+        rows.push_back(
+            {std::string("palette picture ") + fm.name, std::string("p.") + fm.ext,
+             [&f, code](const std::string& p) { return f.palettePicture.SaveToFile(p, code, 75); }});
     }
     return rows;
 }
@@ -217,7 +222,8 @@ TEST_F(SaveFaults, EverySavePathKeepsThePreviousFileAndReportsFailure) {
         for (const std::string& n : listing(good)) EXPECT_EQ(n.find(".tmp"), std::string::npos) << n;
         fs::remove_all(good);
 
-        for (Fault fault : {Fault::FileSizeLimit, Fault::ReadOnlyFolder, Fault::FolderGone, Fault::TargetIsFolder}) {
+        for (Fault fault :
+             {Fault::FileSizeLimit, Fault::ReadOnlyFolder, Fault::FolderGone, Fault::TargetIsFolder}) {
             SCOPED_TRACE(int(fault));
             const fs::path dir = root / "work", target = dir / row.fileName;
             fs::create_directories(dir);
@@ -234,7 +240,8 @@ TEST_F(SaveFaults, EverySavePathKeepsThePreviousFileAndReportsFailure) {
             if (fault == Fault::FolderGone) fs::remove_all(dir);
 
             const int outcome = saveInChild(row.save, target.string(), limit, fault == Fault::ReadOnlyFolder);
-            fs::permissions(dir, fs::perms(0755), std::error_code());
+            std::error_code ec;
+            fs::permissions(dir, fs::perms(0755), ec);
             if (fault == Fault::FolderGone) {
                 if (row.makesFolder) {
                     EXPECT_EQ(outcome, 0);

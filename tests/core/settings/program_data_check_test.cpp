@@ -60,8 +60,9 @@ TEST(ProgramDataCheck, MissingLanguageFilesAndColourLibraries) {
     fs::remove_all(dir / "color");
     notes = checkProgramData(dir.path(), "Korean");
     EXPECT_TRUE(has(notes, ProgramDataIssue::NoLanguageFile));
-    EXPECT_EQ(std::count_if(notes.begin(), notes.end(),
-                            [](const ProgramDataNote& n) { return n.issue == ProgramDataIssue::ColourLibraryMissing; }),
+    EXPECT_EQ(std::count_if(
+                  notes.begin(), notes.end(),
+                  [](const ProgramDataNote& n) { return n.issue == ProgramDataIssue::ColourLibraryMissing; }),
               4);
     // The texts of the notes still read without any language file.
     for (const ProgramDataNote& n : notes) {

@@ -2,12 +2,15 @@
 // one message says what is missing.
 #include "core/settings/environment_settings.h"
 #include "core/settings/program_data_check.h"
+#include "support/test_paths.h"
 #include "ui/app/main_form.h"
 #include "ui/app/startup.h"
 #include "ui/colour/color_library_form.h"
 #include "ui/colour/palette_form.h"
 #include "ui/common/app_context.h"
 #include "ui/ui_test_env.h"
+
+#include <QCoreApplication>
 
 #include <gtest/gtest.h>
 
@@ -49,7 +52,8 @@ TEST_F(StartupTest, WithoutColourLibrariesTheColourWindowsStillWork) {
     for (const char* name : {"Standard.cvc", "Textile.cvc", "Thousand.ptc", "Textile.ptc"})
         EXPECT_TRUE(text.contains(QLatin1String(name))) << name;
     // The libraries are empty, not broken: their views draw and the palette still works.
-    for (int view : {TColorLibraryForm::vwCvStandard, TColorLibraryForm::vwCvTextile, TColorLibraryForm::vwPrinter}) {
+    for (int view :
+         {TColorLibraryForm::vwCvStandard, TColorLibraryForm::vwCvTextile, TColorLibraryForm::vwPrinter}) {
         ColorLibraryForm->SetViewKind(view);
         ColorLibraryForm->show();
         EXPECT_FALSE(ColorLibraryForm->viewPicture().isNull()) << view;
@@ -70,7 +74,8 @@ TEST_F(StartupTest, WithoutTheChosenLanguageFileEnglishTextsAreShown) {
 }
 
 TEST_F(StartupTest, WithoutAnyLanguageFileTheBuiltInTextsTellIt) {
-    for (const char* name : {"English.tdw", "Korean.tdw", "Chinese.tdw"}) fs::remove(fs::path(programDir()) / name);
+    for (const char* name : {"English.tdw", "Korean.tdw", "Chinese.tdw"})
+        fs::remove(fs::path(programDir()) / name);
     ui::createWindows();
     EXPECT_TRUE(Main->MainTable.text(15).empty());
     EXPECT_EQ(Main->doc.mainData.barCount, MachineDefaults{}.bar);

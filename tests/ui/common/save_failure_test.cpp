@@ -74,9 +74,13 @@ TEST_F(SaveFailureTest, EveryWindowTellsOfAFailedSave) {
          }},
         {"layer file", [](const std::string& t) { EditorForm->SaveLayer(QString::fromStdString(t)); }},
         {"picture BMP",
-         [&](const std::string& t) { ui::savePictureBmpOrJpeg(Main, picture, QString::fromStdString(t), false); }},
+         [&](const std::string& t) {
+             ui::savePictureBmpOrJpeg(Main, picture, QString::fromStdString(t), false);
+         }},
         {"picture JPEG",
-         [&](const std::string& t) { ui::savePictureBmpOrJpeg(Main, picture, QString::fromStdString(t), true); }},
+         [&](const std::string& t) {
+             ui::savePictureBmpOrJpeg(Main, picture, QString::fromStdString(t), true);
+         }},
         {"colour library view",
          [](const std::string& t) {
              ui::pictureFileChooser = [t](QWidget*, const QString&) { return QString::fromStdString(t); };
@@ -104,7 +108,8 @@ TEST_F(SaveFailureTest, PrintoutPdfFailsCleanlyOnAFullDiskAndOnAFolder) {
     Printout p;
     p.title = "Faults";
     p.newPage();
-    for (int i = 0; i < 40; ++i) addText(p, 20, 20 + 10 * i, 400, 10, "A line of the printout " + std::to_string(i));
+    for (int i = 0; i < 40; ++i)
+        addText(p, 20, 20 + 10 * i, 400, 10, "A line of the printout " + std::to_string(i));
     const std::string target = (folder / "sheet.pdf").string();
     ASSERT_TRUE(savePrintoutPdf(p, QString::fromStdString(target)));
     const auto size = fs::file_size(target);
