@@ -565,7 +565,11 @@ void TYarnDesignForm::refreshView() {
 }
 
 void TYarnDesignForm::report(YarnDesignResult r) {
-    if (r != YarnDesignResult::Ok) ui::reportError(this, uint32_t(r), QMessageBox::Ok);
+    if (r == YarnDesignResult::Ok) return;
+    // The code's own text is empty: a failed write says what happened.
+    std::optional<QString> detail;
+    if (r == YarnDesignResult::WriteError) detail = ui::messageText(69);
+    ui::reportError(this, uint32_t(r), QMessageBox::Ok, detail);
 }
 
 void TYarnDesignForm::makeClick() {

@@ -110,6 +110,7 @@ TEST(ProgramDataCheck, DamagedSettingsAreSetAsideForTheDefaults) {
     EXPECT_FALSE(fs::exists(dir / "Environment.ini"));
     EXPECT_EQ(readEnvironmentSettings(dir.path(), "Sans").machine.bar, MachineDefaults{}.bar);
     EXPECT_TRUE(fs::exists(dir / "Main.ini"));
+    fs::remove(dir / "YarnDesign.ini");
     EXPECT_TRUE(setAsideDamagedSettings(dir.path()).empty());
 
     const std::string text = programDataNoteText(notes[0], "%1 -> %2");

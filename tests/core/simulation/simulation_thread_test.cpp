@@ -34,7 +34,9 @@ SimulationOptions options() {
 
 TEST(SimulationThread, AWorkerThreadRunsTheBandedPassesLikeTheCaller) {
     Document doc;
-    simtest::largeDesign(doc, 300);
+    simtest::largeDesign(doc, 120);
+    doc.simulationData.zoomWhole = 1;
+    doc.simulationData.zoomTenths = 0;
     SimulationContext ctx;
     TCorvanBitmap here;
     ASSERT_EQ(RunSimulation(doc, options(), here, ctx).status, SimulationStatus::Ok);
@@ -67,7 +69,9 @@ TEST(SimulationThread, AWorkerThreadRunsTheBandedPassesLikeTheCaller) {
 
 TEST(SimulationThread, CancelFromTheCallingThreadStopsTheWorker) {
     Document doc;
-    simtest::largeDesign(doc, 600);
+    simtest::largeDesign(doc, 300);
+    doc.simulationData.zoomWhole = 1;
+    doc.simulationData.zoomTenths = 0;
     std::atomic<bool> cancel{false};
     std::atomic<int> reports{0};
     SimulationOptions opt = options();

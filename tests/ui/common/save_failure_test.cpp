@@ -13,6 +13,7 @@
 #include "ui/lapping/editor_form.h"
 #include "ui/production/cost_form.h"
 #include "ui/ui_test_env.h"
+#include "ui/yarn/yarn_design_form.h"
 
 #include <QPushButton>
 #include <QTest>
@@ -65,6 +66,8 @@ TEST_F(SaveFailureTest, EveryWindowTellsOfAFailedSave) {
         const char* name;
         std::function<void(const std::string& target)> save;
     };
+    TYarnDesignForm yarnMaker(Main, 1);
+    yarnMaker.makeClick();
     const Case cases[] = {
         {"design", [](const std::string& t) { Main->saveDesign(t, 0); }},
         {"cost",
@@ -81,6 +84,7 @@ TEST_F(SaveFailureTest, EveryWindowTellsOfAFailedSave) {
          [&](const std::string& t) {
              ui::savePictureBmpOrJpeg(Main, picture, QString::fromStdString(t), true);
          }},
+        {"yarn design", [&](const std::string& t) { yarnMaker.report(yarnMaker.maker.Save(t)); }},
         {"colour library view",
          [](const std::string& t) {
              ui::pictureFileChooser = [t](QWidget*, const QString&) { return QString::fromStdString(t); };
@@ -96,7 +100,8 @@ TEST_F(SaveFailureTest, EveryWindowTellsOfAFailedSave) {
         ScriptedAnswers answers;
         c.save(target.string());
         ASSERT_FALSE(answers.asked().isEmpty());
-        EXPECT_EQ(answers.asked().back(), ui::messageText(69));
+        EXPECT_TRUE(answers.asked().back().endsWith(ui::messageText(69)))
+            << answers.asked().back().toStdString();
         EXPECT_TRUE(fs::is_directory(target));
         EXPECT_EQ(listing(target), std::set<std::string>{"kept"});
     }
