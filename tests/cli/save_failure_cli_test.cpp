@@ -38,7 +38,7 @@ TEST_F(CliSaveFailure, EveryWritingCommandReportsAFailedSave) {
         {"export.ktd", {"export", design, "-o", "OUT"}},
         {"thumbnail.png", {"thumbnail", design, "OUT"}},
         {"yarn.png", {"yarn", "make", yarn, "-o", "OUT"}},
-        {"sheet.pdf", {"sheet", design, "--style", "course", "-o", "OUT"}},
+        {"sheet.pdf", {"sheet", design, "--style", "simple", "-o", "OUT"}},
     };
     const fs::path out = dir / "out";
     for (const Case& c : cases) {
