@@ -7,12 +7,15 @@
 # first); the rest of core runs uninstrumented, as the C++ runtime does.
 # --full: the whole core and its tests under ThreadSanitizer in build-core-tsan (no Qt), as
 # tools/core-sanitized.sh does for ASan and UBSan; takes a while on a small machine.
-# Other arguments go to the test binary (the default filter covers the simulation tests).
+# Other arguments go to the test binary. The default filter covers the simulation tests and the
+# simulation run on a thread of its own as the window runs it (SimulationThread), but leaves out
+# the 5000-course design, the same code on far more rows, which takes over ten minutes under
+# ThreadSanitizer here (name it with --gtest_filter to include it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/kentra-ccache}" CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 export CCACHE_SLOPPINESS="pch_defines,time_macros,include_file_mtime,include_file_ctime"
-filter='--gtest_filter=BandPool.*:Yarnmap.*:RunSimulation.*:TreatmentPass.*:Tricot.*:RunIn*.*'
+filter='--gtest_filter=BandPool.*:Yarnmap.*:RunSimulation.*:SimulationThread.*:TreatmentPass.*:Tricot.*:RunIn*.*-RunSimulation.LargeDesignIsTheSameOnEveryThreadCount'
 full=0
 args=()
 for a in "$@"; do
@@ -33,7 +36,7 @@ if [ "$full" = 1 ]; then
   exec build-core-tsan/tests/kentra_core_tests "$filter" "${args[@]}"
 fi
 
-tools/build.sh --target kentra_core kentra_test_paths
+tools/build.sh --target kentra_core kentra_test_support
 out=build/tsan-sim
 mkdir -p "$out"
 cc="g++"
@@ -51,5 +54,5 @@ for s in "${sources[@]}"; do
   fi
 done | xargs -r -P "$(nproc)" -I{} sh -c '{}'
 g++ -fsanitize=thread -o "$out/simulation_tsan_tests" "${objects[@]}" build/src/core/libkentra_core.a \
-  build/tests/libkentra_test_paths.a -lgtest_main -lgtest $(pkg-config --libs Magick++) -lpng -ljpeg -lz -lpthread
+  build/tests/libkentra_test_support.a -lgtest_main -lgtest $(pkg-config --libs Magick++) -lpng -ljpeg -lz -lpthread
 exec "$out/simulation_tsan_tests" "$filter" "${args[@]}"

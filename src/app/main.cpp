@@ -259,9 +259,13 @@ int main(int argc, char** argv) {
                 QTimer::singleShot(0, Main, [design] { Main->openDesign(design); });
             }
             scheduleScreenshot(args.at(2), args.size() > 3 ? args.at(3) : QString());
-        } else if (const QString named = kentra::ui::designArgument(args.mid(1)); !named.isEmpty()) {
-            const std::string design = kentra::ui::pathBytes(named);
-            QTimer::singleShot(0, Main, [design] { Main->openDesign(design); });
+        } else {
+            // What is missing is told once the window is up; the program goes on with what it has.
+            QTimer::singleShot(0, Main, [] { kentra::ui::reportProgramData(Main); });
+            if (const QString named = kentra::ui::designArgument(args.mid(1)); !named.isEmpty()) {
+                const std::string design = kentra::ui::pathBytes(named);
+                QTimer::singleShot(0, Main, [design] { Main->openDesign(design); });
+            }
         }
     } catch (const std::exception& e) {
         QMessageBox::critical(nullptr, QStringLiteral("Kentra"), QString::fromLocal8Bit(e.what()));

@@ -1,5 +1,7 @@
 #include "platform/print_renderer.h"
 
+#include <QBuffer>
+#include <QFile>
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QPageLayout>
@@ -7,8 +9,8 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
-#include <QSaveFile>
 
+#include "core/io/file_io.h"
 #include "platform/picture_qimage.h"
 
 namespace kentra {
@@ -148,13 +150,13 @@ bool printPrintout(const Printout& p, QPrinter& printer) {
 }
 
 bool savePrintoutPdf(const Printout& p, const QString& path, QString* error) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (error) *error = file.errorString();
-        return false;
-    }
+    // Made in memory and saved through the one atomic writer: QSaveFile let a write cut short by a
+    // full disk pass and put the cut-off PDF in place of the previous file.
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
     {
-        QPdfWriter writer(&file);
+        QPdfWriter writer(&buffer);
         writer.setResolution(300);
         writer.setTitle(QString::fromStdString(p.title));
         writer.setCreator(QStringLiteral("Kentra"));
@@ -164,7 +166,6 @@ bool savePrintoutPdf(const Printout& p, const QString& path, QString* error) {
         QPainter painter;
         if (!painter.begin(&writer)) {
             if (error) *error = QStringLiteral("the PDF could not be started");
-            file.cancelWriting();
             return false;
         }
         for (int i = 0; i < int(p.pages.size()); ++i) {
@@ -173,8 +174,10 @@ bool savePrintoutPdf(const Printout& p, const QString& path, QString* error) {
         }
         painter.end();
     }
-    if (!file.commit()) {
-        if (error) *error = file.errorString();
+    buffer.close();
+    if (saveFileAtomic(QFile::encodeName(path).toStdString(), bytes.constData(), size_t(bytes.size())) !=
+        ReadStatus::Ok) {
+        if (error) *error = QStringLiteral("the file cannot be written");
         return false;
     }
     return true;

@@ -2,9 +2,11 @@
 
 #include "support/test_paths.h"
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -40,6 +42,11 @@ CliOutcome CliTest::run(std::vector<std::string> args, const std::string& input)
             !std::freopen(err.c_str(), "w", stderr))
             ::_exit(126);
         if (::chdir(dir.c_str()) != 0) ::_exit(126);
+        if (fileSizeLimit) {
+            std::signal(SIGXFSZ, SIG_IGN); // stays ignored across exec
+            const rlimit lim{fileSizeLimit, fileSizeLimit};
+            if (::setrlimit(RLIMIT_FSIZE, &lim) != 0) ::_exit(126);
+        }
         // Never the user's own settings; a local server is reached directly.
         ::setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
         ::setenv("XDG_DATA_HOME", (dir / "share").c_str(), 1);

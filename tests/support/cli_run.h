@@ -25,6 +25,8 @@ protected:
     CliOutcome run(std::vector<std::string> args, const std::string& input = "");
     std::string path(const char* name) const { return (dir / name).string(); }
     std::filesystem::path dir;
+    // When set, the command runs with this file size limit and SIGXFSZ ignored: a full disk.
+    unsigned long fileSizeLimit = 0;
 };
 
 } // namespace kentra::test

@@ -8,8 +8,6 @@
 
 namespace kentra {
 
-// The save side keeps the name it had; it is the one read status type.
-using FileResult = ReadStatus;
 
 // Reads a whole file. Files above maxBytes are refused (TooLarge) without allocating.
 ReadStatus readWholeFile(const std::string& path, std::vector<uint8_t>& out,

@@ -1,5 +1,6 @@
 #include "core/settings/program_directory.h"
 
+#include "core/io/file_io.h"
 #include "core/settings/environment_settings.h"
 
 #include <fcntl.h>
@@ -68,7 +69,11 @@ bool seedDataFolder(const std::string& from, const std::string& to) {
             auto targetTime = fs::last_write_time(target, ec2);
             if (!ec2 && targetTime >= sourceTime) continue;
         }
-        if (!fs::copy_file(e.path(), target, fs::copy_options::overwrite_existing, ec2)) {
+        // Through a temporary file: a copy cut short (a full disk) must not stay behind as a
+        // newer file, which later starts would keep as the user's own change.
+        std::vector<uint8_t> bytes;
+        if (readWholeFile(e.path().string(), bytes) != ReadStatus::Ok ||
+            saveFileAtomic(target.string(), bytes) != ReadStatus::Ok) {
             ok = false;
             continue;
         }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <filesystem>
+#include <system_error>
 
 namespace kentra {
 
@@ -33,7 +35,11 @@ bool TStringTable::load(const std::string& programDir, const std::string& langua
                         const std::string& section) {
     IniFile fallback(languageFilePath(programDir, kFallbackLanguage));
     if (foldCase(language) == foldCase(kFallbackLanguage)) return load(fallback, fallback, section);
-    IniFile lang(languageFilePath(programDir, language));
+    const std::string chosen = languageFilePath(programDir, language);
+    // Without the chosen language's file the English one serves, rather than no texts at all.
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(chosen, ec)) return load(fallback, fallback, section);
+    IniFile lang(chosen);
     return load(lang, fallback, section);
 }
 

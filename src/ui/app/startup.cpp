@@ -1,6 +1,7 @@
 #include "ui/app/startup.h"
 
 #include "core/imaging/image_files.h"
+#include "core/settings/program_data_check.h"
 #include "core/settings/program_directory.h"
 #include "ui/app/about_box.h"
 #include "ui/app/help_window.h"
@@ -15,6 +16,7 @@
 #include "ui/colour/user_color_lib_form.h"
 #include "ui/common/app_context.h"
 #include "ui/common/fonts.h"
+#include "ui/common/questions.h"
 #include "ui/lapping/design_form.h"
 #include "ui/lapping/design_view_form.h"
 #include "ui/lapping/editor_form.h"
@@ -35,14 +37,44 @@
 
 namespace kentra::ui {
 
+namespace {
+// Damaged settings files set aside before anything read them.
+std::vector<ProgramDataNote> g_settingsNotes;
+} // namespace
+
 std::string initProgram(const std::string& exeDir) {
     AppContext& ctx = app();
     const EnvLookup env = systemEnvironment();
+    g_settingsNotes = setAsideDamagedSettings({}, {Registry::defaultPath(env)});
     ctx.registry.openDefault(env);
     ctx.programDir = resolveProgramDirectory(exeDir, ctx.registry, env).path;
+    for (ProgramDataNote& n : setAsideDamagedSettings(ctx.programDir))
+        g_settingsNotes.push_back(std::move(n));
     initImageLibrary(ctx.programDir);
     installFontSubstitutions();
     return ctx.programDir;
+}
+
+std::vector<ProgramDataNote> programDataNotes() {
+    std::vector<ProgramDataNote> notes = g_settingsNotes;
+    for (ProgramDataNote& n : checkProgramData(app().programDir, app().language))
+        notes.push_back(std::move(n));
+    return notes;
+}
+
+bool reportProgramData(QWidget* parent) {
+    const std::vector<ProgramDataNote> notes = programDataNotes();
+    if (notes.empty()) return false;
+    QString heading = messageText(kProgramDataHeadingMessage);
+    if (heading.isEmpty()) heading = QString::fromUtf8(kProgramDataHeadingText);
+    QStringList lines{heading, QString()};
+    for (const ProgramDataNote& n : notes)
+        lines << QString::fromUtf8(
+            programDataNoteText(n, messageText(programDataMessageIndex(n.issue)).toStdString()));
+    showMessage(parent, lines.join(u'\n'), QMessageBox::Warning);
+    // Told once: the next start reports afresh what is still missing.
+    g_settingsNotes.clear();
+    return true;
 }
 
 void createWindows() {

@@ -4,6 +4,8 @@
 #include "core/imaging/print_tiling.h"
 #include "platform/picture_output.h"
 #include "platform/picture_qimage.h"
+#include "ui/common/app_context.h"
+#include "ui/common/questions.h"
 #include "ui/common/ui_text.h"
 
 #include <QFileDialog>
@@ -150,8 +152,13 @@ bool savePictureAs(QWidget* parent, const QImage& image, const QString& suggeste
         code = kFormatBmp;
     }
     TCorvanBitmap pic;
-    if (!fromQImage(image.convertToFormat(QImage::Format_RGB888), pic)) return false;
-    return savePictureFile(pic, pathBytes(name), code, 0);
+    // A failed save is told, never taken for one that worked.
+    if (!fromQImage(image.convertToFormat(QImage::Format_RGB888), pic) ||
+        !savePictureFile(pic, pathBytes(name), code, 0)) {
+        showMessage(parent, messageText(69), QMessageBox::Warning);
+        return false;
+    }
+    return true;
 }
 
 } // namespace kentra::ui

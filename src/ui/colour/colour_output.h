@@ -43,7 +43,8 @@ using PictureFileChooser = std::function<QString(QWidget* parent, const QString&
 extern PictureFileChooser pictureFileChooser;
 
 // Saves the image in the format its file name's extension names; a name without one of the
-// known extensions is saved as a Windows bitmap with ".bmp" added. False when cancelled or failed.
+// known extensions is saved as a Windows bitmap with ".bmp" added. False when cancelled or failed
+// (a failure is told with "Message" 69).
 bool savePictureAs(QWidget* parent, const QImage& image, const QString& suggested);
 
 } // namespace kentra::ui

@@ -566,7 +566,11 @@ void TYarnDesignForm::refreshView() {
 }
 
 void TYarnDesignForm::report(ReadStatus r) {
-    if (r != ReadStatus::Ok) ui::reportError(this, readStatusErrorCode(r), QMessageBox::Ok);
+    if (r == ReadStatus::Ok) return;
+    // The code's own text is empty: a failed write says what happened.
+    std::optional<QString> detail;
+    if (r == ReadStatus::WriteError) detail = ui::messageText(69);
+    ui::reportError(this, readStatusErrorCode(r), QMessageBox::Ok, detail);
 }
 
 void TYarnDesignForm::makeClick() {

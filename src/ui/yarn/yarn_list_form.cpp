@@ -279,6 +279,9 @@ TYarnListForm::TYarnListForm(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::W
 
 TYarnListForm::~TYarnListForm() {
     if (YarnListForm == this) YarnListForm = nullptr;
+    // Hidden while the window's texts still exist: the dialog's own destructor hides it after
+    // they are gone, and the grid's header would read them then.
+    hide();
 }
 
 QString TYarnListForm::text(int index) const {

@@ -61,4 +61,9 @@ TEST(StringTable, MissingFilesAndBadLengthsGiveNoEntries) {
     EXPECT_EQ(t.text(0), "x");
     EXPECT_EQ(t.text(2), "c");
     EXPECT_EQ(t.text(1999999999), "");
+
+    // Without the chosen language's file at all, the English one serves.
+    ASSERT_TRUE(t.load(dir.path(), "Korean", "Main"));
+    EXPECT_EQ(t.count(), 3);
+    EXPECT_EQ(t.text(1), "b");
 }
