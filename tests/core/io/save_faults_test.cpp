@@ -89,9 +89,9 @@ struct Fixtures {
                 picture.SetPixel(x, y, seed >> 8 & 0xFFFFFF);
             }
         palettePicture.Create(48, 40, nullptr, 8);
-        EXPECT_EQ(readYarnDesign(yarnDesign, data + "/yarn/generated_v411.yan"), YarnDesignResult::Ok);
-        EXPECT_EQ(loadColorBook(data + "/colour/sample_book_v500.pcl", book), BookStatus::Ok);
-        EXPECT_EQ(loadUserColorLibrary(data + "/colour/sample.ucl", userColours), UclStatus::Ok);
+        EXPECT_EQ(readYarnDesign(yarnDesign, data + "/yarn/generated_v411.yan"), ReadStatus::Ok);
+        EXPECT_EQ(loadColorBook(data + "/colour/sample_book_v500.pcl", book), ReadStatus::Ok);
+        EXPECT_EQ(loadUserColorLibrary(data + "/colour/sample.ucl", userColours), ReadStatus::Ok);
         library = std::make_unique<TStandardColor>();
         std::vector<uint8_t> bytes;
         EXPECT_EQ(readWholeFile(data + "/colour/sample_standard.cvc", bytes), ReadStatus::Ok);
@@ -109,7 +109,7 @@ std::vector<SavePath> savePaths() {
     std::vector<SavePath> rows = {
         {"design", "a.trc", [&f](const std::string& p) { return saveDesign(p, f.design, 0); }},
         {"design compressed", "b.trc", [&f](const std::string& p) { return saveDesign(p, f.design, 2); }},
-        {"design text", "a.ktd", [&f](const std::string& p) { return saveDesignText(p, f.design, 0); }},
+        {"design text", "a.ktd", [&f](const std::string& p) { return saveDesignText(p, f.design, BarNaming::Layer); }},
         {"cost", "a.cst",
          [&f](const std::string& p) { return saveCostFile(p, f.design.cost) == ReadStatus::Ok; }},
         {"palette", "a.fcr", [](const std::string& p) { return TPalette().SaveToFile(p); }},
@@ -118,7 +118,7 @@ std::vector<SavePath> savePaths() {
         {"yarn design", "a.yan",
          [&f](const std::string& p) {
              TYarnData d = f.yarnDesign;
-             return writeYarnDesign(d, p) == YarnDesignResult::Ok;
+             return writeYarnDesign(d, p) == ReadStatus::Ok;
          }},
         {"layer file", "a.lay",
          [](const std::string& p) {
