@@ -53,7 +53,7 @@ void buildDesign(FuzzedDataProvider& in, Document& doc, const MachineDefaults& d
         for (uint8_t& f : bar.forceFlags) f = in.ConsumeBool();
         bar.showLapping = in.ConsumeBool();
     }
-    doc.treatment.method = in.ConsumeIntegralInRange(0, 2);
+    doc.treatment.method = TreatmentSettings::Method(in.ConsumeIntegralInRange(0, 2));
     for (auto& rec : doc.treatment.records)
         for (auto& b : rec) b = in.ConsumeBool();
     // Texts are stored with a terminator: a zero byte inside one cannot come back.
