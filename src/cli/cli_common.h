@@ -26,7 +26,7 @@ OptionSpec optionsOfUsage(const std::string& synopsis);
 // The arguments after the command's name, read in one pass from left to right: an option that
 // takes a value takes the next word whatever it begins with ("--mode1 -3", "--name --yes"), or the
 // text after "=" ("--zoom=2"); "--" ends the options; "-" is a positional (standard input).
-// Options the spec does not name are matched when the command asks for them.
+// Options the option table does not name are matched when the command asks for them.
 class Args {
 public:
     explicit Args(std::vector<std::string> words, OptionSpec spec = {});
