@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QBoxLayout>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -41,6 +42,8 @@ using namespace kentra::ui;
 namespace {
 
 const QString kOutOfBound = QStringLiteral("Data Out Of Bound!");
+// The run-in page's edits sit under their captions.
+constexpr int kCourseFieldTop = 24;
 
 // Integer input: optional sign and digits; anything else is no number.
 std::optional<long long> parseInt(const QString& text) {
@@ -184,6 +187,14 @@ TGuideBar_F::TGuideBar_F(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::Windo
     cbbData->setObjectName(QStringLiteral("cbbData"));
     cbbData->addItems({QStringLiteral("mm/Rack"), t(25), t(17), t(19)});
     edCourseInput = edit(tsCourse, "edCourseInput");
+    // Without captions the two range edits and the value edit are three look-alike boxes.
+    auto caption = [this](int entry, const char* name, QLineEdit* field) {
+        auto* l = new QLabel(tableText(GuideBarTable, entry), tsCourse);
+        l->setObjectName(QString::fromLatin1(name));
+        l->setBuddy(field);
+        l->setGeometry(field->x(), 4, field->width(), 18);
+        return l;
+    };
     btDefault = new QPushButton(t(20), tsCourse);
     btDefault->setObjectName(QStringLiteral("btDefault"));
     btFormula = new QPushButton(t(21), tsCourse);
@@ -194,9 +205,12 @@ TGuideBar_F::TGuideBar_F(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::Windo
     connect(btFormula, &QPushButton::clicked, this, [this] { btFormulaClick(); });
     connect(btOptimization, &QPushButton::clicked, this, [this] { btOptimizationClick(); });
     rgFormula = new QGroupBox(QStringLiteral("d = ?"), tsCourse);
+    auto* formulaRow = new QHBoxLayout(rgFormula);
+    formulaRow->setContentsMargins(10, 0, 10, 2); // the group is as low as the edits beside it
     auto* formulas = new QButtonGroup(this);
     for (int i = 0; i < 3; ++i) {
         auto* r = new QRadioButton(QStringLiteral("d%1").arg(i + 1), rgFormula);
+        formulaRow->addWidget(r);
         r->setObjectName(QStringLiteral("rbFormula%1").arg(i + 1));
         formulas->addButton(r, i); // formula 0 = d1, 1 = d2, 2 = d3
         rbFormula[size_t(i)] = r;
@@ -225,10 +239,13 @@ TGuideBar_F::TGuideBar_F(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::Windo
                                         "d2 = 0.01900 * SQRT( 12 * FILAMENT - 3 ) / 3\n"
                                         "d3 = 0.01140 * SQRT( DENIER )"));
 
-    edCourseStart->setGeometry(8, 8, 60, 24);
-    edCourseEnd->setGeometry(74, 8, 60, 24);
-    cbbData->setGeometry(140, 8, 120, 24);
-    edCourseInput->setGeometry(266, 8, 100, 24);
+    edCourseStart->setGeometry(8, kCourseFieldTop, 60, 24);
+    edCourseEnd->setGeometry(74, kCourseFieldTop, 60, 24);
+    cbbData->setGeometry(140, kCourseFieldTop, 120, 24);
+    edCourseInput->setGeometry(266, kCourseFieldTop, 100, 24);
+    lbCourseStart = caption(15, "lbCourseStart", edCourseStart);
+    lbCourseEnd = caption(16, "lbCourseEnd", edCourseEnd);
+    lbCourseInput = caption(11, "lbCourseInput", edCourseInput);
     applyInterfaceFont(this, app().interfaceFontName);
 
     if (DesignSession* s = designSession()) {
@@ -762,7 +779,10 @@ void TGuideBar_F::resizeEvent(QResizeEvent* event) {
     gbRepeat->setGeometry(4, ty + 32, 336, 56);
     lbDescription->setGeometry(350, ty + 34, 260, 20);
     edInOutDescription->setGeometry(350, ty + 56, 268, 24);
-    sgCourse->setGeometry(4, 38, w - 24, std::max(100, ph - 38 - 140));
+    // The formula group and the captioned edits above the grid share one band.
+    const int gridTop = kCourseFieldTop + 24 + 6;
+    rgFormula->setGeometry(380, 0, 238, gridTop - 4);
+    sgCourse->setGeometry(4, gridTop, w - 24, std::max(100, ph - gridTop - 140));
     const int by = sgCourse->geometry().bottom() + 6;
     btDefault->setGeometry(4, by, 110, 28);
     btFormula->setGeometry(118, by, 200, 28);
@@ -771,6 +791,4 @@ void TGuideBar_F::resizeEvent(QResizeEvent* event) {
     cbBrightness->setGeometry(160, by + 34, 300, 22);
     if (QWidget* f = tsCourse->findChild<QLabel*>(QStringLiteral("lbFormulas")))
         f->setGeometry(4, by + 60, w - 24, 70);
-    rgFormula->setGeometry(380, 0, 230, 36);
-    for (int i = 0; i < 3; ++i) rbFormula[size_t(i)]->setGeometry(60 + i * 52, 10, 50, 22);
 }

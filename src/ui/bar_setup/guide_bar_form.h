@@ -65,6 +65,9 @@ public:
     QLineEdit* edCourseEnd = nullptr;
     QComboBox* cbbData = nullptr;
     QLineEdit* edCourseInput = nullptr;
+    QLabel* lbCourseStart = nullptr;
+    QLabel* lbCourseEnd = nullptr;
+    QLabel* lbCourseInput = nullptr;
     QPushButton* btDefault = nullptr;
     QPushButton* btFormula = nullptr;
     QPushButton* btOptimization = nullptr;

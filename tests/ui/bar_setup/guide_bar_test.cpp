@@ -3,14 +3,17 @@
 #include "ui/app/main_form.h"
 #include "ui/app/startup.h"
 #include "ui/bar_setup/guide_bar_form.h"
+#include "ui/common/app_context.h"
 #include "ui/ui_test_env.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -176,6 +179,35 @@ TEST_F(GuideBarWindowTest, BarSettingsFollowTheCurrentBar) {
     Main->sbLClick(1);
     EXPECT_TRUE(form().rbFormula[0]->isChecked());
     EXPECT_EQ(form().edInOutDescription->text(), QString::fromUtf8("앞 바"));
+}
+
+TEST_F(GuideBarWindowTest, RunInPageControlsAreCaptionedAndInsideTheirFrames) {
+    form().pcGuideBar->setCurrentWidget(form().tsCourse);
+    QCoreApplication::processEvents();
+    // The range and value edits carry their captions just above them.
+    const struct {
+        QLabel* label;
+        QLineEdit* field;
+        int entry;
+    } captions[] = {{form().lbCourseStart, form().edCourseStart, 15},
+                    {form().lbCourseEnd, form().edCourseEnd, 16},
+                    {form().lbCourseInput, form().edCourseInput, 11}};
+    for (const auto& c : captions) {
+        ASSERT_TRUE(c.label) << c.entry;
+        EXPECT_TRUE(c.label->isVisible()) << c.entry;
+        EXPECT_FALSE(c.label->text().isEmpty()) << c.entry;
+        EXPECT_EQ(c.label->text(), ui::tableText(form().GuideBarTable, c.entry));
+        EXPECT_EQ(c.label->buddy(), c.field);
+        EXPECT_LE(c.label->geometry().bottom(), c.field->geometry().top()) << c.entry;
+        EXPECT_LT(c.label->x(), c.field->geometry().right()) << c.entry;
+    }
+    // The "d = ?" buttons lie within the group's frame below its title, not over the title.
+    const QRect inside = form().rgFormula->contentsRect();
+    for (QRadioButton* r : form().rbFormula) {
+        EXPECT_TRUE(r->isVisible());
+        EXPECT_TRUE(inside.contains(r->geometry())) << r->text().toStdString();
+    }
+    EXPECT_LE(form().rgFormula->geometry().bottom(), form().sgCourse->geometry().top());
 }
 
 } // namespace
