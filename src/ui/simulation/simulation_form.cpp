@@ -28,6 +28,7 @@
 #include <QFileDialog>
 #include <QFrame>
 #include <QGroupBox>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -230,16 +231,21 @@ void TSimulationForm::buildControls() {
     pnInfo = new QFrame(this);
     pnInfo->setObjectName(QStringLiteral("pnInfo"));
     pnInfo->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    // The program's icon, with its name and the fabric type beside it.
+    imInfoIcon = new QLabel(pnInfo);
+    imInfoIcon->setObjectName(QStringLiteral("imInfoIcon"));
+    imInfoIcon->setGeometry(12, 12, kInfoIconSize, kInfoIconSize);
+    const int textLeft = 12 + kInfoIconSize + 12;
     lbInfoName =
         new QLabel(QStringLiteral("Kentra CAD System ") + QLatin1String(kentra::kProgramVersion), pnInfo);
     lbInfoName->setObjectName(QStringLiteral("lbInfoName"));
-    lbInfoName->setGeometry(12, 12, 220, 22);
+    lbInfoName->setGeometry(textLeft, 16, 220, 22);
     QFont bold = lbInfoName->font();
     bold.setBold(true);
     lbInfoName->setFont(bold);
     lbInfoKind = new QLabel(QStringLiteral("Tricot"), pnInfo);
     lbInfoKind->setObjectName(QStringLiteral("lbInfoKind"));
-    lbInfoKind->setGeometry(12, 40, 220, 22);
+    lbInfoKind->setGeometry(textLeft, 44, 220, 22);
     pnInfo->hide();
 }
 
@@ -570,6 +576,10 @@ void TSimulationForm::ArrangeControls() {
         const bool labels = infoW >= lbInfoName->geometry().right();
         lbInfoName->setVisible(labels);
         lbInfoKind->setVisible(labels);
+        // The program sets its icon after some windows exist: take it when the panel first shows.
+        if (imInfoIcon->pixmap().isNull() && !QApplication::windowIcon().isNull())
+            imInfoIcon->setPixmap(QApplication::windowIcon().pixmap(kInfoIconSize, kInfoIconSize));
+        imInfoIcon->setVisible(labels && !imInfoIcon->pixmap().isNull());
         pnInfo->show();
     }
     w = std::max(0, w);
@@ -756,7 +766,8 @@ bool TSimulationForm::eventFilter(QObject* watched, QEvent* event) {
         // The area's viewport takes its new size only after this event: place afterwards, or an
         // enlarged area keeps a window sized for the smaller one.
         if (event->type() == QEvent::Resize && placed_)
-            QMetaObject::invokeMethod(this, [this] { PlaceWindow(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { PlaceWindow(); }, Qt::QueuedConnection);
         return false;
     }
     if (event->type() == QEvent::KeyPress) {

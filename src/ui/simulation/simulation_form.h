@@ -34,6 +34,7 @@ public:
 
     static constexpr int kGroupWidth = 176;
     static constexpr int kFrameHeight = 44;
+    static constexpr int kInfoIconSize = 64;
     static constexpr int kScrollBarSize = 16;
 
     kentra::TStringTable SimulationTable;
@@ -59,6 +60,7 @@ public:
     QScrollBar* HorzScrollBar = nullptr;
     QScrollBar* VertScrollBar = nullptr;
     QFrame* pnInfo = nullptr;
+    QLabel* imInfoIcon = nullptr;
     QLabel* lbInfoName = nullptr;
     QLabel* lbInfoKind = nullptr;
 

@@ -9,19 +9,23 @@
 #include "ui/simulation/viewer_form.h"
 #include "ui/ui_test_env.h"
 
+#include "support/test_paths.h"
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
+#include <QGroupBox>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPixmap>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSlider>
 #include <QTest>
 #include <filesystem>
 #include <gtest/gtest.h>
-#include "support/test_paths.h"
 
 using namespace kentra;
 using namespace kentra::test;
@@ -269,6 +273,32 @@ TEST_F(SimulationWindowTest, MappingVersionsComeFromTheRegistry) {
     for (QAction* a : form().mnLumetra->actions()) items << a->text();
     EXPECT_EQ(items, (QStringList{QStringLiteral("4.0"), QStringLiteral("3.1")}));
     EXPECT_FALSE(form().pmnoLumetra->isVisible());
+}
+
+TEST_F(SimulationWindowTest, WithTheCaptureMinimisedTheInfoPanelShowsTheIconAboveThePicture) {
+    QPixmap icon(64, 64);
+    icon.fill(Qt::darkBlue);
+    QApplication::setWindowIcon(QIcon(icon));
+    writeProgramFile("Main.ini", "[Capture]\nVisible=0\n");
+    form().PlaceWindow();
+    form().subWindow()->resize(700, 800);
+    QCoreApplication::processEvents();
+    const QRect panel = form().pnInfo->geometry();
+    EXPECT_TRUE(form().pnInfo->isVisible());
+    EXPECT_TRUE(form().imInfoIcon->isVisible());
+    EXPECT_TRUE(form().pnInfo->rect().contains(form().imInfoIcon->geometry()));
+    EXPECT_GE(form().lbInfoName->x(), form().imInfoIcon->geometry().right());
+    // The panel keeps to the height of the settings block; the picture spans the window below it.
+    EXPECT_LE(panel.bottom(), form().gbSetting->geometry().bottom() + 2);
+    EXPECT_GT(form().pnPicture->y(), panel.bottom());
+    EXPECT_GT(form().pnPicture->width(), form().width() - 40);
+
+    // Too narrow for the name: icon and labels go together.
+    form().subWindow()->resize(TSimulationForm::kGroupWidth + 160, form().subWindow()->height());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(form().lbInfoName->isVisible());
+    EXPECT_FALSE(form().imInfoIcon->isVisible());
+    QApplication::setWindowIcon(QIcon());
 }
 
 } // namespace
