@@ -576,7 +576,7 @@ void TSimulationForm::ArrangeControls() {
         const bool labels = infoW >= lbInfoName->geometry().right();
         lbInfoName->setVisible(labels);
         lbInfoKind->setVisible(labels);
-        // The program sets its icon after some windows exist: take it when the panel first shows.
+        // Taken when the panel shows, so an icon set after the windows were made still appears.
         if (imInfoIcon->pixmap().isNull() && !QApplication::windowIcon().isNull())
             imInfoIcon->setPixmap(QApplication::windowIcon().pixmap(kInfoIconSize, kInfoIconSize));
         imInfoIcon->setVisible(labels && !imInfoIcon->pixmap().isNull());
