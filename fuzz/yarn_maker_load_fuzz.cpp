@@ -12,8 +12,9 @@ using namespace kentra;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TYarnData d;
     if (decodeYarnDesign(data, size, d) != ReadStatus::Ok) return 0;
-    // Keep a run short: long yarns are valid but slow to render.
-    if (d.length > 400) d.length = 400;
+    // Keep a run short: long yarns are valid but slow to render, and a yarn of 100 pixels still
+    // goes through every drawing step.
+    if (d.length > 100) d.length = 100;
     YarnMaker m(1);
     if (m.Load(d) != ReadStatus::Ok) return 0;
     const std::vector<uint8_t> image = m.importImage();

@@ -1,5 +1,6 @@
 #pragma once
 // Little-endian writer into a growing byte buffer; the one way every file format is written.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -17,28 +18,20 @@ public:
     void reserve(size_t n) { buf_.reserve(n); }
 
     void u8(uint8_t v) { buf_.push_back(v); }
-    void u16(uint16_t v) {
-        u8(uint8_t(v));
-        u8(uint8_t(v >> 8));
-    }
-    void i32(int32_t v) {
-        uint32_t u = uint32_t(v);
-        uint8_t b[4] = {uint8_t(u), uint8_t(u >> 8), uint8_t(u >> 16), uint8_t(u >> 24)};
-        buf_.insert(buf_.end(), b, b + 4);
-    }
-    void u32(uint32_t v) { i32(int32_t(v)); }
+    void u16(uint16_t v) { little<2>(v); }
+    void i32(int32_t v) { little<4>(uint32_t(v)); }
+    void u32(uint32_t v) { little<4>(v); }
     void f64(double d) {
         uint64_t v;
         std::memcpy(&v, &d, 8);
-        uint8_t b[8];
-        for (int i = 0; i < 8; ++i) b[i] = uint8_t(v >> (8 * i));
-        buf_.insert(buf_.end(), b, b + 8);
+        little<8>(v);
     }
     void bytes(const void* p, size_t n) {
-        const uint8_t* b = static_cast<const uint8_t*>(p);
-        buf_.insert(buf_.end(), b, b + n);
+        if (n == 0) return;
+        const size_t at = grow(n);
+        std::memcpy(buf_.data() + at, p, n);
     }
-    void zeros(size_t n) { buf_.insert(buf_.end(), n, 0); }
+    void zeros(size_t n) { buf_.resize(buf_.size() + n, 0); }
     // Pads with zero bytes up to an absolute offset (no-op when already past it).
     void padTo(size_t offset) {
         if (buf_.size() < offset) zeros(offset - buf_.size());
@@ -57,6 +50,20 @@ public:
     }
 
 private:
+    // Designs write hundreds of thousands of small numbers: one resize and plain stores each,
+    // rather than a range insert per number.
+    size_t grow(size_t n) {
+        const size_t at = buf_.size();
+        if (buf_.capacity() - at < n) buf_.reserve(std::max(buf_.capacity() * 2, at + n));
+        buf_.resize(at + n);
+        return at;
+    }
+    template <int N> void little(uint64_t v) {
+        const size_t at = grow(N); // before data(): growing may move the buffer
+        uint8_t* out = buf_.data() + at;
+        for (int i = 0; i < N; ++i) out[i] = uint8_t(v >> (8 * i));
+    }
+
     std::vector<uint8_t> buf_;
 };
 

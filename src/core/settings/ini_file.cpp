@@ -2,6 +2,7 @@
 
 #include "core/io/file_io.h"
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <filesystem>
@@ -106,6 +107,7 @@ void IniFile::parse(std::string_view text) {
     lines_.clear();
     crlf_ = false;
     if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+    lines_.reserve(size_t(std::count(text.begin(), text.end(), '\n')) + 1);
     size_t pos = 0;
     bool firstBreak = true;
     while (pos < text.size()) {
