@@ -106,7 +106,9 @@ bool IniFile::load(std::string path) {
 void IniFile::parse(std::string_view text) {
     lines_.clear();
     crlf_ = false;
-    if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+    // Every leading byte order mark goes: text() writes none, so a file that starts with two
+    // (an editor adding one to a file that had one) must read the same after it was saved.
+    while (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
     lines_.reserve(size_t(std::count(text.begin(), text.end(), '\n')) + 1);
     size_t pos = 0;
     bool firstBreak = true;

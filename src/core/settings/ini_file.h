@@ -21,7 +21,7 @@ public:
     // Reads the file; a missing file is an empty one. Returns false only when the file exists but
     // cannot be read (it is then treated as empty too). Later writes go to this path.
     bool load(std::string path);
-    // Replaces the content by the given text (a UTF-8 byte order mark is skipped).
+    // Replaces the content by the given text (UTF-8 byte order marks at its start are skipped).
     void parse(std::string_view text);
     // The content as it would be saved: UTF-8 without byte order mark, the line ending of the
     // file that was read (CR LF or LF), LF for a new file.

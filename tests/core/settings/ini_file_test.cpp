@@ -80,6 +80,16 @@ TEST(IniFile, RewriteKeepsCommentsOrderAndLineEndings) {
     EXPECT_EQ(ini.sections(), (std::vector<std::string>{"Main", "Printer"}));
 }
 
+TEST(IniFile, EveryLeadingByteOrderMarkIsSkipped) {
+    // Two marks in front (found by fuzzing): the first save wrote the second one at the start,
+    // so the file read differently after it was saved.
+    IniFile ini;
+    ini.setAutoSave(false);
+    ini.parse("\xEF\xBB\xBF\xEF\xBB\xBF[Main]\nBar=2\n");
+    EXPECT_EQ(ini.readInteger("Main", "Bar", 0), 2);
+    EXPECT_EQ(ini.text(), "[Main]\nBar=2\n");
+}
+
 TEST(IniFile, ValuesRoundTripThroughTheFile) {
     TempFolder dir;
     const std::string path = dir / "Main.ini";
