@@ -15,6 +15,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Keep a run short: long yarns are valid but slow to render, and a yarn of 100 pixels still
     // goes through every drawing step.
     if (d.length > 100) d.length = 100;
+    // Hairs cost rows x width x hair length; the densest hair on the thinnest yarn takes half a
+    // second a run here without drawing anything a lighter density does not.
+    if (d.hairDensity > 10) d.hairDensity = 10;
     YarnMaker m(1);
     if (m.Load(d) != ReadStatus::Ok) return 0;
     const std::vector<uint8_t> image = m.importImage();
