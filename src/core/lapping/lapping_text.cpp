@@ -153,6 +153,9 @@ std::string mode2Text(const Vel& bar) {
     std::string s;
     for (const CourseLap& l : bar.laps) {
         s += std::to_string(l.first);
+        // Two single digits read back by halves; a longer value needs the comma, or "0,25" written
+        // as "025" would read back as 0-2... and 2-5.
+        if (l.first < 0 || l.first > 9 || l.second < 0 || l.second > 9) s += ',';
         s += std::to_string(l.second);
         s += ' ';
     }

@@ -39,7 +39,8 @@ ReadStatus readLayerFile(const std::string& path, std::vector<std::string>& line
 ReadStatus writeLayerFile(const std::string& path, const std::vector<std::string>& lines);
 
 // --- Mode 2 ---
-// A bar's lapping on one line: first and second written together, then one space, per course.
+// A bar's lapping on one line, per course: first and second written together when both are single
+// digits, else separated by a comma ("12,3"), then one space. Reads back to the same lapping.
 std::string mode2Text(const Vel& bar);
 // The Mode 2 box (1..6) of a bar and its caption: boxOfBar, barOfBox and barCaption
 // (core/document/bar_naming.h).
