@@ -225,3 +225,40 @@ TEST(LappingText, WrittenTextsReadBackToTheSameLapping) {
     bar.laps[1] = {25, 0, 0};
     EXPECT_EQ(mode2Text(bar), "0,25 25,0 ");
 }
+
+// A typed text whose course would leave the guide range is refused as a whole, naming the token or
+// line; a 10 KB paste never reaches the bar.
+TEST(LappingText, TextsOutsideTheGuideRangeAreRefused) {
+    using Kind = LappingTextProblem::Kind;
+    const std::string paste(10 * 1024, '7');
+    std::string spaced;
+    for (int i = 0; i < 1000; ++i) spaced += "1234567 ";
+    const struct {
+        const char* what;
+        std::string text;
+        Kind kind;
+        std::string token;
+    } cases[] = {
+        {"ordinary", "10 12 0,25 150,0", Kind::None, ""},
+        {"position above the range", "10 151,0 12", Kind::OutOfRange, "151,0"},
+        {"seven digits", "10 1234567", Kind::OutOfRange, "1234567"},
+        {"10 KB of digits", paste, Kind::TooLong, paste},
+        {"10 KB of tokens", spaced, Kind::OutOfRange, "1234567"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const LappingTextProblem memo = mode2Problem(mode2MemoTokens(c.text, 16));
+        EXPECT_EQ(memo.kind, c.kind);
+        if (c.kind != Kind::None) EXPECT_EQ(memo.text.substr(0, c.token.size()), c.token);
+        EXPECT_EQ(mode2Problem(mode2FieldTokens(c.text, 16)).kind, c.kind);
+    }
+    // Mode 1 names the line; lines past the bar's courses are not read, so not checked.
+    const std::vector<std::string> lines{"1 0", "2 999   (2)", "-1 0"};
+    const LappingTextProblem p = mode1Problem(lines, 3);
+    EXPECT_EQ(p.kind, Kind::OutOfRange);
+    EXPECT_EQ(p.line, 2);
+    EXPECT_EQ(p.text, "2 999   (2)");
+    EXPECT_EQ(mode1Problem({"1 0", "x", "3"}, 3).kind, Kind::None);
+    EXPECT_EQ(mode1Problem(lines, 1).kind, Kind::None);
+    EXPECT_EQ(mode1Problem({"-1 0"}, 1).line, 1);
+}
