@@ -243,7 +243,7 @@ int costFigures(Args args) {
     j.key("items").beginArray();
     for (int n = 0; n < CostData::kCostValues; ++n) {
         j.beginObject();
-        j.field("name", sheetText(c.costName(n)));
+        j.field("name", c.costName(n).utf8());
         number(j, "monthly", c.costValues[size_t(n)]);
         number(j, "share", s.items[size_t(n)]);
         j.endObject();

@@ -882,7 +882,7 @@ private:
     static void setName(CostData& c, int index, const Node& n) {
         std::string bytes = n.text(CostData::kNameField - 1);
         if (bytes.find('\0') != std::string::npos) n.fail("a cost item name cannot hold a zero byte");
-        c.setCostName(index, bytes);
+        c.setCostName(index, CodePageText::fromBytes(bytes));
     }
 
     const PositionedJson& pj_;
@@ -1003,11 +1003,11 @@ DesignTextExport exportDesignText(const Document& doc, BarNaming naming, const s
     const CostData& k = doc.cost;
     J items = J::array();
     for (int i = 0; i < CostData::kCostValues; ++i)
-        items.push_back(J{{"name", textJson(k.costName(i))}, {"value", numberJson(k.costValues[size_t(i)])}});
+        items.push_back(J{{"name", textJson(k.costName(i).bytes())}, {"value", numberJson(k.costValues[size_t(i)])}});
     root["cost"] = J{{"exchangeRate", numberJson(k.exchangeRate)},
                      {"workDays", numberJson(k.workDays)},
                      {"items", items},
-                     {"eighthName", textJson(k.costName(CostData::kCostNames - 1))},
+                     {"eighthName", textJson(k.costName(CostData::kCostNames - 1).bytes())},
                      {"reservedCost", numberJson(k.reservedCost)},
                      {"polyLoss", numberJson(k.polyLoss)},
                      {"spanLoss", numberJson(k.spanLoss)},

@@ -8,7 +8,7 @@ namespace kentra {
 namespace {
 
 void text(JsonWriter& j, const char* key, const std::string& bytes) {
-    j.field(key, codepageToUtf8(bytes, "CP949"));
+    j.field(key, designTextUtf8(bytes));
 }
 
 void barToJson(const Vel& bar, JsonWriter& j) {
@@ -142,7 +142,7 @@ void guideBarDataToJson(const GuideBarData& g, JsonWriter& j) {
     for (uint8_t b : g.brightnessByRunIn) j.value(int(b));
     j.endArray();
     j.key("inOutDescription").beginArray();
-    for (const std::string& s : g.inOutDescription) j.value(codepageToUtf8(s, "CP949"));
+    for (const std::string& s : g.inOutDescription) j.value(designTextUtf8(s));
     j.endArray();
     j.endObject();
 }

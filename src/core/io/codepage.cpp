@@ -39,6 +39,10 @@ std::string convert(std::string_view in, const char* from, const char* to, std::
 }
 } // namespace
 
+std::string designTextUtf8(std::string_view bytes) {
+    return isValidUtf8(bytes) ? std::string(bytes) : codepageToUtf8(bytes, CodePageText::kCodePage);
+}
+
 std::string codepageToUtf8(std::string_view bytes, const char* codepage) {
     return convert(bytes, codepage, "UTF-8", "\xEF\xBF\xBD");
 }

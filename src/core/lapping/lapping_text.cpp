@@ -1,5 +1,7 @@
 #include "core/lapping/lapping_text.h"
 
+#include "core/document/machine_limits.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
@@ -153,6 +155,9 @@ std::string mode2Text(const Vel& bar) {
     std::string s;
     for (const CourseLap& l : bar.laps) {
         s += std::to_string(l.first);
+        // Two single digits read back by halves; a longer value needs the comma, or "0,25" written
+        // as "025" would read back as 0-2... and 2-5.
+        if (l.first < 0 || l.first > 9 || l.second < 0 || l.second > 9) s += ',';
         s += std::to_string(l.second);
         s += ' ';
     }
@@ -240,6 +245,27 @@ bool applyMode2Tokens(Vel& bar, const std::vector<std::string>& tokens) {
     }
     bar.UpdateTurnPoints();
     return true;
+}
+
+LappingTextProblem mode2Problem(const std::vector<std::string>& tokens) {
+    for (const std::string& t : tokens) {
+        if (t.size() > 16) return {LappingTextProblem::Kind::TooLong, t, 0};
+        const auto [first, second] = mode2TokenPair(t);
+        if (!kLapPositionRange.contains(first) || !kLapPositionRange.contains(second))
+            return {LappingTextProblem::Kind::OutOfRange, t, 0};
+    }
+    return {};
+}
+
+LappingTextProblem mode1Problem(const std::vector<std::string>& lines, size_t courses) {
+    for (size_t i = 0; i < courses && i < lines.size(); ++i) {
+        const std::string& l = lines[i];
+        size_t pos = 0;
+        int32_t v;
+        for (int k = 0; k < 2 && scanDecimal(l.data(), l.size(), pos, v); ++k)
+            if (!kLapPositionRange.contains(v)) return {LappingTextProblem::Kind::OutOfRange, l, int(i + 1)};
+    }
+    return {};
 }
 
 bool applyMode2Memo(Vel& bar, const std::string& text) {

@@ -39,7 +39,8 @@ ReadStatus readLayerFile(const std::string& path, std::vector<std::string>& line
 ReadStatus writeLayerFile(const std::string& path, const std::vector<std::string>& lines);
 
 // --- Mode 2 ---
-// A bar's lapping on one line: first and second written together, then one space, per course.
+// A bar's lapping on one line, per course: first and second written together when both are single
+// digits, else separated by a comma ("12,3"), then one space. Reads back to the same lapping.
 std::string mode2Text(const Vel& bar);
 // The Mode 2 box (1..6) of a bar and its caption: boxOfBar, barOfBox and barCaption
 // (core/document/bar_naming.h).
@@ -55,6 +56,22 @@ std::vector<std::string> mode2FieldTokens(const std::string& text, int maxTokens
 bool applyMode2Tokens(Vel& bar, const std::vector<std::string>& tokens);
 bool applyMode2Memo(Vel& bar, const std::string& text);
 bool applyMode2Field(Vel& bar, const std::string& text);
+
+// --- checks before applying a typed text ---
+// Why a typed lapping text is refused: a Mode 2 token longer than one course can be written in
+// (16 characters), or a guide position outside kLapPositionRange (core/document/machine_limits.h).
+struct LappingTextProblem {
+    enum class Kind { None, TooLong, OutOfRange };
+    Kind kind = Kind::None;
+    std::string text; // the Mode 2 token or the Mode 1 line, as typed
+    int line = 0;     // Mode 1: the 1-based line; 0 for Mode 2
+    explicit operator bool() const { return kind != Kind::None; }
+};
+// The first token that would not give a sane course; None when every token does.
+LappingTextProblem mode2Problem(const std::vector<std::string>& tokens);
+// The first of the lines that "OK." would read (at most `courses`) holding a number outside the
+// range.
+LappingTextProblem mode1Problem(const std::vector<std::string>& lines, size_t courses);
 
 // Reads a number as C's "%d" does: leading white space, an optional sign, digits (saturated).
 // False when no digit follows.

@@ -50,7 +50,7 @@ std::string chainText(const Vel& bar, ChainSteps steps, int maxCourses) {
 }
 
 std::string sheetText(const std::string& bytes) {
-    return isValidUtf8(bytes) ? bytes : codepageToUtf8(bytes, "CP949");
+    return designTextUtf8(bytes);
 }
 
 std::string arrangementText(const Document& doc, int barIndex, bool landscape) {

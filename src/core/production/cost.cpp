@@ -35,14 +35,15 @@ void CostData::reset() {
     *this = CostData{};
 }
 
-std::string CostData::costName(int index) const {
+CodePageText CostData::costName(int index) const {
     if (index < 0 || index >= kCostNames) return {};
     const auto& field = costNames[size_t(index)];
-    return std::string(field.data(), strnlen(field.data(), kNameField - 1));
+    return CodePageText::fromBytes(std::string(field.data(), strnlen(field.data(), kNameField - 1)));
 }
 
-void CostData::setCostName(int index, std::string_view name) {
+void CostData::setCostName(int index, const CodePageText& text) {
     if (index < 0 || index >= kCostNames) return;
+    const std::string& name = text.bytes();
     auto& field = costNames[size_t(index)];
     field.fill(0);
     size_t n = strnlen(name.data(), std::min(name.size(), kNameField - 1));
@@ -86,7 +87,7 @@ void CostData::toJson(JsonWriter& j, const char* codePage) const {
     j.field("exchangeRate", exchangeRate);
     j.field("workDays", workDays);
     j.key("costNames").beginArray();
-    for (int i = 0; i < kCostNames; ++i) j.value(codepageToUtf8(costName(i), codePage));
+    for (int i = 0; i < kCostNames; ++i) j.value(codepageToUtf8(costName(i).bytes(), codePage));
     j.endArray();
     j.key("costValues").beginArray();
     for (double v : costValues) j.value(v);

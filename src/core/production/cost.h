@@ -1,5 +1,6 @@
 #pragma once
 // Inputs of the fabric cost estimate, saved in design files and in cost files (*.cst).
+#include "core/io/codepage.h"
 #include "core/io/file_io.h"
 
 #include <array>
@@ -51,9 +52,9 @@ struct CostData {
     void toJson(JsonWriter& j, const char* codePage = "CP949") const;
 
     // The name up to its terminator, at most 127 bytes.
-    std::string costName(int index) const;
+    CodePageText costName(int index) const;
     // Keeps at most 127 bytes (up to a zero byte) and clears the rest of the field.
-    void setCostName(int index, std::string_view name);
+    void setCostName(int index, const CodePageText& name);
 };
 
 // A cost file holds the cost block alone.

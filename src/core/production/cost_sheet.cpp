@@ -18,7 +18,7 @@ namespace {
 
 // Design texts are bytes of the Korean code page unless they already are UTF-8.
 std::string designUtf8(const std::string& bytes) {
-    return isValidUtf8(bytes) ? bytes : codepageToUtf8(bytes, "CP949");
+    return designTextUtf8(bytes);
 }
 
 std::string limitedText(double value, int decimals) {
@@ -207,7 +207,7 @@ CostSheetTexts costSheetTexts(const CostSheet& s, const Document& doc, const TSt
              shortestNumberText(cost.machineCount) + "   " + label(26) + "  " +
              groupedNumberText(cost.cmtPerMachine, 0));
     for (int n = 0; n < CostData::kCostValues; ++n)
-        line(std::string("(") + std::to_string(n + 1) + ") " + designUtf8(cost.costName(n)),
+        line(std::string("(") + std::to_string(n + 1) + ") " + cost.costName(n).utf8(),
              s.items[size_t(n)], groupedNumberText(cost.costValues[size_t(n)], 0));
     line(label(34) + " " + shortestNumberText(cost.rawLoss) + "%", s.knittingLoss);
     line(label(35), s.greigeCost);

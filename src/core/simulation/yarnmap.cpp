@@ -303,14 +303,26 @@ void Yarnmap::drawCopy(const RepeatView& pic, int rowLo, int rowHi, const Style&
     }
 }
 
+namespace {
+// A stored picture diameter beyond this is not a yarn's: the count decides instead.
+constexpr double kMaxPictureYarnMm = 100.0;
+} // namespace
+
 bool Yarnmap::styleOf(Yarn& y, Style& st) const {
     st = Style{};
     const int pw = y.imageWidth();
     if (y.hasImage && pw > 0 && y.image.size() >= size_t(pw) * 300 && y.resolution > 0) {
-        const double count = std::clamp(std::trunc(y.count), -32768.0, 32767.0);
-        const double D = yarnDiameter(uint16_t(std::min(y.resolution, 65535)), int16_t(count), y.countUnit);
-        if (D > 0 && std::isfinite(D)) {
-            y.thickness = D * 25.4 / y.resolution;
+        // The diameter the picture was made with stays: a count converted to denier would give a
+        // slightly different one through the unit's own diameter constant.
+        double mm = y.thickness;
+        if (!(mm > 0 && mm < kMaxPictureYarnMm)) {
+            const double count = std::clamp(std::trunc(y.count), -32768.0, 32767.0);
+            const double D =
+                yarnDiameter(uint16_t(std::min(y.resolution, 65535)), int16_t(count), y.countUnit);
+            mm = D > 0 && std::isfinite(D) ? D * 25.4 / y.resolution : 0.0;
+        }
+        if (mm > 0 && std::isfinite(mm)) {
+            y.thickness = mm;
             st.picture = true;
             st.W = y.thickness * 41 * zoom;
             st.image = y.image.data();

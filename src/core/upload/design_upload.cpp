@@ -25,7 +25,7 @@ constexpr int kPictureHeight = 240;
 constexpr int kDefaultJpegLoss = 27;
 
 std::string utf8Text(const std::string& bytes) {
-    return isValidUtf8(bytes) ? bytes : codepageToUtf8(bytes, "CP949");
+    return designTextUtf8(bytes);
 }
 
 // Letters of the yarn table; indexes past the printable range show "?" rather than raw bytes.

@@ -121,6 +121,14 @@ int32_t convertCount(double x, uint8_t sourceCode, uint8_t targetCode) {
     return roundHalfUp(f * x);
 }
 
+double countInDenier(double value, uint8_t unitCode) {
+    if (!(value > 0) || !std::isfinite(value)) return 0.0;
+    const int s = countUnitIndex(unitCode);
+    if (s == 0) return 9.0 * value;
+    if (s == 1) return value;
+    return kCountFactor[s - 1][0] / value;
+}
+
 double yarnDiameter(uint16_t resolution, int16_t count, uint8_t unitCode) {
     // A count of zero or less has no diameter; the formulas would give NaN or infinity.
     if (count <= 0) return 0.0;

@@ -74,6 +74,9 @@ inline bool isIndirectCountUnit(uint8_t code) {
 
 // Converts a count between units; callers apply it only when the units differ.
 int32_t convertCount(double value, uint8_t sourceCode, uint8_t targetCode);
+// A count in denier, the unit the yarn list, composition and cost read `count` in, without the
+// whole-number rounding of convertCount: weights must not drift. 0 for a count of 0 or less.
+double countInDenier(double value, uint8_t unitCode);
 // Yarn diameter in pixels at the given resolution (pixels per inch).
 double yarnDiameter(uint16_t resolution, int16_t count, uint8_t unitCode);
 // Count of plied components: the sum in a direct unit, 1 / sum(1 / count) in an indirect one.

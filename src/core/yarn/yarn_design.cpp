@@ -300,11 +300,14 @@ int importYarnDesignIntoRow(std::vector<Yarn>& yarns, int row, const TYarnData& 
         !d.dyed)
         y.plainYarn = 1;
     // A painted yarn has no count: take the one whose simulated width at 20 filaments is its diameter.
+    // Every other figure reads `count` in denier, so a design's count is converted from its unit;
+    // the picture keeps the design's own diameter in `thickness`.
     const double width = 0.05 * d.diameterMm;
-    y.count = d.dyed ? 3899879.9999999995 / (3 * std::log(20.0) + 2) * width * width : d.totalCount;
+    y.count = d.dyed ? 3899879.9999999995 / (3 * std::log(20.0) + 2) * width * width
+                     : countInDenier(d.totalCount, d.countUnit);
     y.thickness = d.diameterMm;
     y.resolution = d.resolution;
-    y.countUnit = d.countUnit;
+    y.countUnit = countUnitCode(1);
     y.name = cutDesignText(d.fileName, kYarnTextMax);
     y.code.clear();
     y.maker.clear();

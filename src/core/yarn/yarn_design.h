@@ -161,7 +161,8 @@ void drawYarnDesignThumbnail(const TYarnData& d, TCorvanBitmap& canvas, int x, i
 
 // The yarn list's import of a design into the yarn of `row` (a default yarn appended when the row
 // is 0 or past the last yarn): the yarn takes the design's figures and `image`, the picture the
-// Yarn Maker rendered (100 rows of 3-byte pixels). Returns the yarn's index, or -1 (nothing
+// Yarn Maker rendered (100 rows of 3-byte pixels). The count is stored in denier (unit code
+// Denier) and `thickness` keeps the design's diameter. Returns the yarn's index, or -1 (nothing
 // changed) when the image is not whole rows of 100. An image without a coloured pixel gives white.
 int importYarnDesignIntoRow(std::vector<Yarn>& yarns, int row, const TYarnData& d,
                             std::vector<uint8_t> image);

@@ -24,6 +24,31 @@ std::string hundredths(double v) {
     return numberText(v, 2);
 }
 
+struct ListedName {
+    const char* name;
+    uint8_t code;
+};
+constexpr ListedName kMaterialNames[] = {{"P", 0}, {"N", 1}, {"-", 2}, {"SPANDEX", 3}, {"COTTON", 4}};
+constexpr ListedName kOpticalNames[] = {{"SD", 0},  {"FD", 1},  {"CD", 2},  {"SPK", 3}, {"BRT", 4},
+                                        {"PDD", 5}, {"-", 6},   {"SDY", 7}, {"AMT", 8}};
+
+// The code of a listed name typed in any case with surrounding blanks; -1 for other texts.
+template <size_t N> int listedCode(const ListedName (&names)[N], const std::string& text) {
+    const size_t b = text.find_first_not_of(" \t");
+    if (b == std::string::npos) return -1;
+    const size_t e = text.find_last_not_of(" \t");
+    const std::string t = text.substr(b, e - b + 1);
+    for (const ListedName& n : names) {
+        const std::string name = n.name;
+        if (name.size() == t.size() &&
+            std::equal(name.begin(), name.end(), t.begin(), [](char a, char c) {
+                return a == (c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c);
+            }))
+            return n.code;
+    }
+    return -1;
+}
+
 // What one entry does to one yarn; the text was checked before.
 void applyEntry(Yarn& y, int column, const std::string& text, double number, int32_t integer) {
     switch (column) {
@@ -39,9 +64,14 @@ void applyEntry(Yarn& y, int column, const std::string& text, double number, int
     case kYlDate:
         y.date = cutDesignText(text, kYarnTextMax);
         break;
-    case kYlCount:
-        y.count = std::max(number, 0.0);
+    case kYlCount: {
+        const double count = std::max(number, 0.0);
+        // A yarn picture is as thick as its count: the diameter grows with the root of the count.
+        if (y.hasImage == 1 && y.count > 0 && count > 0 && y.thickness > 0)
+            y.thickness *= std::sqrt(count / y.count);
+        y.count = count;
         break;
+    }
     case kYlFilaments:
         y.filaments = std::max(integer, int32_t(1));
         break;
@@ -55,12 +85,21 @@ void applyEntry(Yarn& y, int column, const std::string& text, double number, int
         y.transmittance = std::clamp(number, 0.0, 1.0);
         break;
     case kYlMaterial:
-        y.material = 5;
-        y.customMaterial = text;
+        // A typed name of a listed material is that material, as if chosen from the list.
+        if (const int code = listedCode(kMaterialNames, text); code >= 0) {
+            y.material = uint8_t(code);
+        } else {
+            y.material = 5;
+            y.customMaterial = text;
+        }
         break;
     case kYlOptical:
-        y.opticalProperty = 9;
-        y.customOpticalProperty = text;
+        if (const int code = listedCode(kOpticalNames, text); code >= 0) {
+            y.opticalProperty = uint8_t(code);
+        } else {
+            y.opticalProperty = 9;
+            y.customOpticalProperty = text;
+        }
         break;
     case kYlCost:
         y.costPerKg = std::max(number, 0.0);
@@ -204,59 +243,6 @@ YarnEntryStatus enterYarnText(std::vector<Yarn>& yarns, int column, int topRow, 
         changed = true;
     }
     return changed ? YarnEntryStatus::Applied : YarnEntryStatus::Unchanged;
-}
-
-uint8_t nextMaterial(uint8_t code) {
-    switch (code) {
-    case 0:
-        return 1;
-    case 1:
-        return 3;
-    case 3:
-        return 4;
-    case 4:
-        return 2;
-    case 5:
-        return 5;
-    default:
-        return 0;
-    }
-}
-
-uint8_t nextOpticalProperty(uint8_t code) {
-    switch (code) {
-    case 0:
-    case 1:
-    case 2:
-    case 3:
-    case 4:
-        return uint8_t(code + 1);
-    case 5:
-        return 7;
-    case 7:
-        return 8;
-    case 8:
-        return 6;
-    case 9:
-        return 9;
-    default:
-        return 0;
-    }
-}
-
-YarnClickResult clickYarnCode(std::vector<Yarn>& yarns, int row, int column) {
-    if (column != kYlMaterial && column != kYlOptical) return YarnClickResult::None;
-    if (row >= 1 && size_t(row) == yarns.size() + 1) {
-        yarns.push_back(createDefaultYarn());
-        return YarnClickResult::Appended;
-    }
-    Yarn* y = yarnAtRow(yarns, row);
-    if (!y) return YarnClickResult::None;
-    if (column == kYlMaterial)
-        y->material = nextMaterial(y->material);
-    else
-        y->opticalProperty = nextOpticalProperty(y->opticalProperty);
-    return YarnClickResult::Changed;
 }
 
 bool chooseYarnCode(std::vector<Yarn>& yarns, int row, int column, uint8_t code) {

@@ -72,15 +72,6 @@ enum class YarnEntryStatus {
 YarnEntryStatus enterYarnText(std::vector<Yarn>& yarns, int column, int topRow, int bottomRow,
                               const std::string& text);
 
-// Material and optical property steps of a left click: P, N, SPANDEX, COTTON, "-" and SD, FD, CD,
-// SPK, BRT, PDD, SDY, AMT, "-" in a ring; a custom entry stays, an unknown code goes to the first.
-uint8_t nextMaterial(uint8_t code);
-uint8_t nextOpticalProperty(uint8_t code);
-
-enum class YarnClickResult { None, Appended, Changed };
-// A left click in the material or optical property column: on the row right after the last yarn
-// a default yarn is appended, on a yarn row the code steps. Other columns and rows do nothing.
-YarnClickResult clickYarnCode(std::vector<Yarn>& yarns, int row, int column);
 // A material (column 10) or optical property (column 11) menu item on `row`: sets the code of a
 // yarn row, or appends a default yarn with that code on the row right after the last yarn.
 // False when nothing changed (other rows and columns).

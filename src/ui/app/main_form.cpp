@@ -578,13 +578,26 @@ void TMain::edCourseEnter() {
     barRefresh();
 }
 
+// A value outside its range becomes the nearest limit, the edit shows it and a message names the
+// field: a gauge of 0 or a width of millions would make every figure of the design meaningless.
+double TMain::limitSetting(QLabel* label, QLineEdit* edit, double value, const FigureRange& range) {
+    if (range.contains(value)) return value;
+    const double kept = range.clamp(value);
+    edit->setText(numberString(kept, 2));
+    showMessage(this, messageText(171)
+                          .arg(label->text().remove(u'&'), numberString(range.min, 2),
+                               numberString(range.max, 2), numberString(kept, 2)),
+                QMessageBox::Warning);
+    return kept;
+}
+
 void TMain::edMGaugeEnter() {
     const auto gauge = parseInteger(edMGauge->text());
     const auto cpc = parseDecimal(edMCPC->text());
     if (!gauge) return restoreSettingText(edMGauge);
     if (!cpc) return restoreSettingText(edMCPC);
-    doc.mainData.gauge = *gauge;
-    doc.mainData.cpc = *cpc;
+    doc.mainData.gauge = int32_t(limitSetting(lbMGauge, edMGauge, *gauge, kGaugeRange));
+    doc.mainData.cpc = limitSetting(lbMCPC, edMCPC, *cpc, kCpcRange);
     if (!session_->simulationGeometry || session_->simulationGeometry()) {
         emit session_->machineSettingsChanged();
         edMCPC->setFocus();
@@ -596,8 +609,8 @@ void TMain::edMCPCEnter() {
     const auto cpc = parseDecimal(edMCPC->text());
     if (!cpc) return restoreSettingText(edMCPC);
     if (!gauge) return restoreSettingText(edMGauge);
-    doc.mainData.gauge = *gauge;
-    doc.mainData.cpc = *cpc;
+    doc.mainData.gauge = int32_t(limitSetting(lbMGauge, edMGauge, *gauge, kGaugeRange));
+    doc.mainData.cpc = limitSetting(lbMCPC, edMCPC, *cpc, kCpcRange);
     emit session_->machineSettingsChanged();
     edMWidth->setFocus();
 }
@@ -605,12 +618,7 @@ void TMain::edMCPCEnter() {
 void TMain::edMWidthEnter() {
     const auto v = parseDecimal(edMWidth->text());
     if (!v) return restoreSettingText(edMWidth);
-    double width = *v;
-    if (width < 1) {
-        width = 1;
-        edMWidth->setText(QStringLiteral("1"));
-    }
-    doc.mainData.width = width;
+    doc.mainData.width = limitSetting(lbMWidth, edMWidth, *v, kWidthRange);
     if (!session_->simulationGeometry || session_->simulationGeometry())
         emit session_->machineSettingsChanged();
 }

@@ -4,6 +4,7 @@
 // routes bar selection and setting changes to the windows that show them.
 #include "core/colour/colour_library.h"
 #include "core/document/document.h"
+#include "core/document/machine_limits.h"
 #include "core/document/undo_store.h"
 #include "core/settings/string_table.h"
 #include "ui/common/design_session.h"
@@ -199,6 +200,7 @@ private:
     int savedCompression() const;
 
     void restoreSettingText(QLineEdit* edit);
+    double limitSetting(QLabel* label, QLineEdit* edit, double value, const kentra::FigureRange& range);
     void edBarEnter();
     void edCourseEnter();
     void edMGaugeEnter();

@@ -13,7 +13,7 @@ QString languageText(std::string_view bytes, std::string_view language) {
 }
 
 QString designText(std::string_view bytes) {
-    return languageText(bytes, "Korean");
+    return QString::fromStdString(designTextUtf8(bytes));
 }
 
 std::string designBytes(const QString& text) {

@@ -1,5 +1,6 @@
 #include "ui/lapping/editor_form.h"
 
+#include "core/document/machine_limits.h"
 #include "core/io/codepage.h"
 #include "core/lapping/chart_edit.h"
 #include "core/lapping/chart_settings.h"
@@ -455,12 +456,26 @@ void TEditorForm::redrawChart() {
 
 void TEditorForm::sbOKClick() {
     if (!designSession()) return;
-    storeUndo();
     Document& d = designSession()->doc;
     if (d.currentBar < 0 || size_t(d.currentBar) >= d.velLayer->bars.size()) return;
     const std::vector<std::string> lines = splitMemoLines(memoBytes(mmData->toPlainText()));
-    applyMode1Lines(d.velLayer->bars[size_t(d.currentBar)], lines);
+    Vel& bar = d.velLayer->bars[size_t(d.currentBar)];
+    if (refuseText(mode1Problem(lines, bar.laps.size()))) return;
+    storeUndo();
+    applyMode1Lines(bar, lines);
     afterApply();
+}
+
+bool TEditorForm::refuseText(const LappingTextProblem& problem) {
+    if (!problem) return false;
+    // A pasted block can be kilobytes long: the message shows its start.
+    QString shown = QString::fromStdString(problem.text).trimmed();
+    if (shown.size() > 24) shown = shown.left(24) + QStringLiteral("...");
+    if (problem.line > 0) shown = QStringLiteral("(%1) ").arg(problem.line) + shown;
+    showMessage(this,
+                messageText(172).arg(shown).arg(int(kLapPositionRange.min)).arg(int(kLapPositionRange.max)),
+                QMessageBox::Warning);
+    return true;
 }
 
 bool TEditorForm::ApplyMode2Memo(int box) {
@@ -468,9 +483,12 @@ bool TEditorForm::ApplyMode2Memo(int box) {
     Document& d = designSession()->doc;
     const int b = barOfBox(box, d.layerMode, d.mainData.barCount);
     if (b < 0 || size_t(b) >= d.velLayer->bars.size()) return false;
+    Vel& bar = d.velLayer->bars[size_t(b)];
+    const std::string text = memoHorzData[size_t(box - 1)]->toPlainText().toStdString();
+    const std::vector<std::string> tokens = mode2MemoTokens(text, int(bar.laps.size()));
+    if (refuseText(mode2Problem(tokens))) return false;
     storeUndo();
-    const bool ok = applyMode2Memo(d.velLayer->bars[size_t(b)],
-                                   memoHorzData[size_t(box - 1)]->toPlainText().toStdString());
+    const bool ok = applyMode2Tokens(bar, tokens);
     afterApply();
     return ok;
 }
@@ -480,9 +498,12 @@ bool TEditorForm::ApplyMode2Field(int box) {
     Document& d = designSession()->doc;
     const int b = barOfBox(box, d.layerMode, d.mainData.barCount);
     if (b < 0 || size_t(b) >= d.velLayer->bars.size()) return false;
+    Vel& bar = d.velLayer->bars[size_t(b)];
+    const std::vector<std::string> tokens =
+        mode2FieldTokens(edHorzData[size_t(box - 1)]->text().toStdString(), int(bar.laps.size()));
+    if (refuseText(mode2Problem(tokens))) return false;
     storeUndo();
-    const bool ok =
-        applyMode2Field(d.velLayer->bars[size_t(b)], edHorzData[size_t(box - 1)]->text().toStdString());
+    const bool ok = applyMode2Tokens(bar, tokens);
     afterApply();
     return ok;
 }

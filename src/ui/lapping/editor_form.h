@@ -4,6 +4,7 @@
 // applies their expansion when it fills the design's courses. The EL texts are kept in the
 // document's chart settings, so the design file saves them.
 #include "core/lapping/el_data.h"
+#include "core/lapping/lapping_text.h"
 #include "core/settings/string_table.h"
 
 #include <QWidget>
@@ -140,6 +141,8 @@ private:
     void redrawChart();
     // After a text was applied: the chart redraws and every page shows the lapping as it is now.
     void afterApply();
+    // Shows why a typed text is refused; false when there is nothing to refuse.
+    bool refuseText(const kentra::LappingTextProblem& problem);
     // Rebuilds the Mode 1 and Mode 2 texts when the lapping changed since they were built.
     void refreshIfStale();
     uint64_t lappingDigest() const;

@@ -45,8 +45,8 @@ QLineEdit* makeEdit(QWidget* parent, const QString& name, bool currency) {
     return e;
 }
 
-QString nameText(const std::string& bytes) {
-    return designText(bytes);
+QString nameText(const CodePageText& name) {
+    return QString::fromStdString(name.utf8());
 }
 
 } // namespace
@@ -265,7 +265,7 @@ bool TCost_F::editEnter(QLineEdit* edit) {
             if (bytes.size() <= CostData::kNameField - 1 || kept.isEmpty()) break;
             kept.chop(1);
         }
-        c.setCostName(i, bytes);
+        c.setCostName(i, CodePageText::fromBytes(bytes));
         return true;
     }
     double* field = numberField(edit);

@@ -14,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -83,8 +84,11 @@ TBaseYarnDesignForm::TBaseYarnDesignForm(QWidget* parent, const TInfor& componen
     const std::vector<uint32_t> pal = paletteColours();
     paletteGrid->SetColorCount(int(pal.size()));
     for (size_t i = 0; i < pal.size(); ++i) paletteGrid->ReDrawCell(int(i), pal[i]);
-    paletteGrid->OnDblClick = [this](TCvColorGrid* g) {
-        if (g->Selected() >= 0) setCellColour(g->CellColor(g->Selected()));
+    // One click applies the colour, so OK keeps what was clicked.
+    paletteGrid->OnMouseDown = [this](TCvColorGrid* g, QMouseEvent* e) {
+        if (e->button() == Qt::LeftButton && g->Selected() >= 0 &&
+            g->GetColorIndex(int(e->position().x()), int(e->position().y())) == g->Selected())
+            setCellColour(g->CellColor(g->Selected()));
     };
     pages->addTab(paletteGrid, text(7, "Palette"));
     cmy = new TCvCMY(pages);

@@ -83,6 +83,12 @@ TYarnDesignForm::TYarnDesignForm(QWidget* parent, uint64_t seed)
     setAttribute(Qt::WA_DeleteOnClose, false);
     setMaximumSize(983, 826);
     buildControls();
+    // Enter in a number field applies that field only: as a dialog the window would otherwise
+    // press its first button (the length unit) as the default one.
+    for (QPushButton* b : findChildren<QPushButton*>()) {
+        b->setAutoDefault(false);
+        b->setDefault(false);
+    }
     applyTexts();
     IniFile ini(ui::programFile(kIni));
     const QRect screen = QGuiApplication::primaryScreen()

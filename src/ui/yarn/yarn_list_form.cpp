@@ -467,7 +467,14 @@ void TYarnListForm::gridLeftClick(int row, int column) {
         colourClick(row);
         return;
     }
-    if (clickYarnCode(*yarns, row, column) != YarnClickResult::None) afterChange();
+    if (column != kYlMaterial && column != kYlOptical) return;
+    // The list opens under the cell, on a yarn row or the row that takes a new yarn; its items act
+    // on the current row.
+    if (row < 1 || size_t(row) > yarns->size() + 1) return;
+    setCurrentCell(row, column);
+    QMenu* menu = column == kYlMaterial ? PopupMenuStringGridMaterial : PopupMenuStringGridOpticalProperty;
+    const QRect cell = YarnListStringGrid->visualRect(YarnListStringGrid->model()->index(row - 1, column - 1));
+    menu->popup(YarnListStringGrid->viewport()->mapToGlobal(cell.bottomLeft()));
 }
 
 void TYarnListForm::colourClick(int row) {
@@ -530,6 +537,18 @@ bool TYarnListForm::importDesign(const std::string& fileName) {
     }
     std::vector<Yarn>* yarns = tableYarns();
     if (!yarns) return false;
+    // The import replaces the row's name, material and price: a yarn already there goes only when
+    // the user says so.
+    if (const Yarn* held = yarnAtRow(*yarns, clickedRow)) {
+        const QString question = messageText(170)
+                                     .arg(QString::fromStdString(yarnListRowLetter(clickedRow)),
+                                          designText(held->name), fileNamePart(path));
+        if (ask(this, {QMessageBox::Question, windowTitle(), question, QMessageBox::Yes | QMessageBox::No,
+                       QMessageBox::No}) != QMessageBox::Yes)
+            return false;
+        yarns = tableYarns();
+        if (!yarns) return false;
+    }
     if (kentra::importYarnDesignIntoRow(*yarns, clickedRow, d, maker.importImage()) < 0) return false;
     afterChange();
     return true;

@@ -65,7 +65,8 @@ public:
     void edInputEnter();
     // Arrow keys of edInput: the grid cursor one cell further, never into the letters or header.
     void moveCursor(int dRow, int dCol);
-    // A left click on a grid cell (after the press recorded it).
+    // A left click on a grid cell (after the press recorded it): the material and optical property
+    // columns open their lists under the cell.
     void gridLeftClick(int row, int column);
     void pmAddClick();
     void pmDeleteClick();

@@ -168,9 +168,9 @@ Document generated(int bars, uint32_t seed) {
     d.metaData.remarks = {"first\r\nsecond"};
     d.metaData.weavingDate = "2026.12.14";
     d.metaData.logo = smallBmp();
-    d.cost.setCostName(0, "Power");
+    d.cost.setCostName(0, CodePageText::fromBytes("Power"));
     d.cost.costValues[0] = 1234.5;
-    d.cost.setCostName(7, "eighth");
+    d.cost.setCostName(7, CodePageText::fromBytes("eighth"));
     return d;
 }
 

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include "support/test_paths.h"
 
 using namespace kentra;
@@ -87,7 +88,7 @@ TEST(LappingText, Mode2TextAndBoxes) {
     Vel bar = barOfCourses(2);
     bar.laps[0] = {1, 0, 0};
     bar.laps[1] = {12, 10, 0};
-    EXPECT_EQ(mode2Text(bar), "10 1210 ");
+    EXPECT_EQ(mode2Text(bar), "10 12,10 ");
     EXPECT_EQ(boxOfBar(0, BarNaming::Layer, 2), 1);
     EXPECT_EQ(boxOfBar(0, BarNaming::GuideBar, 2), 2);
     EXPECT_EQ(barOfBox(1, BarNaming::GuideBar, 2), 1);
@@ -186,4 +187,78 @@ TEST(LappingText, ShippedLayerFilesRoundTrip) {
         EXPECT_EQ(mode1Lines(bar), lines) << e.path();
     }
     EXPECT_GT(files, 0);
+}
+
+// Every text the editor writes must give back the lapping it was written from, whatever form the
+// user applies it in (memo, single-line field, Mode 1 lines).
+TEST(LappingText, WrittenTextsReadBackToTheSameLapping) {
+    std::mt19937 rng(23);
+    std::uniform_int_distribution<int> pos(0, 40), small(0, 9), courses(1, 24), pick(0, 3);
+    for (int round = 0; round < 500; ++round) {
+        Vel bar = barOfCourses(courses(rng));
+        for (auto& l : bar.laps) {
+            // Mix single digits, which are written without a separator, with wide values.
+            l.first = pick(rng) == 0 ? pos(rng) : small(rng);
+            l.second = pick(rng) == 0 ? pos(rng) : small(rng);
+        }
+        bar.UpdateTurnPoints();
+        const auto want = pairsOf(bar);
+        const std::string text = mode2Text(bar);
+
+        Vel memo = barOfCourses(int(bar.laps.size()));
+        ASSERT_TRUE(applyMode2Memo(memo, text));
+        ASSERT_EQ(pairsOf(memo), want) << text;
+        // Enter on the unchanged text again changes nothing.
+        ASSERT_TRUE(applyMode2Memo(memo, mode2Text(memo)));
+        ASSERT_EQ(pairsOf(memo), want) << text;
+
+        Vel field = barOfCourses(int(bar.laps.size()));
+        ASSERT_TRUE(applyMode2Field(field, text));
+        ASSERT_EQ(pairsOf(field), want) << text;
+
+        Vel lines = barOfCourses(int(bar.laps.size()));
+        applyMode1Lines(lines, mode1Lines(bar));
+        ASSERT_EQ(pairsOf(lines), want);
+    }
+    Vel bar = barOfCourses(2);
+    bar.laps[0] = {0, 25, 0};
+    bar.laps[1] = {25, 0, 0};
+    EXPECT_EQ(mode2Text(bar), "0,25 25,0 ");
+}
+
+// A typed text whose course would leave the guide range is refused as a whole, naming the token or
+// line; a 10 KB paste never reaches the bar.
+TEST(LappingText, TextsOutsideTheGuideRangeAreRefused) {
+    using Kind = LappingTextProblem::Kind;
+    const std::string paste(10 * 1024, '7');
+    std::string spaced;
+    for (int i = 0; i < 1000; ++i) spaced += "1234567 ";
+    const struct {
+        const char* what;
+        std::string text;
+        Kind kind;
+        std::string token;
+    } cases[] = {
+        {"ordinary", "10 12 0,25 150,0", Kind::None, ""},
+        {"position above the range", "10 151,0 12", Kind::OutOfRange, "151,0"},
+        {"seven digits", "10 1234567", Kind::OutOfRange, "1234567"},
+        {"10 KB of digits", paste, Kind::TooLong, paste},
+        {"10 KB of tokens", spaced, Kind::OutOfRange, "1234567"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const LappingTextProblem memo = mode2Problem(mode2MemoTokens(c.text, 16));
+        EXPECT_EQ(memo.kind, c.kind);
+        if (c.kind != Kind::None) EXPECT_EQ(memo.text.substr(0, c.token.size()), c.token);
+        EXPECT_EQ(mode2Problem(mode2FieldTokens(c.text, 16)).kind, c.kind);
+    }
+    // Mode 1 names the line; lines past the bar's courses are not read, so not checked.
+    const std::vector<std::string> lines{"1 0", "2 999   (2)", "-1 0"};
+    const LappingTextProblem p = mode1Problem(lines, 3);
+    EXPECT_EQ(p.kind, Kind::OutOfRange);
+    EXPECT_EQ(p.line, 2);
+    EXPECT_EQ(p.text, "2 999   (2)");
+    EXPECT_EQ(mode1Problem({"1 0", "x", "3"}, 3).kind, Kind::None);
+    EXPECT_EQ(mode1Problem(lines, 1).kind, Kind::None);
+    EXPECT_EQ(mode1Problem({"-1 0"}, 1).line, 1);
 }

@@ -1,5 +1,6 @@
 #include "core/document/document.h"
 #include "core/production/composition.h"
+#include "core/yarn/yarn_design.h"
 
 #include <gtest/gtest.h>
 
@@ -209,4 +210,40 @@ TEST(Composition, FabricName) {
         {"\xb0\x61z.trc", "\xb0\x61Z"},
     };
     for (const Case& c : cases) EXPECT_EQ(fabricNameOf(c.file), c.name) << c.file;
+}
+
+// A yarn taken from a Yarn Maker design weighs what its count says in the design's own unit:
+// 10 tex is 90 denier, 30 Ne (cotton) 177.17 denier, 40 worsted 199.3 denier.
+TEST(Composition, ImportedYarnMakerYarnsWeighInTheirOwnUnit) {
+    const struct {
+        const char* what;
+        uint8_t unit;
+        double count, denier;
+    } cases[] = {
+        {"tex", 0x00, 10, 90},
+        {"cotton", 0x80, 30, 5315.0 / 30},
+        {"worsted", 0x81, 40, 7972.0 / 40},
+        {"denier", 0x01, 70, 70},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Document typed = makeDoc();
+        typed.velLayer->yarns[0].count = c.denier;
+        typed.velLayer->yarnUses = {use(0, 0, 100)};
+        refreshYarnUses(typed);
+
+        Document imported = makeDoc();
+        TYarnData d;
+        d.countUnit = c.unit;
+        d.totalCount = c.count;
+        d.diameterMm = 0.2;
+        d.fileName = "y.yan";
+        d.setComponents({TInfor{}});
+        ASSERT_EQ(importYarnDesignIntoRow(imported.velLayer->yarns, 1, d, std::vector<uint8_t>(300, 128)), 0);
+        imported.velLayer->yarnUses = {use(0, 0, 100)};
+        refreshYarnUses(imported);
+        const double want = typed.velLayer->yarnUses[0].weightPerYard;
+        ASSERT_GT(want, 0);
+        EXPECT_NEAR(imported.velLayer->yarnUses[0].weightPerYard, want, want * 1e-9);
+    }
 }

@@ -154,7 +154,7 @@ TEST(CostSheet, Texts) {
     doc.mainData.fileName = "/designs/net01.trc";
     doc.mainData.fabricCode = "K-77";
     doc.metaData.department = "\xc6\xed\xc1\xf7"; // CP949 bytes
-    doc.cost.setCostName(0, "Labour");
+    doc.cost.setCostName(0, CodePageText::fromBytes("Labour"));
     doc.cost.costValues[0] = 23500;
     doc.cost.capa = 500;
     doc.velLayer->yarns[0] = yarn("Poly", 0, 3000);

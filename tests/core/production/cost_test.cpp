@@ -21,9 +21,9 @@ CostData sample() {
     CostData c;
     c.exchangeRate = 1350.5;
     c.workDays = 25;
-    c.setCostName(0, "\xc0\xd3\xb7\xe1"); // CP949 bytes
-    c.setCostName(6, "power");
-    c.setCostName(7, "spare");
+    c.setCostName(0, CodePageText::fromBytes("\xc0\xd3\xb7\xe1")); // CP949 bytes
+    c.setCostName(6, CodePageText::fromBytes("power"));
+    c.setCostName(7, CodePageText::fromBytes("spare"));
     for (int i = 0; i < 7; ++i) c.costValues[size_t(i)] = 1.5 * (i + 1);
     c.reservedCost = 4;
     c.polyLoss = 2.5;
@@ -38,7 +38,7 @@ CostData sample() {
 
 TEST(Cost, BlockLayoutIs1220Bytes) {
     CostData c;
-    c.setCostName(2, "labour");
+    c.setCostName(2, CodePageText::fromBytes("labour"));
     c.treatMargin = 6;
     BinWriter w;
     c.write(w);
@@ -64,7 +64,7 @@ TEST(Cost, RoundTripKeepsNameFieldsByteForByte) {
     BinWriter again;
     back.write(again);
     EXPECT_EQ(again.buffer(), w.buffer());
-    EXPECT_EQ(back.costName(6), "power");
+    EXPECT_EQ(back.costName(6).bytes(), "power");
     EXPECT_EQ(back.capa, 900);
 
     JsonWriter j(false);
@@ -78,12 +78,12 @@ TEST(Cost, RoundTripKeepsNameFieldsByteForByte) {
 
 TEST(Cost, NamesKeepAtMost127Bytes) {
     CostData c;
-    c.setCostName(1, std::string(200, 'a'));
-    EXPECT_EQ(c.costName(1), std::string(127, 'a'));
+    c.setCostName(1, CodePageText::fromBytes(std::string(200, 'a')));
+    EXPECT_EQ(c.costName(1).bytes(), std::string(127, 'a'));
     EXPECT_EQ(c.costNames[1][127], 0);
     c.costNames[2].fill('b'); // no terminator in the field
     EXPECT_EQ(c.costName(2).size(), 127u);
-    c.setCostName(1, "short");
+    c.setCostName(1, CodePageText::fromBytes("short"));
     EXPECT_EQ(c.costNames[1][6], 0); // the rest of the field is cleared
 }
 
@@ -106,7 +106,7 @@ TEST(Cost, VersionBelowOneAndShortBlocks) {
         if (n == 20) {
             EXPECT_EQ(s.exchangeRate, 1350.5); // read before the end keep their values
             EXPECT_EQ(s.workDays, 25);
-            EXPECT_EQ(s.costName(0), "");
+            EXPECT_EQ(s.costName(0).bytes(), "");
         }
         if (n == 1219) {
             EXPECT_EQ(s.treatMargin, 5);

@@ -401,3 +401,22 @@ TEST(Yarnmap, BandsOnAnyThreadCountDrawAsOneSegmentAfterAnother) {
         }
     }
 }
+
+// A yarn picture keeps the diameter it was made with: an imported cotton yarn's count is stored in
+// denier, whose diameter constant would give it a slightly different width.
+TEST(Yarnmap, YarnPictureKeepsItsStoredDiameter) {
+    SimRandom r;
+    Yarn y = createDefaultYarn();
+    y.hasImage = 1;
+    y.resolution = 160;
+    y.countUnit = countUnitCode(1);
+    y.count = 5315.0 / 30;
+    const double made = yarnDiameter(160, 30, 0x80) * 25.4 / 160;
+    y.thickness = made;
+    y.setImage(std::vector<uint8_t>(4 * 300, 100));
+    Yarnmap m(40, 40, int(kGrey), 0, false, true, 4, r);
+    TCorvanBitmap pic = filled(40, 40, kGrey);
+    m.drawSegment(pic, YarnSegment{0, 5, 20, 30, 20, &y});
+    EXPECT_DOUBLE_EQ(y.thickness, made);
+    EXPECT_GT(std::fabs(yarnDiameter(160, 177, countUnitCode(1)) * 25.4 / 160 - made), made * 0.02);
+}

@@ -293,6 +293,9 @@ TEST(YarnDesign, ImportIntoTheYarnList) {
     TYarnData cotton = plain;
     cotton.countUnit = 0x80;
     cotton.hairEffect = 1;
+    TYarnData worsted = plain;
+    worsted.countUnit = 0x81;
+    worsted.totalCount = 40;
     TYarnData dyed = plain;
     dyed.dyed = 1;
     dyed.diameterMm = 1.905;
@@ -303,8 +306,10 @@ TEST(YarnDesign, ImportIntoTheYarnList) {
         double count;
         uint8_t plainYarn;
     } cases[] = {
-        {"one Normal component in Tex", plain, 0, 75, 1},
-        {"indirect unit with hair", cotton, 4, 75, 0},
+        // The yarn list, composition and cost read the count in denier (grams per 9000 m).
+        {"one Normal component in Tex", plain, 0, 75 * 9, 1},
+        {"indirect unit with hair", cotton, 4, 5315.0 / 75, 0},
+        {"worsted", worsted, 4, 7972.0 / 40, 1},
         {"dyed", dyed, 2, 3899879.9999999995 / (3 * std::log(20.0) + 2) * (0.05 * 1.905) * (0.05 * 1.905), 0},
     };
     for (const auto& c : cases) {
@@ -321,7 +326,7 @@ TEST(YarnDesign, ImportIntoTheYarnList) {
         EXPECT_EQ(y.material, c.material);
         EXPECT_DOUBLE_EQ(y.count, c.count);
         EXPECT_EQ(y.plainYarn, c.plainYarn);
-        EXPECT_EQ(y.countUnit, c.design.countUnit);
+        EXPECT_EQ(y.countUnit, countUnitCode(1));
         EXPECT_EQ(y.thickness, c.design.diameterMm);
         EXPECT_EQ(y.resolution, 160);
         EXPECT_EQ(y.name, "Plain.yan");

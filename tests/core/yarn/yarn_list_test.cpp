@@ -154,28 +154,31 @@ TEST(YarnListEntry, LongTextsAreCutWithoutSplittingACharacter) {
     EXPECT_EQ(yarns[0].customMaterial.size(), 300u);
 }
 
-TEST(YarnListCodes, ClicksStepThroughTheRings) {
-    std::vector<uint8_t> materials{0};
-    for (int i = 0; i < 5; ++i) materials.push_back(nextMaterial(materials.back()));
-    EXPECT_EQ(materials, (std::vector<uint8_t>{0, 1, 3, 4, 2, 0}));
-    std::vector<uint8_t> optical{0};
-    for (int i = 0; i < 9; ++i) optical.push_back(nextOpticalProperty(optical.back()));
-    EXPECT_EQ(optical, (std::vector<uint8_t>{0, 1, 2, 3, 4, 5, 7, 8, 6, 0}));
-    EXPECT_EQ(nextMaterial(5), 5);
-    EXPECT_EQ(nextOpticalProperty(9), 9);
-    EXPECT_EQ(nextMaterial(200), 0);
-    EXPECT_EQ(nextOpticalProperty(42), 0);
-
-    std::vector<Yarn> yarns{createDefaultYarn()};
-    // The row right after the last yarn appends a default yarn without stepping it.
-    EXPECT_EQ(clickYarnCode(yarns, 2, kYlMaterial), YarnClickResult::Appended);
-    ASSERT_EQ(yarns.size(), 2u);
-    EXPECT_EQ(yarns[1].material, 0);
-    EXPECT_EQ(clickYarnCode(yarns, 2, kYlOptical), YarnClickResult::Changed);
-    EXPECT_EQ(yarns[1].opticalProperty, 1);
-    EXPECT_EQ(clickYarnCode(yarns, 4, kYlMaterial), YarnClickResult::None);
-    EXPECT_EQ(clickYarnCode(yarns, 1, kYlCount), YarnClickResult::None);
-    EXPECT_EQ(yarns.size(), 2u);
+// A typed listed name stores the code the list would (typing N is nylon, not a custom "N").
+TEST(YarnListCodes, TypedListedNamesAgreeWithTheMenus) {
+    const struct {
+        int column;
+        const char* typed;
+        uint8_t code;
+        const char* custom;
+    } cases[] = {
+        {kYlMaterial, "N", 1, ""},        {kYlMaterial, " spandex ", 3, ""}, {kYlMaterial, "-", 2, ""},
+        {kYlMaterial, "NY", 5, "NY"},     {kYlOptical, "sdy", 7, ""},        {kYlOptical, "-", 6, ""},
+        {kYlOptical, "AMT", 8, ""},       {kYlOptical, "MATT", 9, "MATT"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        std::vector<Yarn> yarns{createDefaultYarn()};
+        ASSERT_EQ(enterYarnText(yarns, c.column, 1, 1, c.typed), YarnEntryStatus::Applied);
+        std::vector<Yarn> chosen{createDefaultYarn()};
+        const bool material = c.column == kYlMaterial;
+        EXPECT_EQ(material ? yarns[0].material : yarns[0].opticalProperty, c.code);
+        EXPECT_EQ(material ? yarns[0].customMaterial : yarns[0].customOpticalProperty, c.custom);
+        if (c.code != 5 && c.code != 9) {
+            ASSERT_TRUE(chooseYarnCode(chosen, 1, c.column, c.code));
+            EXPECT_EQ(yarnListCellText(yarns, 1, c.column), yarnListCellText(chosen, 1, c.column));
+        }
+    }
 }
 
 TEST(YarnListCodes, MenusAndColourActOnYarnRowsAndTheNextRow) {
@@ -300,4 +303,16 @@ TEST(YarnListPreview, ImageIsScaledIntoTheCell) {
     // An image shorter than 100 rows of its width is not drawn.
     y.setImage(std::vector<uint8_t>(299, 0));
     EXPECT_TRUE(yarnPreviewPixels(y).empty());
+}
+
+// A new count on a yarn with a picture resizes the picture as the count's diameter does.
+TEST(YarnListEntry, CountOfAPictureYarnScalesItsDiameter) {
+    std::vector<Yarn> yarns{createDefaultYarn()};
+    yarns[0].hasImage = 1;
+    yarns[0].count = 90;
+    yarns[0].thickness = 0.2;
+    ASSERT_EQ(enterYarnText(yarns, kYlCount, 1, 1, "360"), YarnEntryStatus::Applied);
+    EXPECT_DOUBLE_EQ(yarns[0].thickness, 0.4);
+    ASSERT_EQ(enterYarnText(yarns, kYlCount, 1, 1, "0"), YarnEntryStatus::Applied);
+    EXPECT_DOUBLE_EQ(yarns[0].thickness, 0.4);
 }

@@ -120,9 +120,13 @@ TEST_F(MainWindowTest, GaugeDensityAndWidthTakeValidEntries) {
     enter(Main->edMCPC, QStringLiteral("21."));
     EXPECT_DOUBLE_EQ(data().cpc, 21.0);
 
-    enter(Main->edMWidth, QStringLiteral(".5"));
-    EXPECT_DOUBLE_EQ(data().width, 1.0);
-    EXPECT_EQ(Main->edMWidth->text(), QStringLiteral("1"));
+    {
+        ScriptedAnswers answers;
+        enter(Main->edMWidth, QStringLiteral(".5"));
+        EXPECT_DOUBLE_EQ(data().width, 1.0);
+        EXPECT_EQ(Main->edMWidth->text(), QStringLiteral("1"));
+        ASSERT_EQ(answers.asked().size(), 1);
+    }
     enter(Main->edMWidth, QStringLiteral("106.68"));
     EXPECT_DOUBLE_EQ(data().width, 106.68);
     EXPECT_EQ(changes, 4);
@@ -132,6 +136,35 @@ TEST_F(MainWindowTest, GaugeDensityAndWidthTakeValidEntries) {
     enter(Main->edMGauge, QStringLiteral("40"));
     EXPECT_EQ(data().gauge, 40);
     EXPECT_EQ(changes, 4);
+}
+
+// Densities and width beyond what any machine has become the nearest limit, and a message names
+// the field: a gauge of 0 or a width of 99,999,999 made every figure of the design absurd.
+TEST_F(MainWindowTest, MachineFiguresOutsideTheirRangeAreCorrectedWithAMessage) {
+    start();
+    struct Case {
+        QLineEdit* TMain::*edit;
+        QLabel* TMain::*label;
+        const char* typed;
+        const char* shown;
+    };
+    for (const Case& c : {Case{&TMain::edMGauge, &TMain::lbMGauge, "0", "1"},
+                          Case{&TMain::edMGauge, &TMain::lbMGauge, "99999999", "100"},
+                          Case{&TMain::edMCPC, &TMain::lbMCPC, "0", "1"},
+                          Case{&TMain::edMCPC, &TMain::lbMCPC, "99999999", "200"},
+                          Case{&TMain::edMWidth, &TMain::lbMWidth, "0", "1"},
+                          Case{&TMain::edMWidth, &TMain::lbMWidth, "99999999", "400"}}) {
+        SCOPED_TRACE(c.typed);
+        ScriptedAnswers answers;
+        enter(Main->*c.edit, QString::fromLatin1(c.typed));
+        EXPECT_EQ((Main->*c.edit)->text(), QString::fromLatin1(c.shown));
+        ASSERT_EQ(answers.asked().size(), 1);
+        EXPECT_TRUE(answers.asked()[0].contains((Main->*c.label)->text().remove(u'&')));
+        EXPECT_TRUE(answers.asked()[0].contains(QString::fromLatin1(c.shown)));
+    }
+    EXPECT_EQ(data().gauge, 100);
+    EXPECT_DOUBLE_EQ(data().cpc, 200);
+    EXPECT_DOUBLE_EQ(data().width, 400);
 }
 
 TEST_F(MainWindowTest, GbNamingSelectsBarsFromTheEnd) {

@@ -184,6 +184,38 @@ TEST_F(DesignEntryTest, Mode2EnterAppliesToTheBoxOfItsBar) {
     EXPECT_EQ(Main->undo->undoCount(), undos);
 }
 
+// What the editor shows reads back unchanged: `0,25 25,0` used to show as `025 250`, and Enter on
+// that turned course 1 into 2-5. A 10 KB paste is refused with a message and changes nothing.
+TEST_F(DesignEntryTest, Mode2TextReadsBackAndAbsurdPastesAreRefused) {
+    Main->doc.layerMode = BarNaming::Layer;
+    EditorForm->showEditor();
+    QPlainTextEdit* memo = EditorForm->memoHorzData[0];
+    memo->clear();
+    QTest::keyClicks(memo, QStringLiteral("0,25 25,0"));
+    QTest::keyClick(memo, Qt::Key_Return);
+    EXPECT_TRUE(memo->toPlainText().startsWith(QStringLiteral("0,25 25,0 ")));
+    QTest::keyClick(memo, Qt::Key_Return);
+    EXPECT_EQ(bar(0).laps[0].first, 0);
+    EXPECT_EQ(bar(0).laps[0].second, 25);
+    EXPECT_EQ(bar(0).laps[1].first, 25);
+    EXPECT_EQ(bar(0).laps[1].second, 0);
+
+    const auto before = bar(0).laps;
+    const size_t undos = Main->undo->undoCount();
+    ScriptedAnswers answers;
+    memo->setPlainText(QString(10 * 1024, u'7'));
+    QTest::keyClick(memo, Qt::Key_Return);
+    EXPECT_EQ(bar(0).laps, before);
+    EXPECT_EQ(Main->undo->undoCount(), undos);
+    ASSERT_EQ(answers.asked().size(), 1);
+    EXPECT_TRUE(answers.asked()[0].contains(QStringLiteral("777")));
+    EditorForm->edHorzData[0]->setText(QStringLiteral("10 1234567-0"));
+    QTest::keyClick(EditorForm->edHorzData[0], Qt::Key_Return);
+    EXPECT_EQ(bar(0).laps, before);
+    ASSERT_EQ(answers.asked().size(), 2);
+    EXPECT_TRUE(answers.asked()[1].contains(QStringLiteral("1234567")));
+}
+
 TEST_F(DesignEntryTest, Mode1OkAndLayerFileRoundTrip) {
     Main->doc.currentBar = 0;
     EditorForm->showEditor();

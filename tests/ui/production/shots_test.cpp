@@ -54,9 +54,9 @@ TEST(ProductionScreenshots, WrittenWhenAsked) {
     sheet->Load();
     ASSERT_TRUE(shoot(sheet, out, "production_property.png"));
 
-    doc.cost.setCostName(0, "Labour");
+    doc.cost.setCostName(0, CodePageText::fromBytes("Labour"));
     doc.cost.costValues[0] = 12500000;
-    doc.cost.setCostName(1, "Power");
+    doc.cost.setCostName(1, CodePageText::fromBytes("Power"));
     doc.cost.costValues[1] = 3400000;
     doc.cost.capa = 450;
     doc.cost.machineCount = 6;

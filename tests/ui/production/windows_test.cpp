@@ -272,7 +272,7 @@ TEST_F(ProductionWindowsTest, CostWindowEditsAndFiles) {
     EXPECT_EQ(c.capa, 500);
     EXPECT_EQ(c.costValues[0], 1250000);
     EXPECT_EQ(f.ced[0]->text(), QStringLiteral("1,250,000.00"));
-    EXPECT_EQ(c.costName(0), "\xc0\xce\xb0\xc7\xba\xf1");
+    EXPECT_EQ(c.costName(0).bytes(), "\xc0\xce\xb0\xc7\xba\xf1");
     EXPECT_EQ(c.spanTreatLoss, 1.5);
 
     ScriptedAnswers answers;

@@ -179,18 +179,34 @@ TEST_F(YarnListFormTest, SelectedRowsPastTheEndAppendYarns) {
 }
 
 TEST_F(YarnListFormTest, ClicksAndMenusSetMaterialAndOpticalProperty) {
+    // A left click opens the column's list under the cell and changes nothing by itself; the item
+    // clicked is what the cell then holds, the same as typing its name.
     click(1, kYlMaterial);
-    EXPECT_EQ(cell(1, kYlMaterial), QStringLiteral("N"));
+    EXPECT_TRUE(form->PopupMenuStringGridMaterial->isVisible());
+    EXPECT_EQ(cell(1, kYlMaterial), QStringLiteral("P"));
     EXPECT_EQ(form->clickedRow, 1);
     EXPECT_EQ(form->clickedCol, kYlMaterial);
-    EXPECT_TRUE(form->edInput->hasFocus() || !QApplication::focusWidget());
+    form->PopupMenuStringGridMaterial->findChild<QAction*>(QStringLiteral("pmymNY"))->trigger();
+    form->PopupMenuStringGridMaterial->hide();
+    EXPECT_EQ(cell(1, kYlMaterial), QStringLiteral("N"));
+    EXPECT_EQ(yarns()[0].material, 1);
+    goTo(1, kYlMaterial);
+    type(QStringLiteral("N"));
+    EXPECT_EQ(yarns()[0].material, 1);
+    EXPECT_EQ(yarns()[0].customMaterial, "");
     click(1, kYlOptical);
-    EXPECT_EQ(cell(1, kYlOptical), QStringLiteral("FD"));
-    // The row right after the last yarn gets a default yarn, unchanged.
+    EXPECT_TRUE(form->PopupMenuStringGridOpticalProperty->isVisible());
+    EXPECT_EQ(cell(1, kYlOptical), QStringLiteral("SD"));
+    form->PopupMenuStringGridOpticalProperty->hide();
+    // On the row right after the last yarn the list offers the new yarn's value; far below, nothing.
     click(2, kYlMaterial);
+    EXPECT_TRUE(form->PopupMenuStringGridMaterial->isVisible());
+    form->PopupMenuStringGridMaterial->findChild<QAction*>(QStringLiteral("pmymSPANDEX"))->trigger();
+    form->PopupMenuStringGridMaterial->hide();
     ASSERT_EQ(yarns().size(), 2u);
-    EXPECT_EQ(cell(2, kYlMaterial), QStringLiteral("P"));
+    EXPECT_EQ(cell(2, kYlMaterial), QStringLiteral("SPANDEX"));
     click(4, kYlOptical);
+    EXPECT_FALSE(form->PopupMenuStringGridOpticalProperty->isVisible());
     EXPECT_EQ(yarns().size(), 2u);
 
     // The right button offers the menu of the column under the pointer.

@@ -199,10 +199,32 @@ TEST_F(YarnMakerWindows, YarnListImportsAndRecolours) {
     EXPECT_TRUE(YarnTableForm->isVisible());
     EXPECT_FALSE(YarnTableForm->modeButtonsShown());
     YarnListForm->clickedRow = 1;
-    ASSERT_TRUE(YarnListForm->importDesign("melange.yan"));
+    {
+        // Row A holds a yarn: the import asks first, and No keeps the yarn.
+        ScriptedAnswers answers;
+        answers.push(QMessageBox::No);
+        EXPECT_FALSE(YarnListForm->importDesign("melange.yan"));
+        ASSERT_EQ(answers.asked().size(), 1);
+        EXPECT_TRUE(answers.asked()[0].contains(QStringLiteral("melange.yan")));
+        EXPECT_EQ(Main->doc.velLayer->yarns[0].hasImage, 0);
+        answers.push(QMessageBox::Yes);
+        ASSERT_TRUE(YarnListForm->importDesign("melange.yan"));
+    }
     const Yarn& y = Main->doc.velLayer->yarns[0];
     EXPECT_EQ(y.hasImage, 1);
     EXPECT_EQ(y.name, "melange.yan");
+    TYarnData design;
+    ASSERT_EQ(readYarnDesign(design, samples() + "/melange.yan"), ReadStatus::Ok);
+    EXPECT_DOUBLE_EQ(y.count, countInDenier(design.totalCount, design.countUnit));
+    EXPECT_EQ(y.countUnit, countUnitCode(1));
+    // An empty row takes the design without a question.
+    {
+        ScriptedAnswers answers;
+        YarnListForm->clickedRow = 2;
+        ASSERT_TRUE(YarnListForm->importDesign("melange.yan"));
+        EXPECT_TRUE(answers.asked().isEmpty());
+        ASSERT_EQ(Main->doc.velLayer->yarns.size(), 2u);
+    }
     EXPECT_EQ(y.imageSize % 300, 0);
     EXPECT_GT(y.imageWidth(), 100);
     EXPECT_FALSE(YarnTableForm->isVisible());
