@@ -118,7 +118,7 @@ int designCheck(Args args) {
             std::printf("%s %s%s: %s\n", f.severity == CheckSeverity::Error ? "error" : "warning",
                         checkRuleId(f.rule), place.c_str(), findingMessage(f, table).c_str());
         }
-        std::printf("%d errors, %d warnings\n", errors, warnings);
+        std::printf("%s\n", findingSummary(table, errors, warnings).c_str());
     }
     return errors > 0 ? kCheckFoundErrors : Success;
 }

@@ -92,8 +92,8 @@ int uploadDesign(Args args) {
     static char arg0[] = "kentra-cli";
     static char* argv[] = {arg0, nullptr};
     QCoreApplication application(argc, argv);
-    const UploadOutcome sent =
-        sendDesignUpload(doc, name, programDir, chart, {}, url, timeout.value_or(30) * 1000);
+    const UploadOutcome sent = sendDesignUpload(
+        doc, name, programDir, chart, currentBookNearestName(programDir), url, timeout.value_or(30) * 1000);
     if (sent.written != UploadResult::Ok) {
         std::fprintf(stderr, "kentra-cli: not uploaded: %s\n", failureText(sent.written, sent.paths).c_str());
         return BadFile;

@@ -235,13 +235,22 @@ double peakNear(const Autocorrelation& ac, LoopVector v) {
 }
 
 // A split point of the repeat: its peak height, or -2 when it does not stand out of the valley
-// towards the origin (a point on the slope of the origin's own peak is no loop).
+// towards the origin (a point on the slope of the origin's own peak is no loop). The valley is
+// looked for on the way to the highest of the four pixels around the point: with loops of a few
+// pixels, the pixel nearer the origin is higher than the point itself on the origin peak's slope,
+// and measured against the point it would stand out of a valley that is not there.
 double splitPeak(const Autocorrelation& ac, LoopVector v) {
-    const double rho = peakNear(ac, v);
-    const double len = std::hypot(v.x, v.y);
-    const int steps = std::max(8, int(std::ceil(len * 2)));
+    const int x = int(std::floor(v.x)), y = int(std::floor(v.y));
+    if (std::abs(x) + 2 >= ac.w() || std::abs(y) + 2 >= ac.h()) return -2;
+    double rho = -2;
+    int px = x, py = y;
+    for (int ey = 0; ey <= 1; ++ey)
+        for (int ex = 0; ex <= 1; ++ex)
+            if (ac(x + ex, y + ey) > rho) rho = ac(x + ex, y + ey), px = x + ex, py = y + ey;
+    const int steps = std::max(8, int(std::ceil(std::hypot(double(px), double(py)) * 2)));
     double low = rho;
-    for (int k = 1; k < steps; ++k) low = std::min(low, ac.bilinear(v.x * k / steps, v.y * k / steps));
+    for (int k = 1; k < steps; ++k)
+        low = std::min(low, ac.bilinear(double(px) * k / steps, double(py) * k / steps));
     return rho - low >= kMinProminence ? rho : -2;
 }
 
@@ -362,15 +371,31 @@ LoopDensity measureLoopDensity(const TCorvanBitmap& picture, int maxSide) {
     if (B.y < 0) B = {-B.x, -B.y};
     const double repeatRho = std::min(peakNear(ac, A), peakNear(ac, B));
     if (repeatRho < kMinRepeatPeak) return d;
-    // Loops stand apart in every direction; stripes or a ridge do not.
+    // Loops stand apart in every direction; stripes or a ridge do not. Apart is measured on a
+    // circle a third of the shorter period wide, or, for loops much wider than they are tall, a third
+    // of the way towards each neighbouring repeat: the ridge of stripes runs along one of those
+    // ways and fails both.
+    auto standsApart = [&](auto offset) {
+        for (const LoopVector v : {A, B})
+            for (int k = 0; k < 8; ++k) {
+                const LoopVector o = offset(k);
+                if (peakNear(ac, v) - ac.bilinear(v.x + o.x, v.y + o.y) < kMinProminence) return false;
+            }
+        return true;
+    };
     const double around = 0.35 * std::min(length(A), length(B));
-    for (const LoopVector v : {A, B})
-        for (int k = 0; k < 8; ++k) {
-            const double t = k * kPi / 4;
-            if (peakNear(ac, v) - ac.bilinear(v.x + around * std::cos(t), v.y + around * std::sin(t)) <
-                kMinProminence)
-                return d;
-        }
+    const bool round = standsApart([&](int k) {
+        const double t = k * kPi / 4;
+        return LoopVector{around * std::cos(t), around * std::sin(t)};
+    });
+    const bool alongRepeats = round || standsApart([&](int k) {
+                                  // The eight neighbouring repeats: +-A, +-B, +-(A + B), +-(A - B).
+                                  static constexpr int kWays[8][2] = {{1, 0}, {-1, 0},  {0, 1},  {0, -1},
+                                                                      {1, 1}, {-1, -1}, {1, -1}, {-1, 1}};
+                                  const double i = kWays[k][0] * 0.35, j = kWays[k][1] * 0.35;
+                                  return LoopVector{i * A.x + j * B.x, i * A.y + j * B.y};
+                              });
+    if (!alongRepeats) return d;
 
     // A repeat often spans several wales or courses whose loops differ (lapping, threading): the
     // loops are the finest even split of the repeat whose every point is still a clear peak.

@@ -29,7 +29,7 @@ const char* const kDefaults[design_check_text::Count] = {
     "&Check",
     "&Close",
     "No findings: the design passes every check.",
-    "%1 errors, %2 warnings",
+    "%1, %2",
     "Shog range (needles)",
     "Run-in tolerance (%)",
     "Coarse yarn (% of needle spacing)",
@@ -51,6 +51,10 @@ const char* const kDefaults[design_check_text::Count] = {
     "The EL text of %1 gives %2 courses; the design has %3.",
     "%1: run-in %2 mm/rack at course %3 differs from the formula's %4 mm/rack by %5 %.",
     "The use of yarn %2 on %1 has no ends entered.",
+    "1 error",
+    "%1 errors",
+    "1 warning",
+    "%1 warnings",
 };
 
 std::string barName(const Document& doc, int bar) {
@@ -73,6 +77,17 @@ bool isThreaded(const Vel& bar) {
     for (const WaleState& w : bar.threading)
         if (w.threaded && w.needleCount > 0) return true;
     return false;
+}
+
+// The first needle (0-based) threaded with `yarn` (any yarn for -1), or -1 when none is.
+int firstThreadedNeedle(const Vel& bar, int yarn = -1) {
+    int64_t needle = 0;
+    for (const WaleState& w : bar.threading) {
+        if (w.threaded && w.needleCount > 0 && (yarn < 0 || w.yarnIndex == yarn))
+            return int(std::min<int64_t>(needle, INT32_MAX));
+        needle += std::max(0, w.needleCount);
+    }
+    return -1;
 }
 
 bool moves(const Vel& bar) {
@@ -111,6 +126,8 @@ public:
         for (const YarnUse& u : layer.yarnUses) {
             if (u.totalEnds > 0) continue;
             CheckFinding f = make(CheckRule::YarnUseWithoutEnds, CheckSeverity::Warning, u.barIndex);
+            if (u.barIndex >= 0 && u.barIndex < bars)
+                f.needle = firstThreadedNeedle(layer.bars[size_t(u.barIndex)], u.yarnIndex);
             f.args = {barName(doc_, u.barIndex), yarnLetters(u.yarnIndex)};
             out_.push_back(f);
         }
@@ -171,6 +188,7 @@ private:
         const bool moving = moves(bar);
         if (threaded && !moving) {
             CheckFinding f = make(CheckRule::ThreadedWithoutLapping, CheckSeverity::Warning, b);
+            f.needle = firstThreadedNeedle(bar);
             f.args = {barName(doc_, b)};
             out_.push_back(f);
         } else if (!threaded && moving) {
@@ -317,6 +335,16 @@ std::string findingMessage(const CheckFinding& f, const TStringTable& table) {
 
 std::string ruleTitle(CheckRule rule, const TStringTable& table) {
     return designCheckText(table, design_check_text::FirstRuleTitle + int(rule));
+}
+
+std::string findingSummary(const TStringTable& table, int errors, int warnings) {
+    namespace dt = design_check_text;
+    auto count = [&](int n, int one, int many) {
+        return n == 1 ? designCheckText(table, one) : designCheckText(table, many, {std::to_string(n)});
+    };
+    return designCheckText(
+        table, dt::Summary,
+        {count(errors, dt::OneError, dt::Errors), count(warnings, dt::OneWarning, dt::Warnings)});
 }
 
 std::string findingCourseText(const CheckFinding& f) {

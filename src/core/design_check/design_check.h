@@ -68,13 +68,17 @@ constexpr int Warning = 8;
 constexpr int Run = 9;
 constexpr int Close = 10;
 constexpr int NoFindings = 11;
-constexpr int Summary = 12;
+constexpr int Summary = 12; // the error count and the warning count joined
 constexpr int ShogRange = 13;
 constexpr int RunInTolerance = 14;
 constexpr int CoarseYarnRatio = 15;
 constexpr int FirstRuleTitle = 16;   // + rule
 constexpr int FirstRuleMessage = 25; // + rule
-constexpr int Count = 34;
+constexpr int OneError = 34;
+constexpr int Errors = 35;
+constexpr int OneWarning = 36;
+constexpr int Warnings = 37;
+constexpr int Count = 38;
 } // namespace design_check_text
 
 // The English texts of the section, used when a language file lacks an entry.
@@ -83,6 +87,8 @@ const char* defaultDesignCheckText(int index);
 std::string designCheckText(const TStringTable& table, int index, const std::vector<std::string>& args = {});
 std::string findingMessage(const CheckFinding& finding, const TStringTable& table);
 std::string ruleTitle(CheckRule rule, const TStringTable& table);
+// "1 error, 3 warnings": the counts of a check, each in its singular or plural text.
+std::string findingSummary(const TStringTable& table, int errors, int warnings);
 // Course range as shown: "5" or "5-8" (1-based); empty for none.
 std::string findingCourseText(const CheckFinding& finding);
 

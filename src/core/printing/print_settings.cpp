@@ -26,9 +26,10 @@ bool writePrintSettings(IniFile& ini, const PrintSettings& s) {
     return ok;
 }
 
-PrintControls printControls(int style, int data, int barCount) {
+PrintControls printControls(int style, int data, int barCount, bool elMode) {
     PrintControls c;
     c.data = style == 2;
+    c.courseData = c.data && elMode;
     c.option = style == 2 && data == 2;
     for (int k = 0; k < 6; ++k) c.bars[size_t(k)] = c.option && k < barCount;
     return c;

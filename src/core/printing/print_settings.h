@@ -20,12 +20,13 @@ bool writePrintSettings(IniFile& environmentIni, const PrintSettings& s);
 
 struct PrintControls {
     bool data = false;          // the Data group
+    bool courseData = false;    // its Course Data item and the course data choices
     bool option = false;        // the Design Image Option group with its first two buttons
     std::array<bool, 6> bars{}; // the bar-number buttons 1..6
 };
-// Data only for the standard style; the image options only for standard design images, with the
-// bar buttons of the design's bars.
-PrintControls printControls(int style, int data, int barCount);
+// Data only for the standard style; Course Data only in EL mode (it prints the EL texts); the
+// image options only for standard design images, with the bar buttons of the design's bars.
+PrintControls printControls(int style, int data, int barCount, bool elMode);
 
 // The report page a choice prints with, for the per-report printer memory: 0 simple, 1 simple
 // landscape, 2 + data for the standard sheets.

@@ -156,6 +156,26 @@ void bottomRightPicture(Printout& p, const std::shared_ptr<const TCorvanBitmap>&
     addPicture(p, idx, x + w - sw, y + h - sh, sw, sh, pic->width() - sw, pic->height() - sh, sw, sh);
 }
 
+// The fabric picture repeated to fill w x h, its bottom right at the bottom right: the picture
+// holds whole repeats, so the copies join without a seam and the box has no blank band.
+std::shared_ptr<TCorvanBitmap> tiledFabric(const TCorvanBitmap& src, int w, int h) {
+    auto out = std::make_shared<TCorvanBitmap>();
+    const int W = src.width(), H = src.height();
+    if (src.empty() || src.bits() != 24 || w <= 0 || h <= 0 || !out->Create(w, h, nullptr, 24)) {
+        out->Clear();
+        return out;
+    }
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* from = src.scanLine(H - 1 - (h - 1 - y) % H);
+        uint8_t* to = out->scanLine(y);
+        for (int x = 0; x < w; ++x) {
+            const uint8_t* px = from + size_t(W - 1 - (w - 1 - x) % W) * 3;
+            std::copy(px, px + 3, to + size_t(x) * 3);
+        }
+    }
+    return out;
+}
+
 std::string zoomText(const SimulationData& s) {
     return std::to_string(s.zoomWhole) + "." + std::to_string(s.zoomTenths);
 }
@@ -407,7 +427,10 @@ Printout buildSimpleSheet(const Document& doc, ChainSteps chain, const PrintTabl
     f.need(234);
     bottomRightPicture(p, chartPicture(src, 0, 234), 40, f.y, 356, 234);
     std::shared_ptr<const TCorvanBitmap> sim;
-    if (src.simulation && !src.simulation->empty()) sim = std::make_shared<TCorvanBitmap>(*src.simulation);
+    if (src.simulation && !src.simulation->empty()) {
+        sim = tiledFabric(*src.simulation, 356, 234);
+        if (sim->empty()) sim = std::make_shared<TCorvanBitmap>(*src.simulation);
+    }
     bottomRightPicture(p, sim, 397, f.y, 356, 234);
     f.y += 234;
     return p;
@@ -642,6 +665,10 @@ Printout buildDesignImagePage(const Document& doc, int number, const PrintTables
     Printout p;
     p.title = t.print.text(40);
     Flow f(p);
+    // The heading sits above the header lines, which keep their places over the chart tiles.
+    f.y = 16;
+    addText(p, kLeft, f.y, 370, 26, p.title, sans(18, true));
+    f.y += 30;
     sheetHeader(f, doc, t, "", 25);
     if (number >= 1)
         addText(p, kLeft, 95, 300, 22,
@@ -743,20 +770,6 @@ Printout buildLandscapeSheet(const Document& doc, ChainSteps chain, const PrintT
              false);
     y += 10;
 
-    // Greige knitting data.
-    caption(12);
-    const std::vector<double> g8(8, full / 8);
-    tableRow(g8,
-             {L.text(13), L.text(14), L.text(15), L.text(8), L.text(7), L.text(16), L.text(17), L.text(18)},
-             true);
-    tableRow(g8,
-             {sheetText(md.machineName), withUnit(atMost(m.width, 2), "\""), std::to_string(md.rpm),
-              withUnit(atMost(m.cpc, 2), "c/cm"), withUnit(grouped(fig.Wg, 1), "g"),
-              std::to_string(md.cutYards), withUnit(grouped(fig.pieceWeight, 3), "kg"),
-              sheetText(md.weavingDate)},
-             false);
-    y += 10;
-
     // Bar rows: the first use of each bar (none: the use cells stay empty).
     auto firstUse = [&](int bar) -> const YarnUse* {
         for (const YarnUse& u : layer.yarnUses)
@@ -767,6 +780,34 @@ Printout buildLandscapeSheet(const Document& doc, ChainSteps chain, const PrintT
         return u.yarnIndex >= 0 && size_t(u.yarnIndex) < layer.yarns.size() ? layer.yarns[size_t(u.yarnIndex)]
                                                                             : Yarn{};
     };
+    // The bar rows' weights and lengths, and the weight the knitting data states: the test piece's
+    // greige weight when a piece was weighed, else the bar rows' total, so the plan never shows
+    // 0 g beside bars that weigh something.
+    double weightSum = 0;
+    long long lengthSum = 0;
+    for (int k = 0; k < std::min(m.barCount, 6); ++k)
+        if (const YarnUse* u = firstUse(k)) {
+            weightSum += u->weightPerYard;
+            lengthSum += static_cast<long long>(u->lengthPerYard * 1000 + 0.5);
+        }
+    const bool weighed = std::isfinite(fig.Wg) && fig.Wg > 0;
+    const double greigeWeight = weighed ? fig.Wg : weightSum;
+    const double pieceWeight = weighed ? fig.pieceWeight : md.cutYards * weightSum * 0.001;
+
+    // Greige knitting data.
+    caption(12);
+    const std::vector<double> g8(8, full / 8);
+    tableRow(g8,
+             {L.text(13), L.text(14), L.text(15), L.text(8), L.text(7), L.text(16), L.text(17), L.text(18)},
+             true);
+    tableRow(g8,
+             {sheetText(md.machineName), withUnit(atMost(m.width, 2), "\""), std::to_string(md.rpm),
+              withUnit(atMost(m.cpc, 2), "c/cm"), withUnit(grouped(greigeWeight, 1), "g"),
+              std::to_string(md.cutYards), withUnit(grouped(pieceWeight, 3), "kg"),
+              sheetText(md.weavingDate)},
+             false);
+    y += 10;
+
     const std::vector<double> sw = {60, 180, 70, 70, 110, 230, 323};
     tableRow(sw, {L.text(19), L.text(20), L.text(21), L.text(22), L.text(23), L.text(24), L.text(25)}, true);
     for (int k = 0; k < 6; ++k) {
@@ -794,8 +835,6 @@ Printout buildLandscapeSheet(const Document& doc, ChainSteps chain, const PrintT
     tableRow(g8,
              {L.text(19), L.text(8), L.text(28), L.text(29), L.text(30), L.text(31), L.text(32), L.text(33)},
              true);
-    double weightSum = 0;
-    long long lengthSum = 0;
     for (int k = 0; k < 6; ++k) {
         std::vector<std::string> cells(8);
         if (k < m.barCount) {
@@ -804,8 +843,6 @@ Printout buildLandscapeSheet(const Document& doc, ChainSteps chain, const PrintT
             if (const YarnUse* u = firstUse(k)) {
                 const Yarn yarn = yarnOf(*u);
                 const long long mm = static_cast<long long>(u->lengthPerYard * 1000 + 0.5);
-                weightSum += u->weightPerYard;
-                lengthSum += mm;
                 cells[2] = std::to_string(u->runInPerRack);
                 cells[3] = std::to_string(u->totalEnds);
                 cells[4] =
@@ -898,7 +935,7 @@ Printout buildCostSheetPrintout(const Document& doc, const PrintTables& t, const
     // Cost rows: label, the texts beside it, local amount, U$ and share of the finished price.
     const double cw[] = {200, 236, 110, 90, 80};
     x = kLeft;
-    const std::string heads[] = {"", "", "\\", "U$", tx.shareHeader};
+    const std::string heads[] = {"", "", tx.localHeader, "U$", tx.shareHeader};
     for (int c = 0; c < 5; ++c) {
         cell(p, x, y, cw[c], rh, heads[c], kHead);
         x += cw[c];
@@ -964,10 +1001,17 @@ Printout buildCourseData(const Document& doc, bool shadedGroups) {
     return p;
 }
 
-Printout buildMmRackData(const Document& doc) {
+Printout buildMmRackData(const Document& doc, const PrintTables& t) {
     Printout p;
-    p.title = "mm/RACK Data";
-    p.newPage();
+    p.title = t.print.text(50);
+    // Every page names the printout and the fabric, above the columns.
+    auto newPage = [&] {
+        p.newPage();
+        addText(p, kCanvasLeft, 6, 300, 20, p.title, sans(14, true));
+        addText(p, kCanvasLeft + 310, 6, p.width - 2 * kCanvasLeft - 310, 20,
+                t.hidden.text(24) + " " + sheetText(fabricNameOf(doc.mainData.fileName)), sans(12, true));
+    };
+    newPage();
     std::vector<std::string> lines;
     const int bars = doc.mainData.barCount;
     for (int i = 0; i < bars; ++i) {
@@ -982,7 +1026,7 @@ Printout buildMmRackData(const Document& doc) {
             ++column;
             row = 0;
             if (column == kRackColumnsPerPage) {
-                p.newPage();
+                newPage();
                 column = 0;
             } else {
                 const double lx = kCanvasLeft + column * colWidth - 15;
@@ -1062,7 +1106,7 @@ PrintBuild buildPrintout(const Document& doc, const PrintChoice& c, const PrintT
         out.printout = buildCourseData(doc, c.shadedGroups);
         break;
     case PrintData::MmRack:
-        out.printout = buildMmRackData(doc);
+        out.printout = buildMmRackData(doc, t);
         break;
     }
     return out;

@@ -97,7 +97,7 @@ Printout buildSimulationSheet(const Document& doc, const PrintTables& t, const P
 Printout buildDesignImagePage(const Document& doc, int number, const PrintTables& t, const PrintSources& s);
 Printout buildCostSheetPrintout(const Document& doc, const PrintTables& t, const std::string& today);
 Printout buildCourseData(const Document& doc, bool shadedGroups);
-Printout buildMmRackData(const Document& doc);
+Printout buildMmRackData(const Document& doc, const PrintTables& t);
 
 // Layout constants of the sheets and the canvas printouts.
 constexpr double kFlowTop = 45;          // y on every page of the flow layout

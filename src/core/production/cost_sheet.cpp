@@ -194,6 +194,7 @@ CostSheetTexts costSheetTexts(const CostSheet& s, const Document& doc, const TSt
                               groupedNumberText(r.amount, 3), groupedNumberText(r.dollars, 4)});
     }
     t.shareHeader = label(44);
+    t.localHeader = label(45);
 
     auto line = [&](std::string text, double amount, std::string beside = {}) {
         t.costRows.push_back({std::move(text), std::move(beside), groupedNumberText(amount, 3),

@@ -102,6 +102,7 @@ struct CostSheetTexts {
     std::array<std::string, 8> yarnHeaders;
     std::vector<std::array<std::string, 8>> yarnRows;
     std::string shareHeader;
+    std::string localHeader;             // the local currency's column: its sign ("₩") or name
     std::vector<CostSheetLine> costRows; // 19 rows in sheet order
 };
 

@@ -7,12 +7,15 @@
 #include <filesystem>
 #include <system_error>
 
+#include "core/colour/dtp_color_book.h"
 #include "core/document/document.h"
 #include "core/imaging/corvan_bitmap.h"
 #include "core/imaging/image_files.h"
 #include "core/io/codepage.h"
 #include "core/io/file_io.h"
 #include "core/production/cost_sheet.h"
+#include "core/settings/environment_settings.h"
+#include "core/settings/ini_file.h"
 #include "core/settings/number_format.h"
 
 namespace kentra {
@@ -335,6 +338,49 @@ bool uploadFormParts(const UploadPaths& paths, const std::string& name, std::vec
     }
     parts = std::move(out);
     return true;
+}
+
+NearestColourName currentBookNearestName(const std::string& programDir) {
+    namespace fs = std::filesystem;
+    const std::string programFolder = findFileNoCase(findFileNoCase(programDir, "Color"), "Pantone");
+    const IniFile ini(findFileNoCase(programDir, settings::kColorLibraryIni));
+    const std::string folder =
+        ini.readString(settings::kPantoneColor, settings::kDirectoryName, programFolder);
+    const std::string file =
+        ini.readString(settings::kPantoneColor, settings::kFileName, "PANTONE f + h paper.pcl");
+    // The named book, then the books of its folder and of the program's folder in name order.
+    std::vector<std::string> candidates{findFileNoCase(folder, file)};
+    for (const std::string& dir : {folder, programFolder}) {
+        std::error_code ec;
+        std::vector<std::string> books;
+        for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+            std::string ext = it->path().extension().string();
+            std::transform(ext.begin(), ext.end(), ext.begin(),
+                           [](unsigned char c) { return char(std::tolower(c)); });
+            if (ext == bookExtension(BookMode::Pantone)) books.push_back(it->path().string());
+        }
+        std::sort(books.begin(), books.end());
+        candidates.insert(candidates.end(), books.begin(), books.end());
+    }
+    auto book = std::make_shared<TDTPColorBook>();
+    for (const std::string& path : candidates) {
+        std::error_code ec;
+        if (fs::is_regular_file(path, ec) && loadColorBook(path, *book) == ReadStatus::Ok &&
+            !book->colors.empty())
+            break;
+        book->colors.clear();
+    }
+    const BookLabels labels = bookLabels(*book);
+    if (book->colors.empty() || labels.tags.empty()) return {};
+    const TUCLTagNum tag = labels.tags[size_t(labels.selected)].tag;
+    return [book, tag](int32_t color) -> std::string {
+        const uint32_t c = uint32_t(color);
+        const int i =
+            nearestBookColor(*book, uint8_t(c & 0xFF), uint8_t(c >> 8 & 0xFF), uint8_t(c >> 16 & 0xFF));
+        if (i < 0) return {};
+        const TDTPBookColor& found = book->colors[size_t(i)];
+        return utf8Text(colorNameText(found.color, found.tags, tag));
+    };
 }
 
 } // namespace kentra

@@ -48,6 +48,11 @@ std::string productionText(int rpm, double hours, int efficiency, double cpc, in
 // Nearest colour name of the DTP colour book for a colour, in UTF-8; empty without a book.
 using NearestColourName = std::function<std::string(int32_t color)>;
 
+// The nearest colour of the current colour book, as the DTP colour library would open it: the book
+// ColorLibrary.ini names (section "PantoneColor"), else the first book of its folder, else of the
+// program's "Color/Pantone" folder; named by the book's default label. Empty when no book reads.
+NearestColourName currentBookNearestName(const std::string& programDir);
+
 enum class UploadResult {
     Ok,
     MissingYarnUse, // fewer yarn uses than bars, or a use naming no yarn

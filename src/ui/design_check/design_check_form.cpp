@@ -138,9 +138,7 @@ void TDesignCheckForm::btCheckClick() {
     const int warnings = countFindings(findings_, CheckSeverity::Warning);
     lbSummary->setText(findings_.empty()
                            ? text(dt::NoFindings)
-                           : languageText(designCheckText(CheckTable, dt::Summary,
-                                                          {std::to_string(errors), std::to_string(warnings)}),
-                                          app().language));
+                           : languageText(findingSummary(CheckTable, errors, warnings), app().language));
 }
 
 void TDesignCheckForm::selectFinding(int row) {

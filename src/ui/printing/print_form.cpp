@@ -29,6 +29,10 @@ int barCount() {
     return designSession() ? designSession()->doc.mainData.barCount : 1;
 }
 
+bool elMode() {
+    return designSession() && designSession()->doc.chartSettings.elMode != 0;
+}
+
 BarNaming layerMode() {
     return designSession() ? designSession()->doc.layerMode : BarNaming::Layer;
 }
@@ -172,8 +176,15 @@ int TPrintForm::reportIndex() const {
 }
 
 void TPrintForm::applyEnabling() {
-    const PrintControls c = printControls(styleIndex(), dataIndex(), barCount());
+    PrintControls c = printControls(styleIndex(), dataIndex(), barCount(), elMode());
+    // Course data prints nothing outside EL mode: a remembered choice of it falls back to the first.
+    if (!c.courseData && dataIndex() == int(PrintData::Course)) {
+        rbData[0]->setChecked(true);
+        c = printControls(styleIndex(), dataIndex(), barCount(), elMode());
+    }
     rgData->setEnabled(c.data);
+    rbData[size_t(PrintData::Course)]->setEnabled(c.courseData);
+    gbCoursePrint->setEnabled(c.courseData);
     gbOption->setEnabled(c.option);
     rbOption[0]->setEnabled(c.option);
     rbOption[1]->setEnabled(c.option);

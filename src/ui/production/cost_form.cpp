@@ -24,7 +24,10 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QVBoxLayout>
+#include <algorithm>
 
 TCost_F* Cost_F = nullptr;
 std::function<QString(bool)> TCost_F::costFileChooser;
@@ -142,6 +145,7 @@ TCost_F::TCost_F(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::WindowStays
     auto* results = new QGroupBox(tableText(PrintCostTable, 0), this);
     results->setObjectName(QStringLiteral("gbResults"));
     auto* resultGrid = new QGridLayout(results);
+    resultGrid->addWidget(new QLabel(tableText(PrintCostTable, 45), results), 0, 1, Qt::AlignRight);
     resultGrid->addWidget(new QLabel(QStringLiteral("U$"), results), 0, 2, Qt::AlignRight);
     resultGrid->addWidget(new QLabel(tableText(PrintCostTable, 44), results), 0, 3, Qt::AlignRight);
     const int resultLabels[4] = {23, 24, 37, 43};
@@ -154,7 +158,9 @@ TCost_F::TCost_F(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::WindowStays
         lbResultShare[size_t(i)]->setObjectName(QStringLiteral("lbResultShare%1").arg(i));
         resultGrid->addWidget(name, i + 1, 0);
         for (int col = 1; col <= 3; ++col) {
-            QLabel* l = col == 1 ? lbResultAmount[size_t(i)] : col == 2 ? lbResultDollars[size_t(i)] : lbResultShare[size_t(i)];
+            QLabel* l = col == 1   ? lbResultAmount[size_t(i)]
+                        : col == 2 ? lbResultDollars[size_t(i)]
+                                   : lbResultShare[size_t(i)];
             l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
             l->setTextInteractionFlags(Qt::TextSelectableByMouse);
             resultGrid->addWidget(l, i + 1, col);
@@ -186,6 +192,22 @@ TCost_F::TCost_F(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::WindowStays
 
     for (QLineEdit* e : findChildren<QLineEdit*>()) e->installEventFilter(this);
     applyInterfaceFont(this, app().interfaceFontName);
+    // A right-aligned edit narrower than its figure hides the figure's first digits: every number
+    // edit is wide enough for the largest figure of its kind, in the font it shows.
+    for (QLineEdit* e : findChildren<QLineEdit*>()) {
+        if (std::find(ed.begin(), ed.end(), e) != ed.end()) continue;
+        const QString widest =
+            isCurrencyEdit(e) ? QStringLiteral("999,999,999,999.99") : QStringLiteral("99,999.999");
+        QStyleOptionFrame option;
+        option.initFrom(e);
+        option.lineWidth = e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, e);
+        const QMargins m = e->textMargins();
+        const int text = e->fontMetrics().horizontalAdvance(widest) + m.left() + m.right() + 2 * 2 + 2;
+        e->setMinimumWidth(
+            e->style()
+                ->sizeFromContents(QStyle::CT_LineEdit, &option, QSize(text, e->fontMetrics().height()), e)
+                .width());
+    }
     resize(std::max(640, sizeHint().width()), sizeHint().height());
 
     if (DesignSession* s = designSession()) {
@@ -348,14 +370,14 @@ void TCost_F::RefreshResults() {
     // The yarn uses follow the design; worked out on a copy, the open design stays as it is.
     VelLayer layer = *d.velLayer;
     refreshYarnUses(layer, d.guideBarData, d.mainData);
-    const CostSheet sheet = computeCostSheet(d.cost, layer.yarns, layer.yarnUses, d.mainData.cpc,
-                                             d.simulationData.fabricCpc, d.mainData.width,
-                                             d.simulationData.fabricWidth, d.mainData.gauge,
-                                             d.simulationData.fabricWpi);
+    const CostSheet sheet = computeCostSheet(
+        d.cost, layer.yarns, layer.yarnUses, d.mainData.cpc, d.simulationData.fabricCpc, d.mainData.width,
+        d.simulationData.fabricWidth, d.mainData.gauge, d.simulationData.fabricWpi);
     const double figures[4] = {sheet.yarnCost, sheet.knittingFee, sheet.greigePrice, sheet.finishedPrice};
     for (size_t i = 0; i < 4; ++i) {
         lbResultAmount[i]->setText(QString::fromStdString(groupedNumberText(figures[i], 3)));
-        lbResultDollars[i]->setText(QString::fromStdString(groupedNumberText(figures[i] / d.cost.exchangeRate, 4)));
+        lbResultDollars[i]->setText(
+            QString::fromStdString(groupedNumberText(figures[i] / d.cost.exchangeRate, 4)));
         lbResultShare[i]->setText(QString::fromStdString(percentText(sheet.shareOf(figures[i]))));
     }
 }

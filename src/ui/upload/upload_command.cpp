@@ -28,7 +28,8 @@ bool askUrl(QWidget* parent, QString& url) {
     dialog.setLabelText(QStringLiteral("Set new upload url"));
     dialog.setTextValue(url);
     // Wide enough to show a whole address.
-    dialog.resize(std::max(560, dialog.fontMetrics().horizontalAdvance(url) + 80), dialog.sizeHint().height());
+    dialog.resize(std::max(560, dialog.fontMetrics().horizontalAdvance(url) + 80),
+                  dialog.sizeHint().height());
     if (dialog.exec() != QDialog::Accepted) return false;
     url = dialog.textValue();
     return true;
@@ -116,6 +117,9 @@ void Upload1Click(QWidget* parent, const Document& doc) {
     s.doc = &doc;
     s.programDir = app().programDir;
     if (DesignForm) s.chartBand = &DesignForm->renderer.slice();
+    // The open colour library names the colours from its book as it stands; without the window the
+    // book it would open does.
+    s.nearestName = currentBookNearestName(app().programDir);
     if (PaletteForm && PaletteForm->DTPColorLibraryForm) {
         TDTPColorLibraryForm* book = PaletteForm->DTPColorLibraryForm;
         s.nearestName = [book](int32_t color) {

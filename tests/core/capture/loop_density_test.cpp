@@ -180,6 +180,22 @@ TEST(LoopDensity, SyntheticLoopsAndTheLatticeOnThem) {
     EXPECT_NEAR(fig.walesPerInch, fig.walesPerCm * 2.54, 1e-9);
 }
 
+TEST(LoopDensity, SmallAndFlatLoops) {
+    // Loops down to 6 pixels, and loops much wider than they are tall (a course pitch of 8 at
+    // wales of 32), straight and turned.
+    struct Case {
+        double wale, course, angle;
+    };
+    const Case cases[] = {{32, 8, 0},    {32, 8, 4}, {6, 6, 0},   {8, 6, 0}, {6, 8, -3},
+                          {6.5, 7.2, 8}, {12, 6, 0}, {24, 6, -2}, {6, 16, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("wale " + std::to_string(c.wale) + " course " + std::to_string(c.course) + " angle " +
+                     std::to_string(c.angle));
+        expectDensity(measureLoopDensity(syntheticLoops(360, 280, c.wale, c.course, c.angle)), c.wale,
+                      c.course, c.angle);
+    }
+}
+
 TEST(LoopDensity, NoPatternWithoutPeriodicStructure) {
     std::mt19937 rng(5);
     std::uniform_int_distribution<int> byte(0, 255);

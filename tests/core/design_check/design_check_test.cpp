@@ -75,8 +75,9 @@ TEST(DesignCheckTest, EachRuleFiresOnADesignMadeForIt) {
         {"threaded bar that never moves",
          [](Document& d) {
              d.velLayer->bars[0].laps = {{1, 1, 1}, {1, 1, 1}};
+             d.velLayer->bars[0].threading = {{0, 2, 0, 0}, {0, 1, 1, 0}};
          },
-         CheckRule::ThreadedWithoutLapping, CheckSeverity::Warning, 0, -1, -1},
+         CheckRule::ThreadedWithoutLapping, CheckSeverity::Warning, 0, -1, 2},
         {"moving bar without yarn",
          [](Document& d) {
              d.velLayer->bars[0].threading = {{0, 1, 0, 0}};
@@ -98,8 +99,12 @@ TEST(DesignCheckTest, EachRuleFiresOnADesignMadeForIt) {
          CheckRule::ElTotal, CheckSeverity::Warning, 1, -1, -1},
         {"run-in far from the formula", [](Document& d) { d.velLayer->bars[0].courseStates[1].runIn *= 2; },
          CheckRule::RunInDeviation, CheckSeverity::Warning, 0, 1, -1, false},
-        {"yarn use without ends", [](Document& d) { d.velLayer->yarnUses[1].totalEnds = 0; },
-         CheckRule::YarnUseWithoutEnds, CheckSeverity::Warning, 1, -1, -1},
+        {"yarn use without ends",
+         [](Document& d) {
+             d.velLayer->yarnUses[1].totalEnds = 0;
+             d.velLayer->bars[1].threading = {{0, 1, 0, 0}, {0, 1, 1, 0}};
+         },
+         CheckRule::YarnUseWithoutEnds, CheckSeverity::Warning, 1, -1, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -177,4 +182,11 @@ TEST(DesignCheckTest, EverySampleDesignPassesWithoutErrors) {
                 << e.path().filename() << ": " << findingMessage(x, none);
     }
     EXPECT_GE(samples, 9);
+}
+
+TEST(DesignCheckTest, SummaryCountsInSingularAndPlural) {
+    TStringTable none;
+    EXPECT_EQ(findingSummary(none, 1, 1), "1 error, 1 warning");
+    EXPECT_EQ(findingSummary(none, 0, 2), "0 errors, 2 warnings");
+    EXPECT_EQ(findingSummary(none, 12, 0), "12 errors, 0 warnings");
 }

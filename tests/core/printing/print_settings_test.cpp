@@ -8,14 +8,18 @@ using namespace kentra;
 TEST(PrintControls, EnablingRules) {
     for (int style : {0, 1})
         for (int data = 0; data <= 6; ++data) {
-            const PrintControls c = printControls(style, data, 6);
+            const PrintControls c = printControls(style, data, 6, true);
             EXPECT_FALSE(c.data);
+            EXPECT_FALSE(c.courseData);
             EXPECT_FALSE(c.option);
             for (bool b : c.bars) EXPECT_FALSE(b);
         }
-    EXPECT_TRUE(printControls(2, 0, 3).data);
-    EXPECT_FALSE(printControls(2, 1, 3).option);
-    const PrintControls image = printControls(2, 2, 3);
+    EXPECT_TRUE(printControls(2, 0, 3, false).data);
+    // Course data prints the EL texts: offered in EL mode only.
+    EXPECT_FALSE(printControls(2, 0, 3, false).courseData);
+    EXPECT_TRUE(printControls(2, 0, 3, true).courseData);
+    EXPECT_FALSE(printControls(2, 1, 3, false).option);
+    const PrintControls image = printControls(2, 2, 3, false);
     EXPECT_TRUE(image.option);
     EXPECT_EQ(image.bars, (std::array<bool, 6>{true, true, true, false, false, false}));
 }

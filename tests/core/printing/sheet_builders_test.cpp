@@ -112,6 +112,29 @@ TEST(SimpleSheet, FiguresAndRows) {
             EXPECT_EQ(b.srcH, 234);
         }
     EXPECT_EQ(pictures, 1); // no simulation picture: a blank frame
+
+    // A fabric picture smaller than its box is repeated over the whole box, its bottom right
+    // at the box's bottom right.
+    TCorvanBitmap sim;
+    ASSERT_TRUE(sim.Create(100, 70, nullptr, 24));
+    for (int y = 0; y < 70; ++y)
+        for (int x = 0; x < 100; ++x) sim.SetPixel(x, y, uint32_t(x) | uint32_t(y) << 8 | 0x800000u);
+    const Printout withSim = buildSimpleSheet(d, ChainSteps::Two, english(), sources(3000, 320, &sim));
+    const PageBox* simBox = nullptr;
+    for (const PageBox& b : withSim.pages[0].boxes)
+        if (b.kind == BoxKind::Picture && b.x >= 397) simBox = &b;
+    ASSERT_TRUE(simBox);
+    EXPECT_EQ(simBox->x, 397);
+    EXPECT_EQ(simBox->w, 356);
+    EXPECT_EQ(simBox->h, 234);
+    const TCorvanBitmap& filled = *withSim.pictures[size_t(simBox->picture)];
+    ASSERT_EQ(filled.width(), 356);
+    ASSERT_EQ(filled.height(), 234);
+    for (const auto& [x, y] :
+         std::vector<std::pair<int, int>>{{0, 0}, {355, 233}, {255, 163}, {56, 23}, {5, 200}})
+        EXPECT_EQ(filled.GetPixel(x, y), sim.GetPixel((x + 100 - 356 % 100) % 100, (y + 70 - 234 % 70) % 70))
+            << x << "," << y;
+
     const Printout three = buildSimpleSheet(d, ChainSteps::Three, english(), sources(100, 100));
     EXPECT_TRUE(has(three, "101  121   =   16 COS"));
 }
@@ -168,6 +191,22 @@ TEST(LandscapeSheet, TestPieceAndBarRows) {
     EXPECT_FALSE(has(p, "L3"));
 }
 
+TEST(LandscapeSheet, KnittingDataWeighsWhatItsBarsWeighWithoutATestPiece) {
+    Document d = design(2, 8);
+    d.metaData.cutYards = 120;
+    prepareDocumentForPrint(d);
+    ASSERT_EQ(d.metaData.testWeight, 0);
+    ASSERT_EQ(d.velLayer->yarnUses.size(), 2u);
+    d.velLayer->yarnUses[0].weightPerYard = 41.2625;
+    d.velLayer->yarnUses[1].weightPerYard = 42.2625;
+    const Printout p = buildLandscapeSheet(d, ChainSteps::Two, english());
+    // The weight, the bars' total under the weight column and the piece's weight agree.
+    const std::string all = p.allText();
+    EXPECT_NE(all.find("\n83.5g\n120\n10.023kg\n"), std::string::npos) << all;
+    EXPECT_NE(all.find("\n83.525g\n100.000%"), std::string::npos) << all;
+    EXPECT_EQ(all.find("0.000kg"), std::string::npos);
+}
+
 TEST(DesignSheet, TilesFromTheChartsTopRight) {
     Document d = design();
     const Printout p = buildDesignSheet(d, ChainSteps::Two, english(), sources(1000, 400));
@@ -193,6 +232,9 @@ TEST(DesignImage, TilingAndAllBars) {
     const Printout one = buildDesignImagePage(d, 2, english(), s);
     expectTidy(one);
     EXPECT_TRUE(has(one, "LAYER : 2"));
+    // The page's heading comes first, above the fabric name.
+    EXPECT_EQ(one.allText().rfind("Design Image\n", 0), 0u);
+    EXPECT_LT(one.allText().find("Design Image"), one.allText().find("FABRIC NAME : SAMPLE"));
     std::vector<PageBox> tiles;
     for (const PageBox& b : one.pages[0].boxes)
         if (b.kind == BoxKind::Picture) tiles.push_back(b);
@@ -291,18 +333,22 @@ TEST(CanvasPrintouts, CourseDataPagesAndElNotice) {
 TEST(CanvasPrintouts, MmRackColumnsAndPages) {
     Document d = design(2);
     for (int c = 8; c < 16; ++c) d.velLayer->bars[0].courseStates[size_t(c)].runIn = 1800;
-    Printout p = buildMmRackData(d);
-    EXPECT_EQ(
-        p.allText(),
-        "< Layer 1 >\n    1 ~     8 :  1700\n    9 ~    16 :  1800\n< Layer 2 >\n    1 ~    16 :  1700\n");
+    Printout p = buildMmRackData(d, english());
+    // The title and the fabric name head the page.
+    EXPECT_EQ(p.allText(),
+              "mm/RACK Data\nFABRIC NAME : SAMPLE\n< Layer 1 >\n    1 ~     8 :  1700\n    9 ~    16 :  "
+              "1800\n< Layer 2 >\n    1 ~    16 :  1700\n");
+    expectTidy(p);
     d.layerMode = BarNaming::GuideBar;
-    EXPECT_EQ(buildMmRackData(d).allText().substr(0, 8), "< GB 2 >");
+    EXPECT_NE(buildMmRackData(d, english()).allText().find("SAMPLE\n< GB 2 >"), std::string::npos);
     // 6 bars of 100 alternating runs: 6 x 103 lines fill 5 columns of 82 and go on to page 2.
     Document big = design(6, 100);
     for (Vel& b : big.velLayer->bars)
         for (int c = 0; c < 100; ++c) b.courseStates[size_t(c)].runIn = 1700 + c % 2;
-    p = buildMmRackData(big);
+    p = buildMmRackData(big, english());
     ASSERT_EQ(p.pages.size(), 2u);
+    EXPECT_EQ(pageOf(p, "mm/RACK Data"), 0);
+    EXPECT_NE(p.pages[1].boxes.front().text.find("mm/RACK Data"), std::string::npos);
     int dashes = 0;
     for (const PageBox& b : p.pages[0].boxes) dashes += b.kind == BoxKind::Line && b.dashDot;
     EXPECT_EQ(dashes, 4);

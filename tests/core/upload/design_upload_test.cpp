@@ -4,11 +4,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <unistd.h>
 
 #include "core/document/document.h"
 #include "core/imaging/corvan_bitmap.h"
 #include "core/imaging/image_files.h"
 #include "core/io/file_io.h"
+#include "support/test_paths.h"
 
 namespace kentra {
 namespace {
@@ -213,6 +215,34 @@ TEST(UploadSummary, GroupsWeightsAndNamesNothingWithoutABook) {
     ASSERT_EQ(buildUploadSummary(d, "ABC", {}, xml), UploadResult::Ok);
     EXPECT_NE(xml.find("<weight_per_width value=\"4,000,000.000\"/>"), std::string::npos);
     EXPECT_NE(xml.find("<pantone_color value=\"\"/>"), std::string::npos);
+}
+
+TEST(UploadSummary, NearestColourOfTheCurrentBook) {
+    namespace fs = std::filesystem;
+    // The program's own book: every colour gets a name, the same for the same colour.
+    const NearestColourName fromProgram = currentBookNearestName(test::dataDir());
+    ASSERT_TRUE(fromProgram);
+    EXPECT_FALSE(fromProgram(0x0000FF).empty());
+    EXPECT_EQ(fromProgram(0x0000FF), fromProgram(0x0000FE));
+    Document d = smallDesign();
+    std::string xml;
+    ASSERT_EQ(buildUploadSummary(d, "ABC", fromProgram, xml), UploadResult::Ok);
+    EXPECT_EQ(xml.find("<pantone_color value=\"\"/>"), std::string::npos);
+
+    // A settings file naming a book that is gone: the first book of its folder takes its place.
+    const fs::path dir = fs::temp_directory_path() / ("kentra_book_" + std::to_string(::getpid()));
+    fs::create_directories(dir / "books");
+    fs::copy_file(fs::path(test::dataDir()) / "color" / "Pantone" / "Plain Chips.pcl",
+                  dir / "books" / "mine.pcl");
+    std::ofstream(dir / "ColorLibrary.ini")
+        << "[PantoneColor]\nFileName=gone.pcl\nDirectoryName=" << (dir / "books").string() << "\n";
+    const NearestColourName moved = currentBookNearestName(dir.string());
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(moved(0x00FF00), fromProgram(0x00FF00));
+    // No book anywhere (or a damaged one): no names.
+    std::ofstream(dir / "books" / "mine.pcl", std::ios::trunc) << "not a book";
+    EXPECT_FALSE(currentBookNearestName(dir.string()));
+    fs::remove_all(dir);
 }
 
 TEST(UploadSummary, MissingUseOrYarnFailsWithoutOutput) {

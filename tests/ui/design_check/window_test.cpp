@@ -76,8 +76,13 @@ TEST_F(DesignCheckWindowTest, ListsFindingsAndDoubleClickSelectsBarAndCourse) {
         << DesignCheckForm->lbSummary->text().toStdString();
 
     int layIn = -1;
-    for (int r = 0; r < list->topLevelItemCount(); ++r)
-        if (DesignCheckForm->findings()[size_t(r)].rule == CheckRule::FrontBarLayIn) layIn = r;
+    for (int r = 0; r < list->topLevelItemCount(); ++r) {
+        const CheckRule rule = DesignCheckForm->findings()[size_t(r)].rule;
+        if (rule == CheckRule::FrontBarLayIn) layIn = r;
+        // Rules about the threading name the needle, counted from 1.
+        if (rule == CheckRule::YarnTooCoarse || rule == CheckRule::YarnUseWithoutEnds)
+            EXPECT_EQ(list->topLevelItem(r)->text(4), QStringLiteral("1")) << checkRuleId(rule);
+    }
     ASSERT_GE(layIn, 0);
     QTreeWidgetItem* item = list->topLevelItem(layIn);
     EXPECT_EQ(item->text(2), QStringLiteral("Layer 3"));

@@ -103,16 +103,28 @@ TEST_F(PrintWindowTest, SettingsOutliveTheWindow) {
     EXPECT_EQ(answers.asked()[0], ui::messageText(76));
 }
 
-TEST_F(PrintWindowTest, CourseDataAsksForElMode) {
+TEST_F(PrintWindowTest, CourseDataIsOfferedInElModeOnly) {
+    {
+        TPrintForm form(Main);
+        form.show();
+        click(form.rbMode[2]);
+        EXPECT_FALSE(form.rbData[5]->isEnabled());
+        EXPECT_FALSE(form.gbCoursePrint->isEnabled());
+    }
+    {
+        Main->doc.chartSettings.elMode = 1;
+        TPrintForm inEl(Main);
+        inEl.show();
+        EXPECT_TRUE(inEl.rbData[5]->isEnabled());
+        EXPECT_TRUE(inEl.gbCoursePrint->isEnabled());
+        click(inEl.rbData[5]);
+    }
+    // Remembered from a design in EL mode, it is not kept for one without.
+    Main->doc.chartSettings.elMode = 0;
     TPrintForm form(Main);
     form.show();
-    click(form.rbMode[2]);
-    click(form.rbData[5]);
-    ScriptedAnswers answers;
-    answers.push(QMessageBox::Ok);
-    click(form.btOK);
-    ASSERT_EQ(answers.asked().size(), 1);
-    EXPECT_TRUE(answers.asked()[0].contains(QStringLiteral("Set EL mode to print.")));
+    EXPECT_FALSE(form.rbData[5]->isChecked());
+    EXPECT_TRUE(form.rbData[0]->isChecked());
 }
 
 TEST_F(PrintWindowTest, OkWritesThePrintoutAndPreviewShowsIt) {

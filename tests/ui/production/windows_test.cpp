@@ -12,11 +12,15 @@
 #include "ui/ui_test_env.h"
 
 #include <QApplication>
+#include <QGridLayout>
+#include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTableWidget>
 #include <QTest>
 #include <filesystem>
@@ -231,9 +235,9 @@ TEST_F(ProductionWindowsTest, CostWindowShowsTheSheetFiguresAsTheInputsChange) {
         VelLayer layer = *Main->doc.velLayer;
         refreshYarnUses(layer, Main->doc.guideBarData, Main->doc.mainData);
         const Document& d = Main->doc;
-        return computeCostSheet(d.cost, layer.yarns, layer.yarnUses, d.mainData.cpc, d.simulationData.fabricCpc,
-                                d.mainData.width, d.simulationData.fabricWidth, d.mainData.gauge,
-                                d.simulationData.fabricWpi);
+        return computeCostSheet(d.cost, layer.yarns, layer.yarnUses, d.mainData.cpc,
+                                d.simulationData.fabricCpc, d.mainData.width, d.simulationData.fabricWidth,
+                                d.mainData.gauge, d.simulationData.fabricWpi);
     }();
     ASSERT_GT(sheet.finishedPrice, 0);
     EXPECT_EQ(f.lbResultAmount[0]->text(), QString::fromStdString(groupedNumberText(sheet.yarnCost, 3)));
@@ -243,6 +247,39 @@ TEST_F(ProductionWindowsTest, CostWindowShowsTheSheetFiguresAsTheInputsChange) {
     f.edTreatMargin->setText(QStringLiteral("50"));
     QTest::keyClick(f.edTreatMargin, Qt::Key_Return);
     EXPECT_NE(f.lbResultAmount[3]->text(), before);
+}
+
+TEST_F(ProductionWindowsTest, CostWindowHeadsEveryResultColumnAndShowsWholeFigures) {
+    TCost_F& f = *Cost_F;
+    f.show();
+    // Every result column has a header above its figures, the local currency's included.
+    auto* grid = qobject_cast<QGridLayout*>(f.findChild<QGroupBox*>(QStringLiteral("gbResults"))->layout());
+    ASSERT_TRUE(grid);
+    for (int col = 1; col <= 3; ++col) {
+        QLayoutItem* head = grid->itemAtPosition(0, col);
+        ASSERT_TRUE(head && qobject_cast<QLabel*>(head->widget())) << col;
+        EXPECT_FALSE(qobject_cast<QLabel*>(head->widget())->text().isEmpty()) << col;
+    }
+    EXPECT_EQ(qobject_cast<QLabel*>(grid->itemAtPosition(0, 1)->widget())->text(),
+              ui::tableText(ui::loadTable("Print_cost"), 45));
+    // A large typed figure fits its edit whole: its first digit is not scrolled out of sight.
+    std::vector<std::pair<QLineEdit*, QString>> numbers{{f.edCAPA, QStringLiteral("12345.678")},
+                                                        {f.edRawLoss, QStringLiteral("12345.678")}};
+    for (QLineEdit* e : {f.cedExchangeRate, f.cedCMT_Machine, f.cedTreatCost})
+        numbers.emplace_back(e, QStringLiteral("123,456,789,012.00"));
+    for (QLineEdit* e : f.ced) numbers.emplace_back(e, QStringLiteral("123,456,789,012.00"));
+    for (const auto& [e, figure] : numbers) {
+        e->setText(figure);
+        e->setCursorPosition(e->text().size());
+        QStyleOptionFrame option;
+        option.initFrom(e);
+        option.rect = e->rect();
+        option.lineWidth = e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, e);
+        const QRect area = e->style()->subElementRect(QStyle::SE_LineEditContents, &option, e);
+        const QMargins m = e->textMargins();
+        EXPECT_LE(e->fontMetrics().horizontalAdvance(e->text()), area.width() - m.left() - m.right() - 2 * 2)
+            << e->objectName().toStdString();
+    }
 }
 
 TEST_F(ProductionWindowsTest, CostWindowEditsAndFiles) {
