@@ -36,11 +36,9 @@ const Document& locknit() {
     return doc;
 }
 
+// Locknit knits one loop per course on every end.
 int64_t loopsOf(const FabricModel& m) {
-    int64_t loops = 0;
-    // Every course of locknit knits one loop of seven controls.
-    for (const YarnPath& p : m.paths) loops += int64_t(p.lastControl - p.firstControl) / 7;
-    return loops;
+    return int64_t(m.paths.size()) * m.courses * m.options.tilesDown;
 }
 
 int64_t bytesOf(const FabricModel& m) {
@@ -93,7 +91,8 @@ public:
             auto loops = r.counters.find("loops");
             if (loops == r.counters.end() || r.iterations == 0) continue;
             figures()[int64_t(loops->second.value)].secondsPerLoop =
-                r.GetAdjustedRealTime() / 1e3 / loops->second.value; // ms to s
+                r.GetAdjustedCPUTime() / 1e3 /
+                loops->second.value; // ms to s; CPU time, the machine is shared
         }
     }
 };
