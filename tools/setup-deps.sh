@@ -9,7 +9,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libjpeg-dev libpng-dev
   clang libclang-rt-14-dev llvm libagg-dev libcairo2-dev
   libfftw3-dev nlohmann-json3-dev desktop-file-utils appstream shared-mime-info xdg-utils
-  libglib2.0-bin
+  libglib2.0-bin libtinygltf-dev nodejs
 )
 missing=()
 for p in "${PACKAGES[@]}"; do
@@ -24,3 +24,5 @@ if ((${#missing[@]})); then
   $SUDO apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
+# The glTF validator of the 3D export test comes from the npm registry.
+"$(dirname "$0")/setup-gltf-validator.sh"

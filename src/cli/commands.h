@@ -32,5 +32,6 @@ int designImport(Args args);
 int designCheck(Args args);
 int thumbnailPicture(Args args);
 int uploadDesign(Args args);
+int modelExport(Args args);
 
 } // namespace kentra::cli

@@ -75,6 +75,10 @@ const std::map<std::string, Command>& commands() {
          {uploadDesign, "upload FILE --url URL [--name NAME] [--yes] [--timeout S]\n"
                         "                                      send the design summary and pictures as the\n"
                         "                                      File menu's Upload does"}},
+        {"model",
+         {modelExport, "model FILE -o OUT.glb [--tiles WxH] [--back] | model FILE --lengths [--json]\n"
+                       "                                      the yarn-level 3D model as binary glTF, or each\n"
+                       "                                      bar's model yarn length beside the run-in formula"}},
         {"colour find",
          {colourFind, "colour find LIBRARY CODE            the colour of a code (printer, cvstandard,\n"
                       "                                      cvtextile, pt1000, pttextile)"}},
