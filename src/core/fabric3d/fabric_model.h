@@ -75,6 +75,9 @@ struct TubeMesh {
     int yarnIndex = 0;
     std::vector<float> positions; // x, y, z
     std::vector<float> normals;
+    // For a yarn with a Yarn Maker picture: (along, around), the picture's columns running along
+    // the yarn; each ring then carries a seam vertex. Empty otherwise.
+    std::vector<float> texcoords;
     std::vector<uint32_t> indices;
 };
 
