@@ -275,8 +275,9 @@ ModelResult prepare(const Document& doc, const ModelOptions& o, Prepared& p, int
     p.grid.reset(wales, courses, 25.4 / m.gauge, 10.0 / m.cpc);
     InlayMemory memory;
     if (!p.grid.buildLinks(p.layer, doc.guideBarData.brightnessByRunIn, memory, o.progress)) {
-        r.status = ModelStatus::Cancelled;
-        r.message = "cancelled";
+        const bool cancelled = o.progress && o.progress->cancelled();
+        r.status = cancelled ? ModelStatus::Cancelled : ModelStatus::TooLarge;
+        r.message = cancelled ? "cancelled" : "the lapping makes more yarn links than a 3D model can hold";
         return r;
     }
     if (!p.grid.relax(true, false, o.progress, doc.guideBarData.noTension)) {
