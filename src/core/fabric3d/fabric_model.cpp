@@ -256,7 +256,7 @@ ModelResult prepare(const Document& doc, const ModelOptions& o, Prepared& p, int
         const double drawn = perRepeat * o.tilesDown;
         const double endsAll = double(ends) * o.tilesAcross;
         controls += std::min(4.0 * kMaxControls, (drawn + 2 * perRepeat) * endsAll);
-        vertices += (drawn * o.samplesPerSpan + 1) * o.tubeSides * endsAll;
+        vertices += (drawn * o.samplesPerSpan + 1) * (o.tubeSides + 1) * endsAll;
     }
     controlsBound = int64_t(controls);
     if (p.bars.empty()) {
@@ -275,8 +275,9 @@ ModelResult prepare(const Document& doc, const ModelOptions& o, Prepared& p, int
     p.grid.reset(wales, courses, 25.4 / m.gauge, 10.0 / m.cpc);
     InlayMemory memory;
     if (!p.grid.buildLinks(p.layer, doc.guideBarData.brightnessByRunIn, memory, o.progress)) {
-        r.status = ModelStatus::Cancelled;
-        r.message = "cancelled";
+        const bool cancelled = o.progress && o.progress->cancelled();
+        r.status = cancelled ? ModelStatus::Cancelled : ModelStatus::TooLarge;
+        r.message = cancelled ? "cancelled" : "the lapping makes more yarn links than a 3D model can hold";
         return r;
     }
     if (!p.grid.relax(true, false, o.progress, doc.guideBarData.noTension)) {
@@ -365,7 +366,8 @@ Vec3 toView(Vec3 v, bool back) {
 
 // A tube around the centreline with rotation-minimising frames (double reflection), so the
 // sides neither twist nor flip along the yarn.
-void sweepTube(const std::vector<Vec3>& c, double radius, int sides, TubeMesh& mesh) {
+// textureLength > 0: the mm of yarn one copy of the picture covers.
+void sweepTube(const std::vector<Vec3>& c, double radius, int sides, double textureLength, TubeMesh& mesh) {
     const size_t m = c.size();
     if (m < 2) return;
     std::vector<Vec3> tangent(m);
@@ -373,6 +375,9 @@ void sweepTube(const std::vector<Vec3>& c, double radius, int sides, TubeMesh& m
     Vec3 r = cross(tangent[0], std::fabs(tangent[0].x) < 0.9 ? Vec3{1, 0, 0} : Vec3{0, 1, 0});
     r = unit(r);
     const uint32_t base = uint32_t(mesh.positions.size() / 3);
+    const bool textured = textureLength > 0;
+    const int ring = textured ? sides + 1 : sides;
+    double along = 0;
     std::vector<double> cs(static_cast<size_t>(sides)), sn(static_cast<size_t>(sides));
     for (int k = 0; k < sides; ++k) {
         cs[size_t(k)] = std::cos(2 * M_PI * k / sides);
@@ -393,18 +398,22 @@ void sweepTube(const std::vector<Vec3>& c, double radius, int sides, TubeMesh& m
             r = unit(r - dot(r, tangent[i]) * tangent[i]);
         }
         const Vec3 b = cross(tangent[i], r);
-        for (int k = 0; k < sides; ++k) {
-            const Vec3 nrm = unit(cs[size_t(k)] * r + sn[size_t(k)] * b);
+        if (i > 0) along += norm(c[i] - c[i - 1]);
+        for (int k = 0; k < ring; ++k) {
+            const size_t kk = size_t(k % sides);
+            const Vec3 nrm = unit(cs[kk] * r + sn[kk] * b);
             const Vec3 pos = c[i] + radius * nrm;
             mesh.positions.insert(mesh.positions.end(), {float(pos.x), float(pos.y), float(pos.z)});
             mesh.normals.insert(mesh.normals.end(), {float(nrm.x), float(nrm.y), float(nrm.z)});
+            if (textured)
+                mesh.texcoords.insert(mesh.texcoords.end(), {float(along / textureLength), float(k) / sides});
         }
     }
-    const uint32_t S = uint32_t(sides);
+    const uint32_t S = uint32_t(sides), R = uint32_t(ring);
     for (uint32_t i = 0; i + 1 < m; ++i)
         for (uint32_t k = 0; k < S; ++k) {
-            const uint32_t a = base + i * S + k, a1 = base + i * S + (k + 1) % S;
-            const uint32_t b0 = a + S, b1 = a1 + S;
+            const uint32_t a = base + i * R + k, a1 = base + i * R + (textured ? k + 1 : (k + 1) % S);
+            const uint32_t b0 = a + R, b1 = a1 + R;
             mesh.indices.insert(mesh.indices.end(), {a, a1, b0, a1, b1, b0});
         }
 }
@@ -485,10 +494,16 @@ ModelResult buildFabricModel(const Document& doc, const ModelOptions& options, F
     // Parts are sized exactly before the tubes are swept: no vector grows past what it holds.
     std::map<std::pair<int, int>, std::pair<size_t, size_t>> sizes; // (bar, yarn) -> vertices, indices
     const size_t sides = size_t(options.tubeSides);
+    const std::vector<Yarn>& yarns = doc.velLayer->yarns;
+    auto pictured = [&](int yarn) {
+        const Yarn& y = yarns[size_t(yarn)];
+        const int pw = y.imageWidth();
+        return y.hasImage && pw > 0 && y.image.size() >= size_t(pw) * 3 * kYarnImageRows;
+    };
     for (const YarnPath& path : model.paths) {
         const size_t m = (path.lastControl - path.firstControl) * size_t(options.samplesPerSpan) + 1;
         auto& s = sizes[{path.bar, path.yarnIndex}];
-        s.first += m * sides;
+        s.first += m * (sides + (pictured(path.yarnIndex) ? 1 : 0));
         s.second += (m - 1) * sides * 6;
     }
     for (const YarnPath& path : model.paths) {
@@ -516,6 +531,7 @@ ModelResult buildFabricModel(const Document& doc, const ModelOptions& options, F
             const auto& s = sizes[{path.bar, path.yarnIndex}];
             t.positions.reserve(3 * s.first);
             t.normals.reserve(3 * s.first);
+            if (pictured(path.yarnIndex)) t.texcoords.reserve(2 * s.first);
             t.indices.reserve(s.second);
             bar->parts.push_back(std::move(t));
             part = bar->parts.end() - 1;
@@ -523,7 +539,11 @@ ModelResult buildFabricModel(const Document& doc, const ModelOptions& options, F
         samples.clear();
         sampleCentreline(path.controls, path.firstControl, path.lastControl, options.samplesPerSpan, samples);
         for (Vec3& v : samples) v = toView(v, options.back);
-        sweepTube(samples, path.radius, options.tubeSides, *part);
+        // The picture keeps its own proportions: its rows go once round the yarn.
+        const double textureLength = pictured(path.yarnIndex) ? yarns[size_t(path.yarnIndex)].imageWidth() *
+                                                                    2 * M_PI * path.radius / kYarnImageRows
+                                                              : 0.0;
+        sweepTube(samples, path.radius, options.tubeSides, textureLength, *part);
     }
     std::sort(model.bars.begin(), model.bars.end(),
               [](const BarModel& a, const BarModel& b) { return a.bar < b.bar; });

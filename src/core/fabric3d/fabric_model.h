@@ -18,9 +18,9 @@ struct Vec3 {
     double z = 0.0;
 };
 
-// Loop geometry. Depths come in layers one gap apart (the thickest yarn's diameter times
-// stackGap); the constants below are in gaps unless they say otherwise. Tuned once so that the
-// model's yarn lengths agree with the run-in formula over the sample designs; the same values
+// Loop geometry. Each yarn takes a depth layer of its diameter times stackGap; the in-plane
+// constants below are in units of the thickest knitting yarn's layer (the gap) unless they say
+// otherwise. Tuned once against the run-in formula over the sample designs; the same values
 // serve every design.
 struct LoopGeometry {
     double legHalfWidth = 0.5;          // half the gap between the two legs of a loop
@@ -75,6 +75,9 @@ struct TubeMesh {
     int yarnIndex = 0;
     std::vector<float> positions; // x, y, z
     std::vector<float> normals;
+    // For a yarn with a Yarn Maker picture: (along, around), the picture's columns running along
+    // the yarn; each ring then carries a seam vertex. Empty otherwise.
+    std::vector<float> texcoords;
     std::vector<uint32_t> indices;
 };
 

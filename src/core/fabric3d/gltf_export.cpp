@@ -10,6 +10,8 @@
 #include <tiny_gltf.h>
 
 #include "core/fabric3d/fabric_model.h"
+#include "core/imaging/corvan_bitmap.h"
+#include "core/imaging/image_files.h"
 #include "core/io/file_io.h"
 #include "core/yarn/yarn.h"
 #include "core/yarn/yarn_list.h"
@@ -48,6 +50,33 @@ private:
     tinygltf::Model& m_;
 };
 
+// The yarn's Yarn Maker picture as a PNG texture that repeats along the yarn; -1 when it cannot
+// be encoded.
+int pictureTexture(tinygltf::Model& m, BufferBuilder& buffers, const Yarn& yarn) {
+    const int w = yarn.imageWidth();
+    TCorvanBitmap pic;
+    if (w <= 0 || !pic.Create(w, kYarnImageRows, nullptr, 24)) return -1;
+    for (int y = 0; y < kYarnImageRows; ++y)
+        std::memcpy(pic.scanLine(y), yarn.image.data() + size_t(y) * size_t(w) * 3, size_t(w) * 3);
+    std::vector<uint8_t> png;
+    if (!encodePng(pic, png)) return -1;
+    tinygltf::Image image;
+    image.bufferView = buffers.view(png.data(), png.size(), 0);
+    image.mimeType = "image/png";
+    m.images.push_back(image);
+    tinygltf::Sampler sampler;
+    sampler.magFilter = TINYGLTF_TEXTURE_FILTER_LINEAR;
+    sampler.minFilter = TINYGLTF_TEXTURE_FILTER_LINEAR_MIPMAP_LINEAR;
+    sampler.wrapS = TINYGLTF_TEXTURE_WRAP_REPEAT;
+    sampler.wrapT = TINYGLTF_TEXTURE_WRAP_REPEAT;
+    m.samplers.push_back(sampler);
+    tinygltf::Texture texture;
+    texture.sampler = int(m.samplers.size() - 1);
+    texture.source = int(m.images.size() - 1);
+    m.textures.push_back(texture);
+    return int(m.textures.size() - 1);
+}
+
 } // namespace
 
 bool glbBytes(const FabricModel& fabric, const std::vector<Yarn>& yarns, std::vector<uint8_t>& out) {
@@ -75,6 +104,14 @@ bool glbBytes(const FabricModel& fabric, const std::vector<Yarn>& yarns, std::ve
                 material.pbrMetallicRoughness.baseColorFactor = {linearOf(colour & 0xFF),
                                                                  linearOf((colour >> 8) & 0xFF),
                                                                  linearOf((colour >> 16) & 0xFF), 1.0};
+                if (!part.texcoords.empty() && known) {
+                    const int texture = pictureTexture(m, buffers, yarns[size_t(part.yarnIndex)]);
+                    if (texture >= 0) {
+                        // The picture carries the colour.
+                        material.pbrMetallicRoughness.baseColorFactor = {1.0, 1.0, 1.0, 1.0};
+                        material.pbrMetallicRoughness.baseColorTexture.index = texture;
+                    }
+                }
                 material.pbrMetallicRoughness.metallicFactor = 0.0;
                 material.pbrMetallicRoughness.roughnessFactor = 0.8;
                 m.materials.push_back(material);
@@ -109,6 +146,18 @@ bool glbBytes(const FabricModel& fabric, const std::vector<Yarn>& yarns, std::ve
             m.accessors.push_back(nrm);
             const int nrmIndex = int(m.accessors.size() - 1);
 
+            int uvIndex = -1;
+            if (part.texcoords.size() == 2 * vertices) {
+                tinygltf::Accessor uv;
+                uv.bufferView = buffers.view(part.texcoords.data(), part.texcoords.size() * sizeof(float),
+                                             TINYGLTF_TARGET_ARRAY_BUFFER);
+                uv.componentType = TINYGLTF_COMPONENT_TYPE_FLOAT;
+                uv.count = vertices;
+                uv.type = TINYGLTF_TYPE_VEC2;
+                m.accessors.push_back(uv);
+                uvIndex = int(m.accessors.size() - 1);
+            }
+
             tinygltf::Accessor idx;
             idx.bufferView = buffers.view(part.indices.data(), part.indices.size() * sizeof(uint32_t),
                                           TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER);
@@ -120,6 +169,9 @@ bool glbBytes(const FabricModel& fabric, const std::vector<Yarn>& yarns, std::ve
             tinygltf::Primitive prim;
             prim.attributes["POSITION"] = posIndex;
             prim.attributes["NORMAL"] = nrmIndex;
+            if (uvIndex >= 0 &&
+                m.materials[size_t(mat->second)].pbrMetallicRoughness.baseColorTexture.index >= 0)
+                prim.attributes["TEXCOORD_0"] = uvIndex;
             prim.indices = int(m.accessors.size() - 1);
             prim.material = mat->second;
             prim.mode = TINYGLTF_MODE_TRIANGLES;

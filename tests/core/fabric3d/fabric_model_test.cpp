@@ -323,6 +323,16 @@ TEST(FabricModelGlb, OneMeshPerBarNamedByTheBarNaming) {
     for (const char* name : {"\"GB 1\"", "\"GB 2\"", "\"GB 3\""})
         EXPECT_NE(json.find(name), std::string::npos) << name;
     EXPECT_NE(json.find("\"Yarn A\""), std::string::npos);
+    EXPECT_EQ(json.find("TEXCOORD_0"), std::string::npos);
+
+    // A yarn with a Yarn Maker picture wears it as a texture.
+    openSample("yarn_picture", doc);
+    ASSERT_TRUE(buildFabricModel(doc, ModelOptions{}, model).ok());
+    ASSERT_TRUE(glbBytes(model, doc.velLayer->yarns, glb));
+    const std::string pictured(glb.begin() + 20, glb.begin() + 20 + u32(12));
+    EXPECT_NE(pictured.find("TEXCOORD_0"), std::string::npos);
+    EXPECT_NE(pictured.find("image/png"), std::string::npos);
+    EXPECT_NE(pictured.find("baseColorTexture"), std::string::npos);
 }
 
 // The Khronos validator (tools/setup-gltf-validator.sh installs it) finds nothing to report.
@@ -334,7 +344,7 @@ TEST(FabricModelGlb, TheValidatorFindsNoErrorsOrWarnings) {
         << "run tools/setup-gltf-validator.sh (it installs the validator into " << nodeDir << ")";
     const fs::path dir = fs::temp_directory_path() / ("kentra-glb-" + std::to_string(::getpid()));
     fs::create_directories(dir);
-    for (const char* name : {"locknit", "powernet", "six_bar", "satin_3bar"}) {
+    for (const char* name : {"locknit", "powernet", "six_bar", "satin_3bar", "yarn_picture"}) {
         for (bool back : {false, true}) {
             Document doc;
             openSample(name, doc);
