@@ -131,12 +131,12 @@ struct Flow {
     }
 };
 
-// A framed table cell with one line of text.
+// A framed table cell with one line of text, or lines of lineHeight each (0: the cell's height).
 void cell(Printout& p, double x, double y, double w, double h, const std::string& text,
-          const TextStyle& style = kCell) {
+          const TextStyle& style = kCell, double lineHeight = 0) {
     addFrame(p, x, y, w, h, 0.5);
     PageBox& b = addText(p, x + 3, y, w - 6, h, text, style);
-    b.lineHeight = h;
+    b.lineHeight = lineHeight > 0 ? lineHeight : h;
 }
 
 std::shared_ptr<TCorvanBitmap> chartPicture(const PrintSources& s, int number, int rows) {
@@ -933,7 +933,9 @@ Printout buildCostSheetPrintout(const Document& doc, const PrintTables& t, const
     y += 10;
 
     // Cost rows: label, the texts beside it, local amount, U$ and share of the finished price.
-    const double cw[] = {200, 236, 110, 90, 80};
+    // The labels take the room they need; a share fits in 56 pixels, a dollar figure in 80. A row
+    // whose texts have several lines is as many lines high.
+    const double cw[] = {246, 234, 100, 80, 56};
     x = kLeft;
     const std::string heads[] = {"", "", tx.localHeader, "U$", tx.shareHeader};
     for (int c = 0; c < 5; ++c) {
@@ -946,14 +948,15 @@ Printout buildCostSheetPrintout(const Document& doc, const PrintTables& t, const
         // The totals (greige and finished price) in bold.
         const bool strong = i == 12 || i == 18;
         const std::string cells[] = {line.label, line.beside, line.local, line.dollars, line.share};
+        const double h = rh * double(1 + std::count(line.beside.begin(), line.beside.end(), '\n'));
         x = kLeft;
         for (int c = 0; c < 5; ++c) {
             TextStyle st = c < 2 ? kCell : kCellRight;
             st.bold = strong;
-            cell(p, x, y, cw[c], rh, cells[c], st);
+            cell(p, x, y, cw[c], h, cells[c], st, c == 1 ? rh : h);
             x += cw[c];
         }
-        y += rh;
+        y += h;
     }
     return p;
 }

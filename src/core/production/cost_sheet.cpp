@@ -204,8 +204,8 @@ CostSheetTexts costSheetTexts(const CostSheet& s, const Document& doc, const TSt
     const std::string margin = "MARGIN     ";
     line(label(23), s.yarnCost);
     line(label(24), s.knittingFee,
-         "( " + shortestNumberText(cost.capa) + " CAPA )   " + label(25) + "  " +
-             shortestNumberText(cost.machineCount) + "   " + label(26) + "  " +
+         "( " + shortestNumberText(cost.capa) + " CAPA )  " + label(25) + " " +
+             shortestNumberText(cost.machineCount) + "\n" + label(26) + " " +
              groupedNumberText(cost.cmtPerMachine, 0));
     for (int n = 0; n < CostData::kCostValues; ++n)
         line(std::string("(") + std::to_string(n + 1) + ") " + cost.costName(n).utf8(),

@@ -80,7 +80,7 @@ std::string percentText(double share);
 
 struct CostSheetLine {
     std::string label;
-    std::string beside;  // further texts printed beside the label, already joined
+    std::string beside;  // further texts printed beside the label, already joined; lines split by '\n'
     std::string local;   // 3 decimals
     std::string dollars; // 4 decimals
     std::string share;   // whole percent

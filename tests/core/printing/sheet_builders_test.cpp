@@ -362,7 +362,8 @@ TEST(CostPrintout, TextsOfTheSheet) {
     prepareDocumentForPrint(d);
     const Printout p = buildCostSheetPrintout(d, english(), "2026.12.14");
     expectTidy(p);
-    for (const char* t : {"Date : 2026.12.14", "MARGIN     5%", "100%", "Exchange Rate U$ : 1200"})
+    for (const char* t :
+         {"Date : 2026.12.14", "MARGIN     5%", "100%", "Exchange Rate U$ : 1200", "\nLocal\nU$\n"})
         EXPECT_TRUE(has(p, t)) << t;
     d.cost.capa = 0;
     EXPECT_TRUE(has(buildCostSheetPrintout(d, english(), "x"), "-"));

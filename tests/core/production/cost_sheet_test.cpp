@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include "support/test_paths.h"
+#include <cmath>
 
 using namespace kentra;
 
@@ -178,7 +178,7 @@ TEST(CostSheet, Texts) {
     EXPECT_EQ(t.yarnRows[0][3], "2");
     EXPECT_EQ(t.yarnRows[0][5], "3,000.00");
     ASSERT_EQ(t.costRows.size(), 19u);
-    EXPECT_EQ(t.costRows[1].beside, "( 500 CAPA )   " + table.text(25) + "  1   " + table.text(26) + "  0");
+    EXPECT_EQ(t.costRows[1].beside, "( 500 CAPA )  " + table.text(25) + " 1\n" + table.text(26) + " 0");
     EXPECT_EQ(t.costRows[2].label, "(1) Labour");
     EXPECT_EQ(t.costRows[2].beside, "23,500");
     EXPECT_EQ(t.costRows[2].local, "2.000"); // 23500 / 500 / 23.5 / 1

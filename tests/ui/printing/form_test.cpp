@@ -1,7 +1,9 @@
 // The print window driven through its controls, the preview window and the printed PDF.
 #include "core/document/document.h"
 #include "core/printing/print_settings.h"
+#include "core/printing/sheet_builders.h"
 #include "core/settings/environment_settings.h"
+#include "platform/print_renderer.h"
 #include "support/test_paths.h"
 #include "ui/app/main_form.h"
 #include "ui/app/startup.h"
@@ -14,7 +16,9 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QFile>
+#include <QFontMetricsF>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -160,6 +164,34 @@ TEST_F(PrintWindowTest, OkWritesThePrintoutAndPreviewShowsIt) {
     ASSERT_TRUE(Cost_F);
     click(Cost_F->btPrint);
     EXPECT_EQ(previews, 2);
+}
+
+TEST_F(PrintWindowTest, CostSheetCellsHoldTheirTextsAtFullSize) {
+    // Figures of a working mill: the renderer sets nothing smaller than the sheet asks for.
+    Document& d = Main->doc;
+    d.cost.capa = 1250;
+    d.cost.machineCount = 12;
+    d.cost.cmtPerMachine = 1500000;
+    QImage device(1, 1, QImage::Format_RGB32);
+    device.setDotsPerMeterX(3780); // 96 dots per inch: report pixels one to one
+    device.setDotsPerMeterY(3780);
+    for (const char* language : {"English", "Korean"}) {
+        PrintTables tables;
+        tables.load(ui::app().programDir, language);
+        const Printout p = buildCostSheetPrintout(d, tables, "2026.12.14");
+        bool beside = false;
+        for (const PageBox& b : p.pages[0].boxes) {
+            // The cost rows: labels, the texts beside them and the figures.
+            if (b.kind != BoxKind::Text || b.y < 300 || b.text.empty()) continue;
+            QFont f = printFont(b.style.face, b.style.bold);
+            f.setPointSizeF(b.style.pixelSize * 72.0 / 96.0);
+            for (const QString& line : QString::fromStdString(b.text).split(QLatin1Char('\n')))
+                EXPECT_LE(QFontMetricsF(f, &device).horizontalAdvance(line), b.w)
+                    << language << ": " << b.text;
+            beside |= b.text.find("CAPA") != std::string::npos;
+        }
+        EXPECT_TRUE(beside) << language;
+    }
 }
 
 } // namespace
