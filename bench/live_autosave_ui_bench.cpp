@@ -69,7 +69,10 @@ void BM_LiveEditToPicture(benchmark::State& state) {
         QElapsedTimer clock;
         clock.start();
         Main->session().lappingEdited();
+        // The edit's own handling (the chart redraw) is the editor's, not the live run's: the
+        // interface thread is watched from the start of the run.
         qint64 longest = 0;
+        spinUntil([] { return SimulationForm->liveRunning(); }, longest);
         spinUntil([&] { return shown; }, longest);
         const qint64 total = clock.nsecsElapsed();
         QObject::disconnect(c);
@@ -80,6 +83,7 @@ void BM_LiveEditToPicture(benchmark::State& state) {
     }
     state.counters["run_ms"] = run / n / 1e6;
     state.counters["edit_to_picture/run"] = edit / run;
+    state.counters["handling_ms"] = (edit - run) / n / 1e6;
     state.counters["ui_block/run"] = block / run;
     state.SetLabel(sample);
 }

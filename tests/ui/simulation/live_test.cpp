@@ -3,6 +3,7 @@
 #include "core/settings/environment_settings.h"
 #include "ui/app/main_form.h"
 #include "ui/app/startup.h"
+#include "ui/capture/capture_form.h"
 #include "ui/common/app_context.h"
 #include "ui/lapping/design_form.h"
 #include "ui/simulation/simulation_form.h"
@@ -11,6 +12,7 @@
 #include "support/test_paths.h"
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -136,20 +138,27 @@ TEST(LiveSimulationScreenshots, WrittenWhenAsked) {
     if (!folder || !*folder) GTEST_SKIP() << "KENTRA_SHOTS_DIR not set";
     resetSettings();
     ui::createWindows();
-    Main->resize(1400, 880);
     Main->show();
+    Main->resize(1400, 880);
     DesignForm->showChart();
     SimulationForm->subWindow()->showNormal();
-    SimulationForm->PlaceWindow();
+    if (CaptureForm && CaptureForm->subWindow()) CaptureForm->subWindow()->hide();
+    QCoreApplication::processEvents();
+    // Side by side: the picture on the left, the chart being edited on the right.
+    const QSize area = Main->MdiArea->viewport()->size();
+    SimulationForm->subWindow()->setGeometry(0, 0, area.width() / 2, area.height());
+    DesignForm->subWindow()->setGeometry(area.width() / 2, 0, area.width() - area.width() / 2, area.height());
+    QCoreApplication::processEvents();
     Main->openDesign(std::string(examplesDir()) + "/satin_3bar.trc");
     QSignalSpy shown(SimulationForm, &TSimulationForm::liveShown);
+    shown.wait(5000);
     // An edit in the chart: the picture follows without the button.
     const TDesignForm* f = DesignForm;
     const int w = f->cellSize();
     QTest::mouseClick(DesignForm->ChartImage, Qt::LeftButton, Qt::NoModifier,
                       QPoint(f->renderer.grid().width() - 4 * w - w / 2 - f->ChartHScrollBar->value(),
                              f->renderer.chartHeight() - w / 2 - f->ChartVScrollBar->value()));
-    shown.wait(5000);
+    EXPECT_TRUE(shown.wait(5000));
     ASSERT_TRUE(shoot(Main, QString::fromLocal8Bit(folder), "simulation_live.png"));
     ui::destroyWindows();
 }
