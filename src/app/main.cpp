@@ -35,6 +35,7 @@
 #include "ui/production/cost_form.h"
 #include "ui/production/meta_data_form.h"
 #include "ui/production/yarn_composition_data_form.h"
+#include "ui/recovery/recovery_form.h"
 #include "ui/settings/environment.h"
 #include "ui/simulation/simulation_adv_set_form.h"
 #include "ui/simulation/simulation_form.h"
@@ -262,6 +263,9 @@ int main(int argc, char** argv) {
         } else {
             // What is missing is told once the window is up; the program goes on with what it has.
             QTimer::singleShot(0, Main, [] { kentra::ui::reportProgramData(Main); });
+            // Designs a crashed program left unsaved, before a design named here replaces the
+            // empty one.
+            QTimer::singleShot(0, Main, [] { kentra::ui::offerRecovery(Main); });
             if (const QString named = kentra::ui::designArgument(args.mid(1)); !named.isEmpty()) {
                 const std::string design = kentra::ui::pathBytes(named);
                 QTimer::singleShot(0, Main, [design] { Main->openDesign(design); });

@@ -50,6 +50,7 @@ CliOutcome CliTest::run(std::vector<std::string> args, const std::string& input)
         // Never the user's own settings; a local server is reached directly.
         ::setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
         ::setenv("XDG_DATA_HOME", (dir / "share").c_str(), 1);
+        ::setenv("XDG_STATE_HOME", (dir / "state").c_str(), 1);
         for (const char* v : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
             ::unsetenv(v);
         std::vector<char*> argv;

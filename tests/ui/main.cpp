@@ -92,6 +92,7 @@ int main(int argc, char** argv) {
         fs::copy_file(fs::path(kentra::test::dataDir()) / name, fs::path(g_program) / name);
     setenv("XDG_CONFIG_HOME", (g_root + "/config").c_str(), 1);
     setenv("XDG_DATA_HOME", (g_root + "/data").c_str(), 1);
+    setenv("XDG_STATE_HOME", (g_root + "/state").c_str(), 1);
     setenv("XDG_RUNTIME_DIR", g_root.c_str(), 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
 

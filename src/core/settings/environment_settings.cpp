@@ -107,4 +107,21 @@ int readSimulationThreads(const std::string& programDir) {
     return n < 0 ? 0 : std::min(n, 64);
 }
 
+int readAutosaveMinutes(const IniFile& environmentIni) {
+    const int n = environmentIni.readInteger(kAutosave, kAutosaveMinutes, kDefaultAutosaveMinutes);
+    return n < 0 ? kDefaultAutosaveMinutes : std::min(n, kMaxAutosaveMinutes);
+}
+
+int readAutosaveMinutes(const std::string& programDir) {
+    return readAutosaveMinutes(openSettingsFile(programDir, kEnvironmentIni));
+}
+
+bool readLiveSimulation(const std::string& programDir) {
+    return openSettingsFile(programDir, kEnvironmentIni).readBool(kSimulationSection, kSimulationLive, true);
+}
+
+bool writeLiveSimulation(const std::string& programDir, bool live) {
+    return openSettingsFile(programDir, kEnvironmentIni).writeBool(kSimulationSection, kSimulationLive, live);
+}
+
 } // namespace kentra

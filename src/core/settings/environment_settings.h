@@ -39,6 +39,12 @@ inline constexpr char kPrinterOption[] = "Option";
 inline constexpr char kPrinterMethod[] = "Method";
 inline constexpr char kSimulationSection[] = "Simulation";
 inline constexpr char kSimulationThreads[] = "Threads";
+inline constexpr char kSimulationLive[] = "Live";
+inline constexpr char kAutosave[] = "Autosave";
+inline constexpr char kAutosaveMinutes[] = "Minutes";
+inline constexpr int kDefaultAutosaveMinutes = 2;
+// A day: a longer interval is no autosave in practice and would overflow a timer in milliseconds.
+inline constexpr int kMaxAutosaveMinutes = 1440;
 
 // Main.ini
 inline constexpr char kCapture[] = "Capture";
@@ -121,5 +127,14 @@ bool writeCaptureVisible(const std::string& programDir, bool visible);
 // Environment.ini [Simulation] "Threads": threads that draw a simulation, 0 (the default, also
 // for anything unreadable) following the machine; at most 64.
 int readSimulationThreads(const std::string& programDir);
+
+// Environment.ini [Autosave] "Minutes": minutes between recovery copies, 0 for none (default 2;
+// anything unreadable or negative gives the default, at most a day).
+int readAutosaveMinutes(const IniFile& environmentIni);
+int readAutosaveMinutes(const std::string& programDir);
+
+// Environment.ini [Simulation] "Live": whether the simulation follows every edit (default on).
+bool readLiveSimulation(const std::string& programDir);
+bool writeLiveSimulation(const std::string& programDir, bool live);
 
 } // namespace kentra

@@ -182,7 +182,17 @@ TMain::TMain(QWidget* parent)
     SplashTimer->start();
 
     markUnmodified();
-    new InputSettledWatcher(this, [this] { updateModifiedMark(); });
+    new InputSettledWatcher(this, [this] {
+        updateModifiedMark();
+        session_->checkForEdits();
+    });
+    session_->designModified = [this] { return isModified(); };
+    session_->designPath = [this] { return currentPath_; };
+    session_->openRecovered = [this](const std::string& copy, const std::string& original) {
+        return openRecovered(copy, original);
+    };
+    connect(session_.get(), &DesignSession::statusNoteRequested, this,
+            [this](const QString& text) { statusBar()->showMessage(text, 15000); });
     windowKeeper_ = new WindowKeeper(this);
     for (auto signal : {&DesignSession::barRefreshed, &DesignSession::machineSettingsChanged})
         connect(session_.get(), signal, this, [this] { updateModifiedMark(); });
@@ -743,11 +753,12 @@ void TMain::runFileManager(bool saveAs) {
 }
 
 bool TMain::isModified() const {
-    return incomplete_ || designFingerprint(doc) != savedFingerprint_;
+    return incomplete_ || recovered_ || designFingerprint(doc) != savedFingerprint_;
 }
 
 void TMain::markUnmodified() {
     savedFingerprint_ = designFingerprint(doc);
+    recovered_ = false;
     updateModifiedMark();
 }
 
@@ -916,10 +927,31 @@ void TMain::saveDesign(const std::string& path, int compression) {
     if (SimulationForm) SimulationForm->ShowPicture();
     settingsRefresh();
     clearUndo();
-    if (saved)
+    if (saved) {
         markUnmodified();
-    else
+        emit session_->designSaved();
+    } else {
         updateModifiedMark();
+    }
+}
+
+bool TMain::openRecovered(const std::string& copyPath, const std::string& originalPath) {
+    if (!askToSaveChanges()) return false;
+    const DesignFileResult result = kentra::openDesign(copyPath, doc, machineDefaults());
+    if (!result.ok()) {
+        showMessage(this, messageText(readStatusMessage(result.status)), QMessageBox::Warning);
+        if (!result.replaced) return false;
+    }
+    clearUndo();
+    // Saved where the design came from, never into the recovery folder.
+    currentPath_ = originalPath;
+    incomplete_ = false;
+    fileRefresh();
+    markUnmodified();
+    // Nothing of it is in its own file yet.
+    recovered_ = true;
+    updateModifiedMark();
+    return true;
 }
 
 MachineDefaults TMain::machineDefaults() const {

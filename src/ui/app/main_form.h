@@ -147,6 +147,9 @@ public:
     // Operations handed to the file manager.
     kentra::ui::FileManagerCallbacks fileManagerCallbacks();
     void openDesign(const std::string& path);
+    // A recovery copy as the design of originalPath (empty: never saved), changed until saved.
+    // False when the open design was kept.
+    bool openRecovered(const std::string& copyPath, const std::string& originalPath);
     void saveDesign(const std::string& path, int compression);
     static std::string completeFileName(const std::string& name, int kind);
 
@@ -211,6 +214,7 @@ private:
     bool settingsWritten_ = false;
     uint64_t savedFingerprint_ = 0;
     bool incomplete_ = false;
+    bool recovered_ = false;
     std::string currentPath_;
     kentra::ui::WindowKeeper* windowKeeper_ = nullptr;
 };

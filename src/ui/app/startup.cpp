@@ -1,6 +1,8 @@
 #include "ui/app/startup.h"
 
 #include "core/imaging/image_files.h"
+#include "core/recovery/recovery.h"
+#include "core/settings/environment_settings.h"
 #include "core/settings/program_data_check.h"
 #include "core/settings/program_directory.h"
 #include "ui/app/about_box.h"
@@ -24,6 +26,7 @@
 #include "ui/production/cost_form.h"
 #include "ui/production/meta_data_form.h"
 #include "ui/production/yarn_composition_data_form.h"
+#include "ui/recovery/autosave.h"
 #include "ui/settings/environment.h"
 #include "ui/simulation/simulation_adv_set_form.h"
 #include "ui/simulation/simulation_form.h"
@@ -79,6 +82,8 @@ bool reportProgramData(QWidget* parent) {
 
 void createWindows() {
     new TMain;
+    new TAutosave(Main->session(), RecoveryLock::acquire(recoveryFolder(systemEnvironment())),
+                  readAutosaveMinutes(app().programDir));
     AboutBox = new TAboutBox(Main);
     QObject::connect(AboutBox, &TAboutBox::userGuideRequested, Main, [] { showUserGuide(Main); });
     new TGuideBar_F(Main);

@@ -1,5 +1,6 @@
 #include "ui/common/design_session.h"
 
+#include "core/document/design_file.h"
 #include "core/settings/environment_settings.h"
 #include "ui/common/app_context.h"
 
@@ -17,7 +18,23 @@ void setDesignSession(DesignSession* session) {
     current = session;
 }
 
-DesignSession::DesignSession(QObject* parent) : QObject(parent), undo(std::make_unique<undodata>()) {}
+DesignSession::DesignSession(QObject* parent) : QObject(parent), undo(std::make_unique<undodata>()) {
+    seenFingerprint_ = designFingerprint(doc);
+    for (auto signal : {&DesignSession::barRefreshed, &DesignSession::machineSettingsChanged,
+                        &DesignSession::lappingChanged, &DesignSession::designOpened, &DesignSession::designReset})
+        connect(this, signal, this, &DesignSession::checkForEdits);
+}
+
+void DesignSession::checkForEdits() {
+    const uint64_t now = designFingerprint(doc);
+    if (now == seenFingerprint_) return;
+    seenFingerprint_ = now;
+    emit designEdited();
+}
+
+void DesignSession::acceptCurrentState() {
+    seenFingerprint_ = designFingerprint(doc);
+}
 
 DesignSession::~DesignSession() {
     if (current == this) current = nullptr;

@@ -12,8 +12,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 class QMdiArea;
+class QString;
 
 namespace kentra::ui {
 
@@ -47,6 +49,23 @@ public:
     // Asks the simulation window to re-derive its geometry after a machine setting changed; set
     // by that window. Without it there is nothing to re-derive.
     std::function<bool()> simulationGeometry;
+
+    // Whether the design differs from what was last opened, saved or made new, and the file it
+    // belongs to (empty for a new design); answered by the main window.
+    std::function<bool()> designModified;
+    std::function<std::string()> designPath;
+    // Opens a recovery copy as the design of originalPath (empty: a new design), changed; false
+    // when the open design was kept. Answered by the main window.
+    std::function<bool(const std::string& copyPath, const std::string& originalPath)> openRecovered;
+
+    // Looks whether the document changed since the last look and tells designEdited if it did.
+    // Windows edit the document in place, so this runs after every burst of input and refresh.
+    void checkForEdits();
+    // The document as it is now counts as seen: work that only derives data from it (a
+    // simulation run) does not count as an edit.
+    void acceptCurrentState();
+    // A short note in the main window's status bar.
+    void showStatus(const QString& text) { emit statusNoteRequested(text); }
 
     // The machine settings a new or opened design starts from ("Environment.ini").
     MachineDefaults machineDefaults() const;
@@ -83,6 +102,11 @@ signals:
     // "Reset window layout": the design windows take their first places again.
     void windowLayoutReset();
     void lappingChanged();
+    // The document changed since the last look (see checkForEdits).
+    void designEdited();
+    // The design was written to its file by Save or Save As.
+    void designSaved();
+    void statusNoteRequested(const QString& text);
 
     // Requests answered by the main window.
     void barSelectionRequested(int bar);
@@ -98,6 +122,7 @@ private:
         std::function<bool()> shown;
     };
     std::array<Offer, kDesignWindowCount> offers_;
+    uint64_t seenFingerprint_ = 0;
 };
 
 // The session of the running program: null before the main window is created and after it is

@@ -1,6 +1,8 @@
 #include "ui/simulation/simulation_form.h"
 
+#include "core/document/design_file.h"
 #include "core/document/document.h"
+#include "core/recovery/recovery.h"
 #include "core/settings/environment_settings.h"
 #include "core/settings/ini_file.h"
 #include "kentra/program_version.h"
@@ -39,6 +41,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QThread>
+#include <QTimer>
 #include <QToolButton>
 #include <algorithm>
 #include <cstdlib>
@@ -47,6 +50,12 @@ TSimulationForm* SimulationForm = nullptr;
 
 using namespace kentra;
 using namespace kentra::ui;
+
+namespace {
+// "Message" texts of live simulation.
+constexpr int kLiveCaption = 243;
+constexpr int kLiveTooSlowMessage = 242;
+} // namespace
 
 namespace {
 
@@ -125,6 +134,9 @@ TSimulationForm::TSimulationForm(QWidget* parent) : QWidget(parent) {
             ShowPicture();
         });
         s->simulationGeometry = [this] { return ApplySettings(); };
+        connect(s, &DesignSession::designEdited, this, [this] { designEdited(); });
+        for (auto signal : {&DesignSession::designReset, &DesignSession::designOpened})
+            connect(s, signal, this, [this] { resetLive(); });
         connect(s, &DesignSession::windowLayoutReset, this, [this] {
             if (sub_ && (sub_->isMinimized() || !sub_->isVisible())) toggleWindow();
             placed_ = true;
@@ -137,6 +149,7 @@ TSimulationForm::TSimulationForm(QWidget* parent) : QWidget(parent) {
 }
 
 TSimulationForm::~TSimulationForm() {
+    stopLive();
     if (DesignSession* s = designSession()) {
         s->simulationGeometry = nullptr;
         s->mdiArea->removeEventFilter(this);
@@ -184,6 +197,15 @@ void TSimulationForm::buildControls() {
     sbSimulation->setIconSize(QSize(32, 32));
     sbSimulation->setGeometry((kGroupWidth - 44) / 2, 3, 44, 38);
     connect(sbSimulation, &QToolButton::clicked, this, [this] { sbSimulationClick(); });
+    cbLive = new QCheckBox(pnFrame);
+    cbLive->setObjectName(QStringLiteral("cbLive"));
+    cbLive->setGeometry((kGroupWidth + 44) / 2 + 6, 11, kGroupWidth - (kGroupWidth + 44) / 2 - 8, 22);
+    liveSetting_ = readLiveSimulation(app().programDir);
+    cbLive->setChecked(liveSetting_);
+    connect(cbLive, &QCheckBox::clicked, this, [this] { cbLiveClick(); });
+    liveTimer_ = new QTimer(this);
+    liveTimer_->setSingleShot(true);
+    connect(liveTimer_, &QTimer::timeout, this, [this] { startLiveRun(); });
 
     gbSetting = new QGroupBox(this);
     gbSetting->setObjectName(QStringLiteral("gbSetting"));
@@ -276,6 +298,7 @@ void TSimulationForm::applyCaptions() {
     setWindowTitle(t(0));
     sbSimulation->setToolTip(t(0));
     gbSetting->setTitle(t(1));
+    cbLive->setText(messageText(kLiveCaption));
     mnZoom->setTitle(t(2));
     pmsmViewer->setText(t(3));
     pmsmToClipBoard->setText(t(4));
@@ -378,6 +401,8 @@ void TSimulationForm::warnSettings() {
 
 bool TSimulationForm::RunSimulation() {
     if (!designSession() || running_) return false;
+    // The run asked for replaces whatever the live one would have shown.
+    stopLive();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     if (!ApplySettings()) {
         warnSettings();
@@ -472,7 +497,144 @@ bool TSimulationForm::RunSimulation() {
     std::swap(doc.simulationImage, pending_);
     if (run.passFailed) showMessage(this, messageText(68), QMessageBox::Warning);
     RefreshMenu();
+    // What the run derived is no edit for live work to follow.
+    designSession()->acceptCurrentState();
     return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Live simulation
+
+struct TSimulationForm::LiveJob {
+    Document work;
+    SimulationOptions options;
+    std::atomic<bool> cancel{false};
+    uint64_t fingerprint = 0; // the design the run started from
+    SimulationRun run;
+    TCorvanBitmap picture;
+    std::chrono::nanoseconds time{0};
+};
+
+bool TSimulationForm::liveOn() const {
+    return cbLive->isChecked() && !liveTooSlow_;
+}
+
+bool TSimulationForm::livePending() const {
+    return liveTimer_->isActive() || liveWorker_ != nullptr;
+}
+
+void TSimulationForm::cbLiveClick() {
+    liveSetting_ = cbLive->isChecked();
+    writeLiveSimulation(app().programDir, liveSetting_);
+    // Asked for again: the user accepts the wait this design brings.
+    liveTooSlow_ = false;
+    if (liveSetting_)
+        designEdited();
+    else
+        stopLive();
+}
+
+void TSimulationForm::resetLive() {
+    liveTooSlow_ = false;
+    liveStale_ = false;
+    cbLive->setChecked(liveSetting_);
+}
+
+void TSimulationForm::designEdited() {
+    if (!liveOn()) return;
+    // Nobody sees the picture now: it is drawn when the window shows again.
+    if (!isVisible() || (sub_ && sub_->isMinimized())) {
+        liveStale_ = true;
+        return;
+    }
+    liveStale_ = false;
+    // A run of the design as it was is of no use any more.
+    if (liveJob_) liveJob_->cancel.store(true);
+    liveTimer_->start(liveDelay);
+}
+
+void TSimulationForm::startLiveRun() {
+    DesignSession* s = designSession();
+    if (!s || !liveOn()) return;
+    if (running_) {
+        // The run asked for ends first; its picture is then the newest.
+        liveTimer_->start(liveDelay);
+        return;
+    }
+    if (liveWorker_) {
+        liveAgain_ = true;
+        return;
+    }
+    const Document& doc = s->doc;
+    auto job = std::make_shared<LiveJob>();
+    // The worker simulates a copy, as the asked-for run does.
+    job->work.mainData = doc.mainData;
+    *job->work.velLayer = *doc.velLayer;
+    job->work.currentBar = doc.currentBar;
+    job->work.guideBarData = doc.guideBarData;
+    job->work.treatment = doc.treatment;
+    job->work.simulationData = doc.simulationData;
+    job->fingerprint = designFingerprint(doc);
+    job->options.seed = fixedSeed ? *fixedSeed : uint64_t(std::rand());
+    job->options.boxWidth = pnPicture->width();
+    job->options.boxHeight = pnPicture->height();
+    job->options.cancel = &job->cancel;
+    job->options.threads = readSimulationThreads(app().programDir);
+    liveJob_ = job;
+    SimulationContext* context = &liveContext_;
+    liveWorker_ = QThread::create([job, context] {
+        const auto begin = std::chrono::steady_clock::now();
+        job->run = kentra::RunSimulation(job->work, job->options, job->picture, *context);
+        job->time = std::chrono::steady_clock::now() - begin;
+    });
+    const uint64_t seq = ++liveSeq_;
+    connect(liveWorker_, &QThread::finished, this, [this, seq] {
+        if (liveWorker_ && seq == liveSeq_) finishLiveRun();
+    });
+    emit liveStarted();
+    liveWorker_->start();
+}
+
+void TSimulationForm::finishLiveRun() {
+    liveWorker_->wait();
+    delete liveWorker_;
+    liveWorker_ = nullptr;
+    const std::shared_ptr<LiveJob> job = std::move(liveJob_);
+    DesignSession* s = designSession();
+    const bool again = std::exchange(liveAgain_, false);
+    // Shown only when nothing changed meanwhile: a newer edit has its own run coming.
+    if (s && !job->cancel.load() && job->run.status == SimulationStatus::Ok &&
+        designFingerprint(s->doc) == job->fingerprint) {
+        Document& doc = s->doc;
+        doc.simulationData = job->work.simulationData;
+        doc.treatment = std::move(job->work.treatment);
+        *doc.velLayer = std::move(*job->work.velLayer);
+        std::swap(doc.simulationImage, job->picture);
+        lastRun_ = job->run;
+        lastLiveRunTime = job->time;
+        RefreshMenu();
+        ShowPicture();
+        s->acceptCurrentState();
+        if (job->time > liveSlowLimit) {
+            liveTooSlow_ = true;
+            cbLive->setChecked(false);
+            s->showStatus(messageText(kLiveTooSlowMessage));
+        }
+        emit liveShown();
+    }
+    if (again && liveOn() && !liveTimer_->isActive()) startLiveRun();
+}
+
+void TSimulationForm::waitForLive() {
+    if (liveWorker_) finishLiveRun();
+}
+
+void TSimulationForm::stopLive() {
+    liveTimer_->stop();
+    liveAgain_ = false;
+    if (!liveWorker_) return;
+    liveJob_->cancel.store(true);
+    finishLiveRun();
 }
 
 void TSimulationForm::onCaption(int caption) {
@@ -829,6 +991,7 @@ void TSimulationForm::resizeEvent(QResizeEvent* event) {
 
 void TSimulationForm::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    if (liveStale_) QTimer::singleShot(0, this, [this] { designEdited(); });
     if (!placed_) {
         placed_ = true;
         PlaceWindow();

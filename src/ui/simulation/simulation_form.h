@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -24,6 +25,8 @@ class QMdiSubWindow;
 class QMenu;
 class QPushButton;
 class QScrollBar;
+class QThread;
+class QTimer;
 class QToolButton;
 
 class TSimulationForm : public QWidget {
@@ -73,6 +76,7 @@ public:
     QMenu* mnLumetra = nullptr;      // "3D Mapping" with its version items
     QAction* pmnoLumetra = nullptr;  // "3D Mapping" when no version is registered
     QPushButton* btCancel = nullptr; // on the progress window while a run lasts
+    QCheckBox* cbLive = nullptr;     // the picture follows every edit
 
     static constexpr std::array<int, 7> kZoomTenths{10, 12, 15, 20, 40, 80, 160};
 
@@ -125,9 +129,26 @@ public:
     // The settings as the edits hold them.
     kentra::SimulationSettingTexts editTexts() const;
 
+    // Live simulation: after an edit settles (liveDelay without another) the picture is made
+    // again on a worker, without the progress window; a newer edit cancels a run still going. A
+    // design whose run took longer than liveSlowLimit turns Live off until another design comes.
+    std::chrono::milliseconds liveDelay{150};
+    std::chrono::milliseconds liveSlowLimit{1000};
+    bool liveOn() const;
+    bool liveRunning() const { return liveWorker_ != nullptr; }
+    bool livePending() const;
+    // Blocks until the live run going on (if any) has ended and was shown or dropped.
+    void waitForLive();
+    // The pipeline's own time of the last live run shown.
+    std::chrono::nanoseconds lastLiveRunTime{0};
+    void cbLiveClick();
+
 signals:
     // A run is about to start on the worker (a cancel asked for now stops it at its first step).
     void runStarted();
+    // A live run started on the worker, and one whose picture is now shown.
+    void liveStarted();
+    void liveShown();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -147,6 +168,22 @@ private:
     void copyPicture();
     void onCaption(int caption);
     void onProgress(int percent);
+    void designEdited();
+    void startLiveRun();
+    void finishLiveRun();
+    void stopLive();
+    void resetLive();
+
+    struct LiveJob;
+    QTimer* liveTimer_ = nullptr;
+    QThread* liveWorker_ = nullptr;
+    std::shared_ptr<LiveJob> liveJob_;
+    uint64_t liveSeq_ = 0;
+    bool liveAgain_ = false;
+    bool liveSetting_ = true;  // Environment.ini
+    bool liveTooSlow_ = false; // for the open design
+    bool liveStale_ = false;   // edited while the window was out of sight
+    kentra::SimulationContext liveContext_; // the live worker's, one run at a time
 
     QMdiSubWindow* sub_ = nullptr;
     uint32_t background_ = 0x808080;

@@ -89,3 +89,17 @@ TEST(EnvironmentSettings, SimulationThreads) {
         EXPECT_EQ(readSimulationThreads(dir.path()), threads) << text;
     }
 }
+
+TEST(EnvironmentSettings, AutosaveMinutesAndLiveSimulation) {
+    TempFolder dir;
+    EXPECT_EQ(readAutosaveMinutes(dir.path()), 2);
+    EXPECT_TRUE(readLiveSimulation(dir.path()));
+    for (const auto& [text, minutes] : std::initializer_list<std::pair<const char*, int>>{
+             {"0", 0}, {"5", 5}, {"-1", 2}, {"often", 2}, {"99999999", 1440}}) {
+        writeFile(dir / "Environment.ini", std::string("[Autosave]\nMinutes=") + text + "\n");
+        EXPECT_EQ(readAutosaveMinutes(dir.path()), minutes) << text;
+    }
+    EXPECT_TRUE(writeLiveSimulation(dir.path(), false));
+    EXPECT_FALSE(readLiveSimulation(dir.path()));
+    EXPECT_EQ(readAutosaveMinutes(dir.path()), 1440); // the other section stays
+}
