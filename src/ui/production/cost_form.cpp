@@ -51,7 +51,7 @@ QString nameText(const std::string& bytes) {
 
 } // namespace
 
-TCost_F::TCost_F(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint) {
+TCost_F::TCost_F(QWidget* parent) : QDialog(parent, Qt::Dialog) {
     Cost_F = this;
     setObjectName(QStringLiteral("Cost_F"));
     CostTable = loadTable("Cost");
