@@ -566,7 +566,11 @@ void TCaptureForm::Redraw() {
         paintCaptureDrawing(picture_, d, gridColour);
     }
     shown_ = toQImage(picture_).copy();
-    if (Image->size() != shown_.size()) Image->resize(shown_.size());
+    if (Image->size() != shown_.size()) {
+        Image->resize(shown_.size());
+        // The hint shown before the first picture goes with it.
+        ImageScrollBox->viewport()->update();
+    }
     Image->update();
     spGridColor->update();
 }
