@@ -25,6 +25,7 @@
 #include "ui/common/app_context.h"
 #include "ui/common/fonts.h"
 #include "ui/common/ui_text.h"
+#include "ui/common/widget_map.h"
 #include "ui/design_check/design_check_form.h"
 #include "ui/files/file_manager_form.h"
 #include "ui/lapping/design_form.h"
@@ -242,6 +243,7 @@ int main(int argc, char** argv) {
 
         QCoreApplication::setApplicationName(QStringLiteral("Kentra"));
         kentra::ui::createWindows();
+        kentra::ui::startWidgetMapIfAsked(Main);
         // No display name: the desktop would append it to every window title ("Palette — Kentra
         // CAD System" and the version), cutting the titles of small dialogs; the main window's own
         // title already names the program.

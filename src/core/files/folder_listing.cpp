@@ -217,11 +217,21 @@ std::vector<DirectoryLine> directoryLines(const std::string& folder, int* curren
     return lines;
 }
 
-std::string diskSpaceText(const std::string& folder) {
+std::string diskSpaceText(const std::string& folder, const std::string& format) {
     std::error_code ec;
     const fs::space_info s = fs::space(folder, ec);
     if (ec) return {};
     constexpr uint64_t kMega = 1024 * 1024;
+    if (format.find("%1") != std::string::npos) {
+        std::string line = format;
+        const auto fill = [&line](const std::string& mark, uint64_t value) {
+            const size_t at = line.find(mark);
+            if (at != std::string::npos) line.replace(at, mark.size(), std::to_string(value));
+        };
+        fill("%1", s.available / kMega);
+        fill("%2", s.capacity / kMega);
+        return line;
+    }
     char buf[160];
     std::snprintf(buf, sizeof buf, "Current Free Spaces :  %llu M Bytes, Total Disk Spaces :  %llu M Bytes",
                   static_cast<unsigned long long>(s.available / kMega),

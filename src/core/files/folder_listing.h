@@ -98,7 +98,8 @@ struct DirectoryLine {
 std::vector<DirectoryLine> directoryLines(const std::string& folder, int* currentLine = nullptr);
 
 // "Current Free Spaces :  %d M Bytes, Total Disk Spaces :  %d M Bytes" for the folder's file
-// system; empty when it cannot be asked.
-std::string diskSpaceText(const std::string& folder);
+// system; empty when it cannot be asked. format, when given, is the language's own line with %1
+// for the free and %2 for the total megabytes.
+std::string diskSpaceText(const std::string& folder, const std::string& format = {});
 
 } // namespace kentra

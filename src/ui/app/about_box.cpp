@@ -4,6 +4,7 @@
 #include "ui/common/app_context.h"
 #include "ui/common/command_icons.h"
 #include "ui/common/questions.h"
+#include "ui/common/shared_messages.h"
 
 #include <QDesktopServices>
 #include <QDialogButtonBox>
@@ -19,7 +20,8 @@ const char* const TAboutBox::kWebAddress = "https://www.kentra.example/";
 
 TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("AboutBox"));
-    setWindowTitle(QStringLiteral("About"));
+    const QString title = kentra::ui::messageText(kentra::ui::kAboutTitleMessage);
+    setWindowTitle(title.isEmpty() ? QStringLiteral("About") : title);
     setModal(true);
 
     auto* icon = new QLabel(this);
@@ -35,7 +37,8 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
 
     Version = new QLabel(QString::fromLatin1(kentra::kProgramVersion), this);
     Version->setObjectName(QStringLiteral("Version"));
-    Comments = new QLabel(QStringLiteral("Tricot Design"), this);
+    const QString comments = kentra::ui::messageText(kentra::ui::kTricotDesignMessage);
+    Comments = new QLabel(comments.isEmpty() ? QStringLiteral("Tricot Design") : comments, this);
     Comments->setObjectName(QStringLiteral("Comments"));
 
     WebLink = new QLabel(this);

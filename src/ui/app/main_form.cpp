@@ -17,6 +17,7 @@
 #include "ui/common/fonts.h"
 #include "ui/common/input_settled.h"
 #include "ui/common/questions.h"
+#include "ui/common/shared_messages.h"
 #include "ui/common/ui_text.h"
 #include "ui/common/window_keeper.h"
 #include "ui/design_check/design_check_form.h"
@@ -37,6 +38,7 @@
 #include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFontDatabase>
 #include <QFrame>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -115,7 +117,10 @@ TMain::TMain(QWidget* parent)
     AppContext& ctx = app();
 
     // Machine settings and texts first: windows created later read them.
-    ctx.defaultFontName = QString::fromStdString(defaultInterfaceFontName());
+    // The desktop's own interface font: the Windows default names mean nothing on Linux.
+    ctx.defaultFontName = QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+    if (ctx.defaultFontName.isEmpty())
+        ctx.defaultFontName = QString::fromStdString(defaultInterfaceFontName());
     const EnvironmentSettings env =
         readEnvironmentSettings(ctx.programDir, ctx.defaultFontName.toStdString());
     doc.mainData.init(env.machine);
@@ -194,6 +199,9 @@ TMain::TMain(QWidget* parent)
     connect(session_.get(), &DesignSession::statusNoteRequested, this,
             [this](const QString& text) { statusBar()->showMessage(text, 15000); });
     windowKeeper_ = new WindowKeeper(this);
+    // The guide's steps press the panel's buttons while other windows are open.
+    windowKeeper_->setKeepClear(
+        [this] { return QRect(pnCommand->mapToGlobal(QPoint(0, 0)), pnCommand->size()); });
     for (auto signal : {&DesignSession::barRefreshed, &DesignSession::machineSettingsChanged})
         connect(session_.get(), signal, this, [this] { updateModifiedMark(); });
     connect(session_.get(), &DesignSession::barSelectionRequested, this, [this](int bar) { selectBar(bar); });
@@ -745,7 +753,8 @@ void TMain::runFileManager(bool saveAs) {
     if (DesignView_F && DesignView_F->isVisible()) DesignView_F->hide();
     if (EditorForm && EditorForm->isVisible()) EditorForm->hide();
     TFileManagerForm form(this);
-    form.setFilter(QStringLiteral("Tricot Files(*.trc)|*.trc"));
+    const QString filter = messageText(kTricotFilterMessage);
+    form.setFilter(filter.isEmpty() ? QStringLiteral("Tricot Files(*.trc)|*.trc") : filter);
     form.setCallbacks(callbacks);
     if (saveAs) form.startSaveAs(fileNamePart(currentPath_.empty() ? doc.mainData.fileName : currentPath_));
     form.exec();

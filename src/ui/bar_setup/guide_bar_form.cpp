@@ -85,7 +85,7 @@ QTableWidget* makeGrid(QWidget* parent, const char* name, const std::vector<int>
 
 } // namespace
 
-TGuideBar_F::TGuideBar_F(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::WindowStaysOnTopHint) {
+TGuideBar_F::TGuideBar_F(QWidget* parent) : QDialog(parent, Qt::Tool) {
     GuideBar_F = this;
     setObjectName(QStringLiteral("GuideBar_F"));
     GuideBarTable = loadTable("Guide Bar");

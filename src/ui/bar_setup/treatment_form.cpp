@@ -24,7 +24,7 @@ TTreatment_F* Treatment_F = nullptr;
 using namespace kentra;
 using namespace kentra::ui;
 
-TTreatment_F::TTreatment_F(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint) {
+TTreatment_F::TTreatment_F(QWidget* parent) : QDialog(parent, Qt::Dialog) {
     Treatment_F = this;
     setObjectName(QStringLiteral("Treatment_F"));
     TreatmentTable = loadTable("Treatment");

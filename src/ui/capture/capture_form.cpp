@@ -14,6 +14,7 @@
 #include "ui/common/fonts.h"
 #include "ui/common/picture_save.h"
 #include "ui/common/questions.h"
+#include "ui/common/shared_messages.h"
 #include "ui/common/tool_window.h"
 #include "ui/common/ui_text.h"
 #include "ui/lapping/design_form.h"
@@ -26,6 +27,8 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QIntValidator>
@@ -34,11 +37,14 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -210,6 +216,14 @@ TCaptureForm::TCaptureForm(QWidget* parent) : QWidget(parent) {
             [this] { return sub_ && sub_->isVisible() && !sub_->isMinimized(); });
         connect(s, &DesignSession::barRefreshed, this, [this] { RefreshFromChart(); });
         connect(s, &DesignSession::designOpened, this, [this] { RefreshFromChart(); });
+        // The first layout has the capture window above the simulation: it comes back, so the
+        // simulation (placed after it) takes the lower half again.
+        connect(s, &DesignSession::windowLayoutReset, this, [this] {
+            if (!sub_->isVisible() || sub_->isMinimized()) showWindow();
+            writeVisible(true);
+            placed_ = true;
+            placeWindow();
+        });
     }
     resize(640, 480);
 }
@@ -243,6 +257,10 @@ void TCaptureForm::buildControls() {
     sbCapture->setIconSize(QSize(24, 24));
     connect(sbCapture, &QToolButton::toggled, this, [this](bool down) { sbCaptureClick(down); });
     row1->addWidget(sbCapture);
+    sbLoadPicture = new QPushButton(pnButtons);
+    sbLoadPicture->setObjectName(QStringLiteral("sbLoadPicture"));
+    connect(sbLoadPicture, &QPushButton::clicked, this, [this] { LoadImage1Click(); });
+    row1->addWidget(sbLoadPicture);
     cbCamera = new QComboBox(pnButtons);
     cbCamera->setObjectName(QStringLiteral("cbCamera"));
     cbCamera->setMinimumWidth(120);
@@ -351,7 +369,11 @@ void TCaptureForm::buildControls() {
     Image = new TCaptureImage(this, ImageScrollBox);
     Image->resize(0, 0);
     ImageScrollBox->setWidget(Image);
+    // The menu and the hint belong to the whole picture area, which is all there is before the
+    // first picture.
+    ImageScrollBox->viewport()->installEventFilter(this);
     outer->addWidget(ImageScrollBox, 1);
+    setAcceptDrops(true);
 }
 
 void TCaptureForm::buildMenu() {
@@ -383,6 +405,8 @@ void TCaptureForm::applyCaptions() {
     Zoom1->setText(t(ctZoom));
     WholeViewer1->setText(t(ctWholeViewer));
     LoadImage1->setText(t(ctLoadImage));
+    const QString load = messageText(kLoadPictureMessage);
+    sbLoadPicture->setText(load.isEmpty() ? QStringLiteral("Load Picture...") : load);
     SaveImage1->setText(t(ctSaveImage));
     Copy1->setText(t(ctCopy));
     sbUndo->setText(t(ctUndo));
@@ -486,6 +510,20 @@ bool TCaptureForm::eventFilter(QObject* watched, QEvent* event) {
         if (designSession()) designSession()->noteWindowShown(DesignWindow::Capture, false);
         return false;
     }
+    if (watched == ImageScrollBox->viewport()) {
+        if (event->type() == QEvent::ContextMenu) {
+            ImagePopupMenu->popup(static_cast<QContextMenuEvent*>(event)->globalPos());
+            return true;
+        }
+        if (event->type() == QEvent::Paint && background_.empty()) {
+            QPainter p(ImageScrollBox->viewport());
+            p.setPen(palette().color(QPalette::PlaceholderText));
+            p.drawText(ImageScrollBox->viewport()->rect().adjusted(12, 12, -12, -12),
+                       Qt::AlignCenter | Qt::TextWordWrap, messageText(kNoPictureMessage));
+            return false;
+        }
+        return false;
+    }
     if (watched == lbX && event->type() == QEvent::MouseButtonPress) {
         lbXClick(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
         return true;
@@ -528,7 +566,11 @@ void TCaptureForm::Redraw() {
         paintCaptureDrawing(picture_, d, gridColour);
     }
     shown_ = toQImage(picture_).copy();
-    if (Image->size() != shown_.size()) Image->resize(shown_.size());
+    if (Image->size() != shown_.size()) {
+        Image->resize(shown_.size());
+        // The hint shown before the first picture goes with it.
+        ImageScrollBox->viewport()->update();
+    }
     Image->update();
     spGridColor->update();
 }
@@ -622,6 +664,7 @@ void TCaptureForm::enableEditing(bool on) {
     lbX->setEnabled(!capturing_);
     edSize->setEnabled(!capturing_);
     LoadImage1->setEnabled(!capturing_);
+    sbLoadPicture->setEnabled(!capturing_);
 }
 
 void TCaptureForm::discardDrawing() {
@@ -700,6 +743,27 @@ bool TCaptureForm::LoadPicture(const QString& path) {
     ImageScrollBox->horizontalScrollBar()->setValue(0);
     ImageScrollBox->verticalScrollBar()->setValue(0);
     return true;
+}
+
+namespace {
+// The first local file a drag carries.
+QString droppedFile(const QMimeData* mime) {
+    if (!mime || !mime->hasUrls()) return {};
+    for (const QUrl& url : mime->urls())
+        if (url.isLocalFile()) return url.toLocalFile();
+    return {};
+}
+} // namespace
+
+void TCaptureForm::dragEnterEvent(QDragEnterEvent* e) {
+    if (!capturing_ && !droppedFile(e->mimeData()).isEmpty()) e->acceptProposedAction();
+}
+
+void TCaptureForm::dropEvent(QDropEvent* e) {
+    const QString path = droppedFile(e->mimeData());
+    if (capturing_ || path.isEmpty()) return;
+    e->acceptProposedAction();
+    LoadPicture(path);
 }
 
 void TCaptureForm::LoadImage1Click() {

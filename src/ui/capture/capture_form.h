@@ -22,6 +22,7 @@ class QLabel;
 class QLineEdit;
 class QMdiSubWindow;
 class QMenu;
+class QPushButton;
 class QScrollArea;
 class QToolButton;
 class TCaptureForm;
@@ -72,6 +73,8 @@ public:
     // Button panel.
     QWidget* pnButtons = nullptr;
     QToolButton* sbCapture = nullptr;
+    // Loads a picture file: the way in on a machine without a camera.
+    QPushButton* sbLoadPicture = nullptr;
     QComboBox* cbCamera = nullptr;
     QComboBox* comboMagnification = nullptr;
     QLabel* lbX = nullptr;
@@ -167,6 +170,8 @@ public:
 protected:
     void resizeEvent(QResizeEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
 
 private:
     friend class TCaptureImage;

@@ -71,8 +71,7 @@ void TColorChartGrid::mouseMoveEvent(QMouseEvent* e) {
 }
 
 TColorChartForm::TColorChartForm(const ColourLibraries* libs, QWidget* parent)
-    : QDialog(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      libraries(libs) {
+    : QDialog(parent, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint), libraries(libs) {
     ColorChartForm = this;
     setObjectName(QStringLiteral("ColorChartForm"));
     ChartTable = loadTable("ColorChart");

@@ -17,7 +17,7 @@ using namespace kentra;
 using namespace kentra::ui;
 
 TColorInfoViewForm::TColorInfoViewForm(QWidget* parent)
-    : QDialog(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
+    : QDialog(parent, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
     ColorInfoViewForm = this;
     setObjectName(QStringLiteral("ColorInfoViewForm"));
     const TStringTable table = loadTable("DTPColorLibrary");

@@ -53,8 +53,7 @@ QTableWidgetItem* item(const QString& text, Qt::Alignment align = Qt::AlignLeft 
 } // namespace
 
 TColorLibraryForm::TColorLibraryForm(const ColourLibraries* libs, QWidget* parent)
-    : QDialog(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      libraries(libs) {
+    : QDialog(parent, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint), libraries(libs) {
     ColorLibraryForm = this;
     setObjectName(QStringLiteral("ColorLibraryForm"));
     LibraryTable = loadTable("ColorLibrary");

@@ -53,8 +53,8 @@ std::string defaultBookFolder() {
 } // namespace
 
 TDTPColorLibraryForm::TDTPColorLibraryForm(int mode, QWidget* parent)
-    : QDialog(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                          Qt::WindowMinMaxButtonsHint) {
+    : QDialog(parent,
+              Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinMaxButtonsHint) {
     setObjectName(QStringLiteral("DTPColorLibraryForm"));
     DTPTable = loadTable("DTPColorLibrary");
     buildControls();

@@ -15,6 +15,7 @@
 #include "ui/common/app_context.h"
 #include "ui/common/fonts.h"
 #include "ui/common/ui_text.h"
+#include "ui/common/window_keeper.h"
 
 #include <QButtonGroup>
 #include <QGuiApplication>
@@ -223,8 +224,7 @@ void THlsWheel::mouseMoveEvent(QMouseEvent* e) {
 // The window
 
 TPaletteForm::TPaletteForm(const ColourLibraries* libs, QWidget* parent)
-    : QDialog(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      libraries(libs) {
+    : QDialog(parent, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint), libraries(libs) {
     PaletteForm = this;
     setObjectName(QStringLiteral("PaletteForm"));
     PaletteTable = loadTable("Palette");
@@ -563,9 +563,13 @@ void TPaletteForm::sbModeClick(int m) {
     pending_ = false;
     refreshPanel();
     placePanels();
-    if (m == mdChart && ColorChartForm) ColorChartForm->show();
+    if (m == mdChart && ColorChartForm) {
+        if (!ColorChartForm->isVisible()) placeBeside(ColorChartForm, this);
+        ColorChartForm->show();
+    }
     if (m == mdLibrary && libraryChoice_ == lcColorGuide && ColorLibraryForm) {
         ColorLibraryForm->SetViewKind(TColorLibraryForm::vwPalette);
+        if (!ColorLibraryForm->isVisible()) placeBeside(ColorLibraryForm, this);
         ColorLibraryForm->show();
     }
 }

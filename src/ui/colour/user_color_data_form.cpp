@@ -49,8 +49,8 @@ private:
 
 TUserColorDataForm::TUserColorDataForm(QWidget* owner, const std::vector<TUserColorRecord>& colours,
                                        const ColourLibraries* libraries)
-    : QDialog(owner, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      colours_(colours), libraries_(libraries) {
+    : QDialog(owner, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint), colours_(colours),
+      libraries_(libraries) {
     setObjectName(QStringLiteral("UserColorDataForm"));
     DataTable = loadTable("UserColorData");
     setWindowTitle(text(0));

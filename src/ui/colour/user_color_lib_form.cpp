@@ -196,8 +196,8 @@ void TUserColorGrid::mouseDoubleClickEvent(QMouseEvent* e) {
 // Window
 
 TUserColorLibForm::TUserColorLibForm(const ColourLibraries* libraries, QWidget* parent)
-    : QDialog(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                          Qt::WindowMinMaxButtonsHint),
+    : QDialog(parent,
+              Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinMaxButtonsHint),
       libraries_(libraries) {
     UserColorLibForm = this;
     setObjectName(QLatin1String(kComponentName));

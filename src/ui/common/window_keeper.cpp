@@ -6,6 +6,7 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
 
 namespace kentra::ui {
@@ -60,23 +61,97 @@ QRect fitFrameInto(const QRect& client, const QMargins& frame, const QRect& area
     return f;
 }
 
-void clampToScreen(QWidget* w) {
+QRect clearOf(const QRect& frame, const QRect& keepClear, const QRect& area, const QSize& smallest) {
+    if (keepClear.isEmpty() || !frame.intersects(keepClear)) return frame;
+    QRect left = frame;
+    left.moveRight(keepClear.left() - 1);
+    if (area.contains(left)) return left;
+    QRect below = frame;
+    below.moveTop(keepClear.bottom() + 1);
+    if (area.contains(below)) return below;
+    // Narrowed to the room left of it, or made lower below it, where the window allows that.
+    const QRect leftRoom(area.left(), frame.top(), keepClear.left() - area.left(), frame.height());
+    if (leftRoom.width() >= smallest.width() && area.contains(leftRoom)) return leftRoom;
+    const QRect belowRoom(frame.left(), keepClear.bottom() + 1, frame.width(),
+                          area.bottom() - keepClear.bottom());
+    if (belowRoom.height() >= smallest.height() && area.contains(belowRoom)) return belowRoom;
+    return frame;
+}
+
+QPoint centredOver(const QSize& frame, const QRect& owner) {
+    return owner.center() - QPoint(frame.width() / 2, frame.height() / 2);
+}
+
+void clampToScreen(QWidget* w, const QRect& keepClear) {
     const QScreen* screen = screenOf(w);
     if (!screen) return;
     const QMargins frame = frameOf(w);
     const bool resizable = w->minimumSize() != w->maximumSize();
-    const QRect fitted = fitFrameInto(w->geometry(), frame, screen->availableGeometry(), resizable);
+    const QRect area = screen->availableGeometry();
+    const QRect fits = fitFrameInto(w->geometry(), frame, area, resizable);
+    const QSize smallest =
+        resizable ? w->minimumSizeHint().expandedTo(w->minimumSize()).grownBy(frame) : fits.size();
+    const QRect fitted = clearOf(fits, keepClear, area, smallest);
     const QRect client = fitted.marginsRemoved(frame);
     if (client.size() != w->size()) w->resize(client.size().expandedTo(w->minimumSize()));
-    if (client.topLeft() != w->geometry().topLeft()) w->move(fitted.topLeft());
+    if (client.topLeft() != w->geometry().topLeft()) {
+        w->move(fitted.topLeft());
+        // The frame's place: before the window manager framed the window its margins are not
+        // known, and the client would land where the frame was meant to be.
+        if (QWindow* handle = w->windowHandle()) handle->setFramePosition(fitted.topLeft());
+    }
 }
 
-WindowKeeper::WindowKeeper(QObject* parent) : QObject(parent) {
+void placeBeside(QWidget* w, QWidget* owner) {
+    if (!owner || !owner->isVisible()) return;
+    const QScreen* screen = screenOf(owner);
+    if (!screen) return;
+    const QRect area = screen->availableGeometry(), o = owner->frameGeometry();
+    const QSize size = w->size().grownBy(frameOf(w));
+    const int gap = 4;
+    const int top = std::max(area.top(), std::min(o.top(), area.bottom() + 1 - size.height()));
+    for (const int x : {o.right() + 1 + gap, o.left() - gap - size.width()}) {
+        const QRect r(QPoint(x, top), size);
+        if (area.contains(r)) {
+            w->move(r.topLeft());
+            return;
+        }
+    }
+    // No room on either side, but for both side by side: the owner goes to the right edge.
+    if (o.width() + gap + size.width() <= area.width() && owner->isWindow()) {
+        owner->move(area.right() + 1 - o.width(), o.top());
+        w->move(area.right() + 1 - o.width() - gap - size.width(), top);
+    }
+}
+
+WindowKeeper::WindowKeeper(QWidget* home) : QObject(home), home_(home) {
     qApp->installEventFilter(this);
 }
 
 WindowKeeper::~WindowKeeper() {
     qApp->removeEventFilter(this);
+}
+
+QRect WindowKeeper::keepClear(const QWidget* w) const {
+    if (!keepClear_ || w == home_ || !home_ || !home_->isVisible() || home_->isMinimized()) return {};
+    return keepClear_();
+}
+
+void WindowKeeper::place(QWidget* w) {
+    const auto it = hiddenAt_.constFind(w);
+    if (it != hiddenAt_.constEnd() && it->topLeft() == w->geometry().topLeft()) {
+        // Shown again where it was hidden, unless the program placed it anew meanwhile.
+        w->setGeometry(*it);
+    } else if (!w->testAttribute(Qt::WA_Moved) && w != home_) {
+        // Nobody chose a place: over the window it belongs to, or else over the main window.
+        QWidget* owner = w->parentWidget() ? w->parentWidget()->window() : nullptr;
+        if (!owner || !owner->isVisible() || owner->isMinimized()) owner = home_;
+        if (owner && owner->isVisible() && !owner->isMinimized()) {
+            const QMargins frame = frameOf(w);
+            w->move(centredOver(w->size().grownBy(frame), owner->frameGeometry()));
+        }
+    }
+    clampToScreen(w, keepClear(w));
 }
 
 bool WindowKeeper::eventFilter(QObject* watched, QEvent* event) {
@@ -88,10 +163,7 @@ bool WindowKeeper::eventFilter(QObject* watched, QEvent* event) {
         } else if (type == QEvent::Hide && !event->spontaneous() && !w->isMinimized()) {
             hiddenAt_.insert(w, w->geometry());
         } else if (type == QEvent::Show && !event->spontaneous()) {
-            // Shown again where it was hidden, unless the program placed it anew meanwhile.
-            const auto it = hiddenAt_.constFind(w);
-            if (it != hiddenAt_.constEnd() && it->topLeft() == w->geometry().topLeft()) w->setGeometry(*it);
-            clampToScreen(w);
+            place(w);
         }
     }
     return QObject::eventFilter(watched, event);
@@ -104,7 +176,7 @@ void WindowKeeper::resetLayout(QWidget* mainWindow) {
     for (QWidget* w : QApplication::topLevelWidgets()) {
         if (w == mainWindow || !w->isVisible() || !isKeptWindow(w)) continue;
         w->move(at);
-        clampToScreen(w);
+        clampToScreen(w, keepClear(w));
         at += QPoint(32, 32);
     }
 }

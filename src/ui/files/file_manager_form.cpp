@@ -10,6 +10,7 @@
 #include "ui/common/folder_list.h"
 #include "ui/common/fonts.h"
 #include "ui/common/questions.h"
+#include "ui/common/shared_messages.h"
 #include "ui/common/ui_text.h"
 
 #include <QApplication>
@@ -752,7 +753,8 @@ void TFileManagerForm::setRowDetails(size_t entry) {
 
 void TFileManagerForm::updateStatus() {
     StatusPanel[0]->setText(QStringLiteral("%1 %2").arg(entries_.size()).arg(tableText(table_, 15)));
-    StatusPanel[1]->setText(QString::fromStdString(diskSpaceText(pathBytes(folder_))));
+    StatusPanel[1]->setText(QString::fromStdString(
+        diskSpaceText(pathBytes(folder_), messageText(kDiskSpaceMessage).toStdString())));
     StatusPanel[2]->setText(selectedName_);
     StatusPanel[2]->setToolTip(selectedName_);
 }

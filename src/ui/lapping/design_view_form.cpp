@@ -8,6 +8,7 @@
 #include "ui/common/picture_save.h"
 #include "ui/common/questions.h"
 #include "ui/common/ui_text.h"
+#include "ui/common/window_keeper.h"
 
 #include <QAction>
 #include <QApplication>
@@ -27,8 +28,7 @@ std::function<bool(QString&, int&)> TDesignView_F::saveChooser;
 using namespace kentra;
 using namespace kentra::ui;
 
-TDesignView_F::TDesignView_F(QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint) {
+TDesignView_F::TDesignView_F(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::MSWindowsFixedSizeDialogHint) {
     DesignView_F = this;
     setObjectName(QStringLiteral("DesignView_F"));
     ViewTable = loadTable("DesignViewer");
@@ -106,8 +106,11 @@ void TDesignView_F::ShowWithData(VelLayer* layer, const TCorvanBitmap* grid, int
     layer_ = layer;
     QSize screen(1400, 900);
     if (const QScreen* s = QGuiApplication::primaryScreen()) screen = s->availableGeometry().size();
+    // The frame and its title bar need room on the screen too.
+    screen -= QSize(12, 44);
     if (!designViewLayout(*layer_, cellWidth, cellHeight, screen.width(), screen.height(), lay_)) return;
     applyLayout();
+    if (isVisible()) clampToScreen(this);
     render();
 }
 

@@ -155,7 +155,7 @@ void TInputMode3DataForm::RzClearBtnClick() {
 // ---------------------------------------------------------------------------------------------
 // Editor
 
-TEditorForm::TEditorForm(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint) {
+TEditorForm::TEditorForm(QWidget* parent) : QWidget(parent, Qt::Tool) {
     EditorForm = this;
     setObjectName(QStringLiteral("EditorForm"));
     PathTable = loadTable("PathData");

@@ -54,7 +54,7 @@ QString nameText(const CodePageText& name) {
 
 } // namespace
 
-TCost_F::TCost_F(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint) {
+TCost_F::TCost_F(QWidget* parent) : QDialog(parent, Qt::Dialog) {
     Cost_F = this;
     setObjectName(QStringLiteral("Cost_F"));
     CostTable = loadTable("Cost");

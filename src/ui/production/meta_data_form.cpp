@@ -78,7 +78,7 @@ bool isEnterKey(const QKeyEvent* e) {
 
 } // namespace
 
-TMetaDataForm::TMetaDataForm(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::WindowStaysOnTopHint) {
+TMetaDataForm::TMetaDataForm(QWidget* parent) : QDialog(parent, Qt::Tool) {
     MetaDataForm = this;
     setObjectName(QStringLiteral("MetaDataForm"));
     MetaDataTable = loadTable("MetaData");

@@ -69,8 +69,7 @@ bool isEndsColumn(int column) {
 
 } // namespace
 
-TYarnCompositionData_F::TYarnCompositionData_F(QWidget* parent)
-    : QDialog(parent, Qt::Tool | Qt::WindowStaysOnTopHint) {
+TYarnCompositionData_F::TYarnCompositionData_F(QWidget* parent) : QDialog(parent, Qt::Tool) {
     YarnCompositionData_F = this;
     setObjectName(QStringLiteral("YarnCompositionData_F"));
     CompositionTable = loadTable("Composition");

@@ -28,8 +28,7 @@ const char* const kNeedleNumbers[] = {"150", "300", "600"};
 } // namespace
 
 TEnvironment::TEnvironment(QWidget* parent)
-    : QDialog(parent,
-              Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowCloseButtonHint | Qt::WindowTitleHint) {
+    : QDialog(parent, Qt::Dialog | Qt::WindowCloseButtonHint | Qt::WindowTitleHint) {
     setObjectName(QStringLiteral("Environment"));
     EnvTable = loadTable("Environment");
     auto t = [this](int i) { return tableText(EnvTable, i); };

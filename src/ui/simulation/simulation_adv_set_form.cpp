@@ -23,8 +23,7 @@ SimulationData* settings() {
 }
 } // namespace
 
-TSimulationAdvSetForm::TSimulationAdvSetForm(QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint) {
+TSimulationAdvSetForm::TSimulationAdvSetForm(QWidget* parent) : QWidget(parent, Qt::Tool) {
     SimulationAdvSetForm = this;
     setObjectName(QStringLiteral("SimulationAdvSetForm"));
     AdvTable = loadTable("Simulation Adv");

@@ -37,6 +37,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPainter>
 #include <QProcess>
 #include <QPushButton>
 #include <QScrollBar>
@@ -106,6 +107,18 @@ protected:
 private:
     QObject* allowed_;
 };
+
+QImage tiledToCover(const QImage& picture, const QSize& box) {
+    if (picture.isNull() || (picture.width() >= box.width() && picture.height() >= box.height()))
+        return picture;
+    QImage out(std::max(picture.width(), box.width()), std::max(picture.height(), box.height()),
+               QImage::Format_RGB32);
+    if (out.isNull()) return picture;
+    QPainter p(&out);
+    for (int y = 0; y < out.height(); y += picture.height())
+        for (int x = 0; x < out.width(); x += picture.width()) p.drawImage(x, y, picture);
+    return out;
+}
 
 } // namespace
 
@@ -678,12 +691,14 @@ void TSimulationForm::ShowPicture() {
         showing_ = false;
         return;
     }
-    HorzScrollBar->setRange(0, std::max(0, pic.width() - boxW));
-    VertScrollBar->setRange(0, std::max(0, pic.height() - boxH));
+    // A picture made for a smaller box (a design saved with another layout, or the capture
+    // window hidden since) is tiled: it holds whole repeats, so its copies join without a seam.
+    const QImage view = tiledToCover(toQImage(pic), QSize(boxW, boxH));
+    HorzScrollBar->setRange(0, std::max(0, view.width() - boxW));
+    VertScrollBar->setRange(0, std::max(0, view.height() - boxH));
     HorzScrollBar->setPageStep(std::max(1, boxW));
     VertScrollBar->setPageStep(std::max(1, boxH));
-    const int w = std::min(pic.width(), boxW), h = std::min(pic.height(), boxH);
-    const QImage view = toQImage(pic);
+    const int w = std::min(view.width(), boxW), h = std::min(view.height(), boxH);
     const QImage part = view.isNull() || w <= 0 || h <= 0
                             ? QImage()
                             : view.copy(HorzScrollBar->value(), VertScrollBar->value(), w, h);
@@ -742,7 +757,8 @@ void TSimulationForm::ArrangeControls() {
         if (imInfoIcon->pixmap().isNull() && !QApplication::windowIcon().isNull())
             imInfoIcon->setPixmap(QApplication::windowIcon().pixmap(kInfoIconSize, kInfoIconSize));
         imInfoIcon->setVisible(labels && !imInfoIcon->pixmap().isNull());
-        pnInfo->show();
+        // Too narrow for its texts: no empty panel beside the settings.
+        pnInfo->setVisible(labels);
     }
     w = std::max(0, w);
     h = std::max(0, h);

@@ -26,7 +26,7 @@ TViewer_F* Viewer_F = nullptr;
 using namespace kentra;
 using namespace kentra::ui;
 
-TViewer_F::TViewer_F(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint) {
+TViewer_F::TViewer_F(QWidget* parent) : QDialog(parent, Qt::Dialog) {
     Viewer_F = this;
     setObjectName(QStringLiteral("Viewer_F"));
     ViewerTable = loadTable("Viewer");

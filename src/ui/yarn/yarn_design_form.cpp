@@ -33,6 +33,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTimer>
@@ -94,7 +95,8 @@ TYarnDesignForm::TYarnDesignForm(QWidget* parent, uint64_t seed)
     const QRect screen = QGuiApplication::primaryScreen()
                              ? QGuiApplication::primaryScreen()->availableGeometry()
                              : QRect(0, 0, 1024, 768);
-    resize(983, 760);
+    // As tall as the controls where the screen has room (less a title bar), else scrolling.
+    resize(983, std::min(maximumHeight(), screen.height() - 40));
     move(ini.readInteger("Form", "Left", screen.center().x() - 983 / 2),
          ini.readInteger("Form", "Top", std::max(0, screen.center().y() - 380)));
     outlineTimer_ = new QTimer(this);
@@ -144,7 +146,18 @@ void TYarnDesignForm::registerWithTable() {
 }
 
 void TYarnDesignForm::buildControls() {
-    auto* outer = new QVBoxLayout(this);
+    // The controls are taller than a 1280 x 800 screen: there they scroll inside the window,
+    // which then fits the screen with its title bar.
+    auto* frame = new QVBoxLayout(this);
+    frame->setContentsMargins(0, 0, 0, 0);
+    auto* scroller = new QScrollArea(this);
+    scroller->setObjectName(QStringLiteral("ControlsScroller"));
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setWidgetResizable(true);
+    frame->addWidget(scroller);
+    auto* content = new QWidget;
+    scroller->setWidget(content);
+    auto* outer = new QVBoxLayout(content);
     outer->setContentsMargins(4, 4, 4, 4);
     auto* root = new QHBoxLayout;
     outer->addLayout(root, 1);

@@ -185,7 +185,7 @@ private:
 
 } // namespace
 
-TYarnListForm::TYarnListForm(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::WindowStaysOnTopHint) {
+TYarnListForm::TYarnListForm(QWidget* parent) : QDialog(parent, Qt::Tool) {
     YarnListForm = this;
     setObjectName(QStringLiteral("YarnListForm"));
     YarnListTable = loadTable("YarnList");

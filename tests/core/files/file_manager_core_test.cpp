@@ -213,6 +213,10 @@ TEST_F(FileManagerFolder, DirectoryLinesShowPathThenSubfolders) {
     EXPECT_EQ(subs, (std::vector<std::string>{"A", "b", "c"}));
     EXPECT_NE(diskSpaceText(here.string()).find("Current Free Spaces :  "), std::string::npos);
     EXPECT_EQ(diskSpaceText((root / "missing").string()), "");
+    // A language's own line takes the two figures in its places.
+    const std::string korean = diskSpaceText(here.string(), "\xec\x97\xac\xec\x9c\xa0 %1 MB / %2 MB");
+    EXPECT_EQ(korean.rfind("\xec\x97\xac\xec\x9c\xa0 ", 0), 0u) << korean;
+    EXPECT_EQ(korean.find('%'), std::string::npos) << korean;
 }
 
 TEST(FileManagerNames, TypedNamesStayOneComponent) {

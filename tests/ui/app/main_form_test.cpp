@@ -4,12 +4,17 @@
 #include "core/io/bin_writer.h"
 #include "core/settings/environment_settings.h"
 #include "core/settings/ini_file.h"
+#include "ui/app/about_box.h"
 #include "ui/app/main_form.h"
 #include "ui/app/startup.h"
 #include "ui/common/app_context.h"
+#include "ui/common/shared_messages.h"
+#include "ui/files/file_manager_form.h"
 #include "ui/ui_test_env.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QFontDatabase>
 #include <QGroupBox>
 #include <QKeySequence>
 #include <QLabel>
@@ -534,6 +539,24 @@ TEST_F(MainWindowTest, CaptionsComeFromTheMainTableAndMissingEntriesAreEmpty) {
     EXPECT_TRUE(Main->New1->text().isEmpty());
     EXPECT_EQ(Main->sbPrint->toolTip(), QStringLiteral("인쇄"));
     EXPECT_EQ(Main->windowTitle(), QStringLiteral("Kentra CAD System 3.2.1[*]"));
+}
+
+TEST_F(MainWindowTest, KoreanTextsOfTheAboutBoxAndFileManagerAndTheDesktopFont) {
+    writeProgramFile("Environment.ini", "[Environment]\nLanguage=Korean\n");
+    start();
+    EXPECT_EQ(AboutBox->windowTitle(), QStringLiteral("정보"));
+    EXPECT_EQ(AboutBox->Comments->text(), QStringLiteral("트리코 디자인"));
+    TFileManagerForm form(Main);
+    form.setFilter(ui::messageText(ui::kTricotFilterMessage));
+    form.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form.FilterComboBox->itemText(0), QStringLiteral("트리코 파일(*.trc)"));
+    EXPECT_TRUE(form.StatusPanel[1]->text().startsWith(QStringLiteral("현재 여유 공간 :  ")))
+        << form.StatusPanel[1]->text().toStdString();
+    EXPECT_FALSE(form.StatusPanel[1]->text().contains(u'%'));
+    // Without a font setting the windows take the desktop's font, not a Windows one.
+    EXPECT_EQ(ui::app().defaultFontName, QFontDatabase::systemFont(QFontDatabase::GeneralFont).family());
+    EXPECT_NE(ui::app().defaultFontName, QStringLiteral("Microsoft Sans Serif"));
 }
 
 TEST_F(MainWindowTest, EveryCommandHasItsWindow) {

@@ -17,13 +17,19 @@
 #include "support/test_paths.h"
 #include <QAction>
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMimeData>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
 #include <QToolButton>
+#include <QUrl>
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -205,6 +211,48 @@ TEST_F(CaptureWindowTest, NoCameraAndFailingCameras) {
     EXPECT_FALSE(form().sbCapture->isEnabled());
     EXPECT_EQ(form().sbCapture->toolTip(), QStringLiteral("No camera found on this machine"));
     EXPECT_FALSE(form().cbCamera->isVisible());
+}
+
+TEST_F(CaptureWindowTest, WithoutACameraAPictureComesByButtonMenuOrDrop) {
+    FakeSource::devicesToShow.clear();
+    form().RefreshCameras();
+    const std::string bmp = testDataDir() + "/lapping/chart_three_bars_x1.bmp";
+    // A visible button, enabled although no camera was found.
+    EXPECT_TRUE(form().sbLoadPicture->isVisible());
+    EXPECT_TRUE(form().sbLoadPicture->isEnabled());
+    EXPECT_FALSE(form().sbLoadPicture->text().isEmpty());
+    EXPECT_FALSE(form().sbAutoFit->isEnabled());
+
+    // The menu opens anywhere on the picture area, which is empty before the first picture.
+    QWidget* area = form().ImageScrollBox->viewport();
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, area->rect().center(),
+                           area->mapToGlobal(area->rect().center()));
+    QCoreApplication::sendEvent(area, &menu);
+    EXPECT_TRUE(form().ImagePopupMenu->isVisible());
+    form().ImagePopupMenu->hide();
+
+    TCaptureForm::openChooser = [bmp](QString& p, int& filter) {
+        p = QString::fromStdString(bmp);
+        filter = 1;
+        return true;
+    };
+    QTest::mouseClick(form().sbLoadPicture, Qt::LeftButton);
+    ASSERT_TRUE(form().imagePresent);
+    const int width = form().background().width();
+    EXPECT_GT(width, 0);
+    EXPECT_TRUE(form().sbAutoFit->isEnabled());
+    EXPECT_TRUE(form().comboObjectType->isEnabled());
+
+    // A picture file dropped on the window replaces it.
+    const std::string other = testDataDir() + "/lapping/chart_three_bars_x4.bmp";
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(other))});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&form(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&form(), &drop);
+    EXPECT_NE(form().background().width(), width);
 }
 
 TEST_F(CaptureWindowTest, MeasuringWithTheMouseAndTheCalibration) {

@@ -87,7 +87,8 @@ TEST_F(DialogTest, EnvironmentWritesEachSettingAndSaysWhenItTakesEffect) {
     ScriptedAnswers answers;
     Environment->show();
     EXPECT_EQ(Environment->pos(), QPoint(100, 100));
-    EXPECT_TRUE(Environment->windowFlags() & Qt::WindowStaysOnTopHint);
+    // It belongs to the main window: above it, not above other programs.
+    EXPECT_FALSE(Environment->windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_EQ(Environment->cbLanguage->currentText(), QStringLiteral("English"));
     EXPECT_TRUE(Environment->rbLayer->isChecked());
 

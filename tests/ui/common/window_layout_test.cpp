@@ -1,6 +1,7 @@
 // Where windows open and whether they can always be reached: kept on the screen, back where they
 // were, the design windows brought back after a close, and a hint on every icon button.
 #include "ui/app/main_form.h"
+#include "ui/app/progress_form.h"
 #include "ui/app/startup.h"
 #include "ui/bar_setup/guide_bar_form.h"
 #include "ui/common/window_keeper.h"
@@ -11,6 +12,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -56,6 +58,55 @@ TEST(WindowFit, FramesAreMovedAndShrunkOntoTheArea) {
     for (const Case& c : cases)
         EXPECT_EQ(ui::fitFrameInto(c.client, frame, area, c.resizable), c.frame)
             << c.client.x() << "," << c.client.y();
+}
+
+TEST(WindowFit, FramesStepAsideFromTheCommandPanelWhenThereIsRoom) {
+    const QRect area(0, 0, 1280, 800), panel(1071, 30, 209, 529);
+    struct Case {
+        QRect frame;
+        QSize smallest;
+        QRect expected;
+    } cases[] = {
+        {{900, 100, 300, 200}, {300, 200}, {771, 100, 300, 200}},    // moved left of the panel
+        {{100, 100, 300, 200}, {300, 200}, {100, 100, 300, 200}},    // clear already
+        {{150, 100, 1100, 200}, {1100, 200}, {150, 559, 1100, 200}}, // too wide for the left: below
+        {{150, 100, 1100, 700}, {900, 300}, {0, 100, 1071, 700}},    // narrowed into the room on the left
+        {{150, 100, 1100, 300}, {1100, 200}, {150, 559, 1100, 241}}, // lowered into the room below
+        {{150, 100, 1100, 700}, {1100, 700}, {150, 100, 1100, 700}}, // no room at all: left as it is
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ui::clearOf(c.frame, panel, area, c.smallest), c.expected)
+            << c.frame.x() << "," << c.frame.height();
+    EXPECT_EQ(ui::clearOf({900, 100, 300, 200}, QRect(), area, {300, 200}), QRect(900, 100, 300, 200));
+    EXPECT_EQ(ui::centredOver(QSize(200, 100), QRect(0, 0, 1000, 800)), QPoint(399, 349));
+}
+
+TEST_F(WindowLayoutTest, WindowsBelongToTheMainWindowAndOpenOverItClearOfThePanel) {
+    // Tool windows stay above the main window through their owner, not above every program.
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w != Progress_F && w->objectName() != QLatin1String("splash")) {
+            EXPECT_FALSE(w->windowFlags() & Qt::WindowStaysOnTopHint) << w->objectName().toStdString();
+        }
+    }
+
+    Main->setGeometry(screenArea().adjusted(10, 40, -10, -10));
+    QCoreApplication::processEvents();
+    // A dialog nobody placed opens over the main window, not in the screen's corner.
+    QDialog dialog(Main);
+    dialog.resize(300, 120);
+    dialog.show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(Main->frameGeometry().contains(dialog.frameGeometry().center()));
+    EXPECT_NE(dialog.frameGeometry().topLeft(), QPoint(0, 0));
+    dialog.hide();
+
+    // A tool window placed on the command panel steps aside.
+    const QRect panel(Main->pnCommand->mapToGlobal(QPoint(0, 0)), Main->pnCommand->size());
+    EditorForm->move(panel.topLeft());
+    EditorForm->show();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(EditorForm->frameGeometry().intersects(panel));
+    EXPECT_TRUE(screenArea().contains(EditorForm->frameGeometry()));
 }
 
 TEST_F(WindowLayoutTest, WindowsOpenOnTheScreenAndComeBackWhereTheyWere) {

@@ -3,6 +3,7 @@
 #include "platform/picture_qimage.h"
 #include "ui/app/main_form.h"
 #include "ui/app/startup.h"
+#include "ui/capture/capture_form.h"
 #include "ui/common/app_context.h"
 #include "ui/simulation/simulation_adv_set_form.h"
 #include "ui/simulation/simulation_form.h"
@@ -215,6 +216,35 @@ TEST_F(SimulationWindowTest, PictureScrollsAndSavesAndTheViewerTiles) {
     Viewer_F->close();
 }
 
+TEST_F(SimulationWindowTest, AStoredPictureSmallerThanTheBoxIsTiledAndResetBringsTheCaptureBack) {
+    // A picture of two repeats, saved with a smaller box: it fills the box, copies side by side.
+    TCorvanBitmap small;
+    ASSERT_TRUE(small.Create(60, 40, nullptr, 24));
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 60; ++x) small.SetPixel(x, y, uint32_t(x * 4) | uint32_t(y * 6) << 8);
+    Main->doc.simulationImage = small;
+    form().subWindow()->resize(900, 700);
+    QCoreApplication::processEvents();
+    form().ShowPicture();
+    const QSize box = form().pnPicture->size();
+    ASSERT_GT(box.width(), 120);
+    EXPECT_EQ(form().Image->size(), box);
+    const QImage shown = form().Image->pixmap().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(shown.pixel(5, 7), shown.pixel(65, 47));
+    EXPECT_EQ(shown.pixel(59, 39), shown.pixel(119, 79));
+    EXPECT_EQ(form().HorzScrollBar->maximum(), 0);
+
+    // Capture hidden, then Reset Window Layout: the capture window is back above the simulation.
+    Main->Capture1->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(CaptureForm->subWindow()->isMinimized() || !CaptureForm->subWindow()->isVisible());
+    Main->ResetLayout1->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(CaptureForm->subWindow()->isVisible() && !CaptureForm->subWindow()->isMinimized());
+    EXPECT_GT(form().subWindow()->y(), CaptureForm->subWindow()->y());
+    EXPECT_EQ(form().Image->size(), form().pnPicture->size());
+}
+
 TEST_F(SimulationWindowTest, SaveAsksToSimulateAndNewEmptiesThePicture) {
     open("locknit.trc");
     form().fixedSeed = 2;
@@ -293,11 +323,12 @@ TEST_F(SimulationWindowTest, WithTheCaptureMinimisedTheInfoPanelShowsTheIconAbov
     EXPECT_GT(form().pnPicture->y(), panel.bottom());
     EXPECT_GT(form().pnPicture->width(), form().width() - 40);
 
-    // Too narrow for the name: icon and labels go together.
+    // Too narrow for the name: icon, labels and their panel go together (no empty block).
     form().subWindow()->resize(TSimulationForm::kGroupWidth + 160, form().subWindow()->height());
     QCoreApplication::processEvents();
     EXPECT_FALSE(form().lbInfoName->isVisible());
     EXPECT_FALSE(form().imInfoIcon->isVisible());
+    EXPECT_FALSE(form().pnInfo->isVisible());
     QApplication::setWindowIcon(QIcon());
 }
 
