@@ -1,10 +1,13 @@
 # The Debian package: cmake --build build --target package makes kentra_VERSION_ARCH.deb from the
 # install rules (programs, data, documentation, desktop integration) and the files beside this one.
 #
-# lintian warnings that remain, and why:
-# - hardening-no-fortify-functions (information only): the programs are compiled without
-#   _FORTIFY_SOURCE so that the figures stay the same in every build tree; they are linked with
-#   full RELRO and as position-independent executables.
+# lintian (Debian 12) reports no errors and no warnings. Its information tags, and why they stay:
+# - hardening-no-fortify-functions, hardening-no-bindnow: the programs are built with the project's
+#   own flags (no _FORTIFY_SOURCE, so that the figures and the compiler cache are the same in every
+#   build tree); they are position-independent and linked with RELRO by the toolchain's defaults.
+# - binary-has-unneeded-section .comment: CPack strips with plain strip, which keeps it.
+# - package-contains-documentation-outside-usr-share-doc usr/share/kentra/{bmp,color,layer}/README:
+#   part of the program folder each user's copy is seeded from (they say where its data comes from).
 # - package-contains-empty-directory usr/share/kentra/Upload/: the program folder's upload folder,
 #   copied into each user's program folder on start, where uploads are written.
 include(GNUInstallDirs)
@@ -45,13 +48,13 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "design and simulate warp-knitted fabrics")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "design and simulate warp-knitted fabrics
- Kentra is a design system for warp-knitted (tricot) fabrics. Set up a machine
- of one to six guide bars, enter the lapping on point paper, as text or in the
- EL notation, thread the guides with yarns and see a simulated picture of the
- knitted fabric.
- .
- It keeps yarn and colour libraries, calculates yarn consumption, composition,
- daily production and cost, and prints design and cost sheets. kentra-cli runs
- the same work from the command line.")
+# The synopsis comes from the summary above; CPack indents each line of the long description.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Kentra is a design system for warp-knitted (tricot) fabrics. Set up a machine
+of one to six guide bars, enter the lapping on point paper, as text or in the
+EL notation, thread the guides with yarns and see a simulated picture of the
+knitted fabric.
+.
+It keeps yarn and colour libraries, calculates yarn consumption, composition,
+daily production and cost, and prints design and cost sheets. kentra-cli runs
+the same work from the command line.")
 include(CPack)
