@@ -1,9 +1,13 @@
 // Full nearest-colour searches: the printer colour guide (table against converting every position
 // as it is walked) and the stored libraries over the shipped data.
 #include "core/colour/colour_library.h"
+#include "core/colour/colour_nearest.h"
 #include "core/colour/printer_color.h"
 
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <vector>
 
 using namespace kentra;
 
@@ -63,6 +67,49 @@ void BM_LibrarySearchCode(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(libs.pt1000.SearchCode(code, p, i));
 }
 BENCHMARK(BM_LibrarySearchCode)->Unit(benchmark::kMicrosecond);
+
+// The nearest colours by CIEDE2000 over every library and book, as the palette's nearest list asks
+// for them on each step of a drag: 12 colours for one target. "full" walks every colour without the
+// lightness bound, for comparison; "build" is the one-time index of the window.
+void BM_NearestColours(benchmark::State& state) {
+    ColourLibraries libs(KENTRA_SOURCE_DIR "/data");
+    NearestColourIndex index;
+    addNearestLibrary(index, libs, KENTRA_SOURCE_DIR "/data", "all");
+    int k = 0;
+    for (auto _ : state) {
+        const uint8_t* c = kProbes[k++ & 3];
+        benchmark::DoNotOptimize(index.nearest(labOfColour(RGB2TColor(c[0], c[1], c[2])), 12));
+    }
+    state.counters["colours"] = double(index.size());
+}
+BENCHMARK(BM_NearestColours)->Unit(benchmark::kMicrosecond);
+
+void BM_NearestColoursFull(benchmark::State& state) {
+    ColourLibraries libs(KENTRA_SOURCE_DIR "/data");
+    NearestColourIndex index;
+    addNearestLibrary(index, libs, KENTRA_SOURCE_DIR "/data", "all");
+    std::vector<LabValue> all;
+    for (const NearestHit& h : index.nearest({50, 0, 0}, index.size())) all.push_back(h.entry->lab);
+    int k = 0;
+    for (auto _ : state) {
+        const uint8_t* c = kProbes[k++ & 3];
+        const LabValue target = labOfColour(RGB2TColor(c[0], c[1], c[2]));
+        double best = 1e9;
+        for (const LabValue& lab : all) best = std::min(best, ciede2000(target, lab));
+        benchmark::DoNotOptimize(best);
+    }
+}
+BENCHMARK(BM_NearestColoursFull)->Unit(benchmark::kMicrosecond);
+
+void BM_NearestIndexBuild(benchmark::State& state) {
+    ColourLibraries libs(KENTRA_SOURCE_DIR "/data");
+    for (auto _ : state) {
+        NearestColourIndex index;
+        addNearestLibrary(index, libs, KENTRA_SOURCE_DIR "/data", "all");
+        benchmark::DoNotOptimize(index.size());
+    }
+}
+BENCHMARK(BM_NearestIndexBuild)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -86,6 +86,7 @@ shot property          property       "$ex/locknit.trc" 800
 shot cost              cost           "$ex/locknit.trc" 800
 shot palette           palette        "$ex/locknit.trc" 700
 shot colour-library    colorlibrary   "$ex/locknit.trc" 800
+shot colour-nearest    nearest        "$ex/locknit.trc" 600
 shot file-manager      filemanager    "$ex/locknit.trc"
 shot print             print          "$ex/locknit.trc" 700
 shot capture           capture        "$ex/locknit.trc"

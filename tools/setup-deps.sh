@@ -11,6 +11,7 @@ PACKAGES=(
   libfftw3-dev nlohmann-json3-dev desktop-file-utils appstream shared-mime-info xdg-utils
   libglib2.0-bin libtinygltf-dev nodejs
   openbox xdotool x11-utils
+  dpkg-dev lintian
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -8,9 +8,10 @@
 //                                            simulation, simulation-zoom, simulation-adv, viewer,
 //                                            treatment, guidebar, guidebar-course, yarnlist,
 //                                            yarnmaker, composition, property, cost, palette,
-//                                            colorlibrary, capture, print, check, help)
+//                                            nearest, colorlibrary, capture, print, check, help)
 //                                            and quits (tools/make-screenshots.sh takes them all)
 #include "core/production/composition.h"
+#include "kentra/program_version.h"
 #include "ui/app/about_box.h"
 #include "ui/app/desktop_integration.h"
 #include "ui/app/help_window.h"
@@ -21,6 +22,7 @@
 #include "ui/bar_setup/treatment_form.h"
 #include "ui/capture/capture_form.h"
 #include "ui/colour/color_library_form.h"
+#include "ui/colour/nearest_colour_form.h"
 #include "ui/colour/palette_form.h"
 #include "ui/common/app_context.h"
 #include "ui/common/fonts.h"
@@ -56,6 +58,8 @@
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTimer>
+#include <cstdio>
+#include <cstring>
 #include <exception>
 
 namespace {
@@ -157,6 +161,13 @@ QWidget* otherScreenshot(const QString& window, QWidget*& owned) {
         return Cost_F;
     }
     if (window == QLatin1String("palette") && PaletteForm) return PaletteForm;
+    if (window == QLatin1String("nearest") && PaletteForm) {
+        // The colours nearest to a customer's swatch, as measured and typed in.
+        PaletteForm->btNearestClick();
+        PaletteForm->NearestColourForm->edColour->setText(QStringLiteral("#7A9CC6"));
+        PaletteForm->NearestColourForm->searchNow();
+        return PaletteForm->NearestColourForm;
+    }
     if (window == QLatin1String("colorlibrary") && ColorLibraryForm) return ColorLibraryForm;
     if (window == QLatin1String("capture") && CaptureForm) {
         Main->resize(1400, 880);
@@ -228,6 +239,11 @@ void scheduleScreenshot(const QString& file, const QString& window) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Answered before any window system is needed, as package tools and scripts ask it.
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("kentra %s\n", kentra::kProgramVersion);
+        return 0;
+    }
     QApplication application(argc, argv);
     // The desktop ties the windows to the program's entry (name, icon) by this name.
     QGuiApplication::setDesktopFileName(QString::fromLatin1(kentra::ui::kDesktopId));

@@ -16,6 +16,7 @@ int designConvert(Args args);
 int designNew(Args args);
 int paletteInfo(Args args);
 int colourFind(Args args);
+int colourNearest(Args args);
 int chartPicture(Args args);
 int lappingParse(Args args);
 int simulatePicture(Args args);

@@ -1,6 +1,7 @@
 // kentra-cli: headless commands over the same core as the desktop program.
 #include "cli/cli_common.h"
 #include "cli/commands.h"
+#include "kentra/program_version.h"
 
 #include <cstdio>
 #include <cstring>
@@ -79,6 +80,10 @@ const std::map<std::string, Command>& commands() {
          {modelExport, "model FILE -o OUT.glb [--tiles WxH] [--back] | model FILE --lengths [--json]\n"
                        "                                      the yarn-level 3D model as binary glTF, or each\n"
                        "                                      bar's model yarn length beside the run-in formula"}},
+        {"colour nearest",
+         {colourNearest, "colour nearest COLOUR [--library NAME|all] [--top K] [--json]\n"
+                         "                                      the nearest library and book colours by\n"
+                         "                                      CIEDE2000 to #RRGGBB or L,a,b"}},
         {"colour find",
          {colourFind, "colour find LIBRARY CODE            the colour of a code (printer, cvstandard,\n"
                       "                                      cvtextile, pt1000, pttextile)"}},
@@ -93,6 +98,7 @@ void printHelp(FILE* to) {
                  "\nkentra-cli COMMAND --help shows one command. An option's value may begin with \"-\";\n"
                  "--name=value works too, and \"--\" ends the options. A TEXT may be given as @FILE, or\n"
                  "as - to read it from standard input.\n");
+    std::fprintf(to, "\nkentra-cli --version prints the version.\n");
     std::fprintf(to, "\nexit codes: 0 success, 1 wrong usage, 2 unreadable or invalid file, 3 check found errors\n");
 }
 
@@ -108,6 +114,10 @@ int main(int argc, char** argv) {
     if (words.empty()) {
         printHelp(stderr);
         return Usage;
+    }
+    if (words[0] == "--version" && words.size() == 1) {
+        std::printf("kentra-cli %s\n", kentra::kProgramVersion);
+        return Success;
     }
     if (words[0] == "--help" || words[0] == "-h" || words[0] == "help") {
         if (words.size() == 1) {

@@ -93,6 +93,31 @@ TEST_F(Cli, PaletteAndColourLookups) {
     EXPECT_EQ(run({"colour", "find", "rainbow", "1"}).code, 1);
 }
 
+TEST_F(Cli, NearestColoursAndTheVersion) {
+    // A CV Standard colour typed as #RRGGBB finds itself first, at no difference.
+    Outcome self = run({"colour", "nearest", "#FFD9E3", "--library", "cvstandard", "--top", "3", "--json"});
+    ASSERT_EQ(self.code, 0) << self.err;
+    EXPECT_NE(self.out.find("\"code\": \"0211\""), std::string::npos) << self.out;
+    const size_t first = self.out.find("\"deltaE00\": ");
+    ASSERT_NE(first, std::string::npos) << self.out;
+    EXPECT_EQ(self.out.substr(first + 12, 2), "0\n") << self.out; // the nearest is the colour itself
+    EXPECT_EQ(std::count(self.out.begin(), self.out.end(), '{'), 5) << self.out; // the whole, the colour, 3 hits
+
+    Outcome text = run({"colour", "nearest", "50,20,-30", "--top", "5"});
+    ASSERT_EQ(text.code, 0) << text.err;
+    EXPECT_EQ(std::count(text.out.begin(), text.out.end(), '\n'), 5) << text.out;
+    for (auto args : std::vector<std::vector<std::string>>{{"colour", "nearest", "#12345"},
+                                                           {"colour", "nearest", "red"},
+                                                           {"colour", "nearest", "#123456", "--library", "x"},
+                                                           {"colour", "nearest", "#123456", "--top", "0"}})
+        EXPECT_EQ(run(args).code, 1) << args[2] << " " << args.back();
+
+    Outcome version = run({"--version"});
+    EXPECT_EQ(version.code, 0);
+    EXPECT_EQ(version.out.rfind("kentra-cli ", 0), 0u) << version.out;
+    EXPECT_EQ(std::count(version.out.begin(), version.out.end(), '.'), 2) << version.out;
+}
+
 TEST_F(Cli, LappingTextsAsTheEditorsReadThem) {
     Outcome m2 = run({"lapping", "parse", "--mode2", "10 12", "--courses", "4"});
     EXPECT_EQ(m2.code, 0) << m2.err;

@@ -1,11 +1,14 @@
 #include "core/imaging/image_files.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/imaging/corvan_bitmap.h"
 #include "core/imaging/pixel_ops.h"
+#include "core/imaging/png_writer.h"
 #include "core/io/bin_reader.h"
 #include "core/io/bin_writer.h"
+#include "core/io/atomic_file_writer.h"
 #include "core/io/file_io.h"
 
 namespace kentra {
@@ -33,7 +36,11 @@ bool encodePicture(const TCorvanBitmap& pic, int formatCode, int quality, std::v
     }
 }
 
+bool saveBmpFile(const TCorvanBitmap& pic, const std::string& path);
+
 bool savePictureFile(const TCorvanBitmap& pic, const std::string& path, int formatCode, int quality) {
+    if (formatCode == kFormatBmp) return saveBmpFile(pic, path);
+    if (formatCode == kFormatPng) return savePngFile(pic, path);
     std::vector<uint8_t> bytes;
     if (!encodePicture(pic, formatCode, quality, bytes)) return false;
     return saveFileAtomic(path, bytes) == ReadStatus::Ok;
@@ -41,15 +48,17 @@ bool savePictureFile(const TCorvanBitmap& pic, const std::string& path, int form
 
 // ---- BMP ----
 
-bool encodeBmp(const TCorvanBitmap& pic, std::vector<uint8_t>& out) {
-    if (pic.empty()) return false;
+namespace {
+
+// File header, info header and colour table; empty when the picture is too large for the format.
+std::vector<uint8_t> bmpHeader(const TCorvanBitmap& pic) {
     const int bits = pic.bits();
     const uint32_t colors = bits == 24 ? 0 : bits == 8 ? 256 : 2;
     const uint64_t image = uint64_t(pic.bytesPerLine()) * uint64_t(pic.height());
     const uint64_t offset = 14 + 40 + 4 * uint64_t(colors);
-    if (offset + image > UINT32_MAX) return false;
+    if (offset + image > UINT32_MAX) return {};
     BinWriter w;
-    w.reserve(size_t(offset + image));
+    w.reserve(size_t(offset));
     w.u16(0x4D42);
     w.u32(uint32_t(offset + image));
     w.u32(0);
@@ -69,9 +78,41 @@ bool encodeBmp(const TCorvanBitmap& pic, std::vector<uint8_t>& out) {
         const uint32_t c = pic.palette()[i];
         w.u8(uint8_t(c >> 16)), w.u8(uint8_t(c >> 8)), w.u8(uint8_t(c)), w.u8(0);
     }
-    for (int y = pic.height() - 1; y >= 0; --y) w.bytes(pic.scanLine(y), size_t(pic.bytesPerLine()));
-    out = std::move(w.buffer());
+    return std::move(w.buffer());
+}
+
+} // namespace
+
+bool encodeBmp(const TCorvanBitmap& pic, std::vector<uint8_t>& out) {
+    if (pic.empty()) return false;
+    std::vector<uint8_t> bytes = bmpHeader(pic);
+    if (bytes.empty()) return false;
+    const size_t row = size_t(pic.bytesPerLine());
+    bytes.reserve(bytes.size() + row * size_t(pic.height()));
+    for (int y = pic.height() - 1; y >= 0; --y)
+        bytes.insert(bytes.end(), pic.scanLine(y), pic.scanLine(y) + row);
+    out = std::move(bytes);
     return true;
+}
+
+// Rows go to the file in runs of about a megabyte: a large picture is never copied whole.
+bool saveBmpFile(const TCorvanBitmap& pic, const std::string& path) {
+    if (pic.empty()) return false;
+    const std::vector<uint8_t> header = bmpHeader(pic);
+    if (header.empty()) return false;
+    AtomicFileWriter file(path);
+    file.write(header.data(), header.size());
+    const size_t row = size_t(pic.bytesPerLine());
+    const size_t rowsPerRun = std::max<size_t>(1, (size_t(1) << 20) / row);
+    std::vector<uint8_t> run;
+    run.reserve(rowsPerRun * row);
+    for (int y = pic.height() - 1; y >= 0 && file.ok();) {
+        run.clear();
+        for (size_t n = 0; n < rowsPerRun && y >= 0; ++n, --y)
+            run.insert(run.end(), pic.scanLine(y), pic.scanLine(y) + row);
+        file.write(run.data(), run.size());
+    }
+    return file.commit() == ReadStatus::Ok;
 }
 
 bool decodeBmp(const uint8_t* data, size_t size, TCorvanBitmap& out) {

@@ -1,4 +1,4 @@
-// PNG and JPEG through libpng's simplified interface and libjpeg.
+// PNG reading and JPEG through libpng's simplified interface and libjpeg.
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
@@ -62,55 +62,6 @@ bool jpegBlocksFit(uint64_t w, uint64_t h, uint64_t bytesLeft) {
 constexpr int kMaxJpegScans = 1000;
 
 } // namespace
-
-bool encodePng(const TCorvanBitmap& pic, std::vector<uint8_t>& out) {
-    if (pic.empty()) return false;
-    png_image img;
-    std::memset(&img, 0, sizeof img);
-    img.version = PNG_IMAGE_VERSION;
-    img.width = png_uint_32(pic.width());
-    img.height = png_uint_32(pic.height());
-    std::vector<uint8_t> indices;
-    uint8_t colormap[256 * 3];
-    const void* buffer = pic.pixels();
-    png_int_32 stride = pic.bytesPerLine();
-    const void* cmap = nullptr;
-    if (pic.bits() == 24) {
-        img.format = PNG_FORMAT_BGR;
-    } else {
-        const int n = pic.bits() == 8 ? 256 : 2;
-        for (int i = 0; i < n; ++i) {
-            const uint32_t c = pic.palette()[i];
-            colormap[3 * i] = uint8_t(c >> 16), colormap[3 * i + 1] = uint8_t(c >> 8),
-                         colormap[3 * i + 2] = uint8_t(c);
-        }
-        img.format = PNG_FORMAT_BGR_COLORMAP;
-        img.colormap_entries = png_uint_32(n);
-        cmap = colormap;
-        if (pic.bits() == 1) {
-            // The simplified writer takes one index a byte; it packs two-colour maps itself.
-            indices.resize(size_t(pic.width()) * size_t(pic.height()));
-            for (int y = 0; y < pic.height(); ++y)
-                for (int x = 0; x < pic.width(); ++x)
-                    indices[size_t(y) * pic.width() + x] = uint8_t(pixel::get(pic.scanLine(y), 1, x));
-            buffer = indices.data();
-            stride = pic.width();
-        }
-    }
-    png_alloc_size_t bytes = 0;
-    if (!png_image_write_to_memory(&img, nullptr, &bytes, 0, buffer, stride, cmap)) {
-        png_image_free(&img);
-        return false;
-    }
-    std::vector<uint8_t> data(bytes);
-    if (!png_image_write_to_memory(&img, data.data(), &bytes, 0, buffer, stride, cmap)) {
-        png_image_free(&img);
-        return false;
-    }
-    data.resize(bytes);
-    out = std::move(data);
-    return true;
-}
 
 bool decodePng(const uint8_t* data, size_t size, TCorvanBitmap& out) {
     png_image img;

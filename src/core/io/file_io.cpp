@@ -1,5 +1,7 @@
 #include "core/io/file_io.h"
 
+#include "core/io/atomic_file_writer.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -57,36 +59,62 @@ static bool writeAll(int fd, const void* data, size_t size) {
     return true;
 }
 
-ReadStatus saveFileAtomic(const std::string& path, const void* data, size_t size) {
+AtomicFileWriter::AtomicFileWriter(const std::string& path) : path_(path) {
     const std::string folder = folderOf(path);
-    std::string base = path.substr(path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/') + 1);
+    const std::string base =
+        path.substr(path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/') + 1);
     static thread_local std::mt19937_64 rng{std::random_device{}()};
-    std::string tmp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+    for (int attempt = 0; attempt < 16 && fd_ < 0; ++attempt) {
         char suffix[32];
         std::snprintf(suffix, sizeof suffix, ".%016llx.tmp", static_cast<unsigned long long>(rng()));
-        tmp = folder + "/." + base + suffix;
-        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) return ReadStatus::WriteError;
+        tmp_ = folder + "/." + base + suffix;
+        fd_ = ::open(tmp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd_ < 0 && errno != EEXIST) break;
     }
-    if (fd < 0) return ReadStatus::WriteError;
+    if (fd_ < 0) return;
     // Keep the permissions of a file being replaced.
     struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::fchmod(fd, st.st_mode & 07777);
+    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::fchmod(fd_, st.st_mode & 07777);
+}
 
-    bool ok = writeAll(fd, data, size) && ::fdatasync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (!ok || ::rename(tmp.c_str(), path.c_str()) != 0) {
-        ::unlink(tmp.c_str());
+AtomicFileWriter::~AtomicFileWriter() {
+    abandon();
+}
+
+void AtomicFileWriter::abandon() {
+    if (fd_ < 0) return;
+    ::close(fd_);
+    ::unlink(tmp_.c_str());
+    fd_ = -1;
+}
+
+bool AtomicFileWriter::write(const void* data, size_t size) {
+    if (fd_ < 0) return false;
+    if (!writeAll(fd_, data, size)) abandon();
+    return fd_ >= 0;
+}
+
+ReadStatus AtomicFileWriter::commit() {
+    if (fd_ < 0) return ReadStatus::WriteError;
+    bool ok = ::fdatasync(fd_) == 0;
+    ok = (::close(fd_) == 0) && ok;
+    fd_ = -1;
+    if (!ok || ::rename(tmp_.c_str(), path_.c_str()) != 0) {
+        ::unlink(tmp_.c_str());
         return ReadStatus::WriteError;
     }
-    int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int dfd = ::open(folderOf(path_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
         ::fsync(dfd);
         ::close(dfd);
     }
     return ReadStatus::Ok;
+}
+
+ReadStatus saveFileAtomic(const std::string& path, const void* data, size_t size) {
+    AtomicFileWriter out(path);
+    if (!out.write(data, size)) return ReadStatus::WriteError;
+    return out.commit();
 }
 
 bool readFileHead(const std::string& path, size_t maxBytes, std::vector<uint8_t>& out, bool& whole) {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "core/colour/colour_difference.h"
 #include "core/colour/dtp_color_book.h"
 #include "core/document/document.h"
 #include "core/imaging/corvan_bitmap.h"
@@ -147,25 +148,12 @@ UploadPaths uploadPaths(const std::string& programDir, const std::string& name) 
 }
 
 LabColor labOfColor(int32_t color) {
-    const uint32_t c = static_cast<uint32_t>(color);
-    auto linear = [](uint32_t channel) {
-        float v = float(channel & 0xFF) / 255.0f;
-        v = v > 0.03928f ? std::pow((v + 0.055f) / 1.055f, 2.4f) : v / 12.92f;
-        return v * 100.0f;
-    };
-    const float r = linear(c), g = linear(c >> 8), b = linear(c >> 16);
-    const float X = 0.4124f * r + 0.3576f * g + 0.1805f * b;
-    const float Y = 0.2126f * r + 0.7152f * g + 0.0722f * b;
-    const float Z = 0.0193f * r + 0.1192f * g + 0.9505f * b;
-    const float Xa = 1.0479f * X + 0.0229f * Y - 0.0502f * Z;
-    const float Ya = 0.0296f * X + 0.9904f * Y - 0.0171f * Z;
-    const float Za = -0.0092f * X + 0.0151f * Y + 0.7519f * Z;
-    auto f = [](float t) { return t > 0.008856f ? std::cbrt(t) : 7.787f * t + 0.13793103f; };
-    const float x = f(Xa / 96.43f), y = f(Ya / 100.0f), z = f(Za / 82.51f);
+    float L, a, b;
+    labOfColour<float>(static_cast<uint32_t>(color), L, a, b);
     LabColor lab;
-    lab.L = int(std::lround(116.0f * y - 16.0f));
-    lab.a = int(std::lround(500.0f * (x - y)));
-    lab.b = int(std::lround(200.0f * (y - z)));
+    lab.L = int(std::lround(L));
+    lab.a = int(std::lround(a));
+    lab.b = int(std::lround(b));
     return lab;
 }
 

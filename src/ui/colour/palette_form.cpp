@@ -10,6 +10,7 @@
 #include "ui/colour/color_library_form.h"
 #include "ui/colour/colour_output.h"
 #include "ui/colour/dib256_palette.h"
+#include "ui/colour/nearest_colour_form.h"
 #include "ui/colour/pfm_form.h"
 #include "ui/colour/user_color_lib_form.h"
 #include "ui/common/app_context.h"
@@ -422,14 +423,18 @@ void TPaletteForm::buildLibraryPanel() {
     lbCode->setGeometry(4, 102, 40, 22);
     edCode = new QLineEdit(pnLibrary);
     edCode->setObjectName(QStringLiteral("edCode"));
-    edCode->setGeometry(46, 102, 92, 22);
+    edCode->setGeometry(46, 102, 72, 22);
     connect(edCode, &QLineEdit::textChanged, this, &TPaletteForm::edCodeChange);
     lbSwatch = makeBox(pnLibrary, "lbSwatch");
-    lbSwatch->setGeometry(142, 102, 40, 22);
+    lbSwatch->setGeometry(121, 102, 22, 22);
     btLibraryOK = new QPushButton(text(21), pnLibrary);
     btLibraryOK->setObjectName(QStringLiteral("btLibraryOK"));
-    btLibraryOK->setGeometry(186, 102, 58, 22);
+    btLibraryOK->setGeometry(146, 102, 42, 22);
     connect(btLibraryOK, &QPushButton::clicked, this, &TPaletteForm::btLibraryOKClick);
+    btNearest = new QPushButton(text(35), pnLibrary);
+    btNearest->setObjectName(QStringLiteral("btNearest"));
+    btNearest->setGeometry(191, 102, 53, 22);
+    connect(btNearest, &QPushButton::clicked, this, &TPaletteForm::btNearestClick);
 
     auto* lbLocation = new QLabel(text(23), pnLibrary);
     lbLocation->setGeometry(4, 128, 54, 22);
@@ -753,14 +758,20 @@ void TPaletteForm::closeEvent(QCloseEvent* event) {
     QDialog::closeEvent(event);
 }
 
+TColor TPaletteForm::chosenColour() const {
+    const int choice = DIB256Palette->ChoiceIndex();
+    return choice < 2 ? palette.GetColor(1) : palette.GetColor(choice);
+}
+
 void TPaletteForm::refreshBoxes() {
     const int choice = DIB256Palette->ChoiceIndex();
-    setBox(FGColor, choice < 2 ? palette.GetColor(1) : palette.GetColor(choice));
+    setBox(FGColor, chosenColour());
     setBox(BGColor, palette.GetColor(1));
     setBox(CursorColor, DIB256Palette->GetCursorColor());
     lbChoice->setText(QString::number(choice - 1));
     lbUseColor->setText(QString::number(palette.useColor - 1));
     lbCursor->setText(QString::number(DIB256Palette->CursorIndex() - 1));
+    emit chosenColourChanged(chosenColour());
 }
 
 void TPaletteForm::choiceChanged() {
@@ -1025,6 +1036,17 @@ void TPaletteForm::btLibraryOKClick() {
         return;
     }
     putChosenEntry(e);
+}
+
+void TPaletteForm::btNearestClick() {
+    if (!NearestColourForm) {
+        NearestColourForm = new TNearestColourForm(libraries, app().programDir, PaletteTable, this);
+        connect(this, &TPaletteForm::chosenColourChanged, NearestColourForm,
+                &TNearestColourForm::followColour);
+    }
+    NearestColourForm->followColour(chosenColour());
+    NearestColourForm->show();
+    NearestColourForm->raise();
 }
 
 void TPaletteForm::btSpecialSearchClick() {

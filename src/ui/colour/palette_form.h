@@ -26,6 +26,7 @@ class TColorChartForm;
 class TColorLibraryForm;
 class TDIB256Palette;
 class TDTPColorLibraryForm;
+class TNearestColourForm;
 class TPFMForm;
 class TUserColorLibForm;
 
@@ -146,6 +147,7 @@ public:
     QLineEdit* edCode = nullptr;
     QLabel* lbSwatch = nullptr;
     QPushButton* btLibraryOK = nullptr;
+    QPushButton* btNearest = nullptr;
     QLineEdit* edLocation = nullptr;
     QToolButton* btBrowse = nullptr;
     QCheckBox* cbSubDirectory = nullptr;
@@ -166,6 +168,8 @@ public:
     QPushButton* btSpecialOK = nullptr;
     // Created by the first press of "DTP Color" or the book button; destroyed with this window.
     TDTPColorLibraryForm* DTPColorLibraryForm = nullptr;
+    // Created by the first press of "Nearest"; destroyed with this window.
+    TNearestColourForm* NearestColourForm = nullptr;
 
     int mode() const { return mode_; }
     int libraryChoice() const { return libraryChoice_; }
@@ -225,6 +229,8 @@ public:
     void edCodeChange();
     void btLibraryOKClick();
     void btSpecialSearchClick();
+    // Shows the nearest colours window, following the chosen colour.
+    void btNearestClick();
     void edSpecialCodeChange();
     void btSpecialOKClick();
     void btDisplayLibraryClick();
@@ -242,6 +248,9 @@ signals:
     // An entry of the working palette changed, -1 for all of them (the library and chart windows
     // repaint).
     void paletteChanged(int entry);
+    // The chosen entry's colour as the boxes show it, after every change (also while a CMY or HLS
+    // control is dragged).
+    void chosenColourChanged(kentra::TColor colour);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -261,6 +270,8 @@ private:
     void placePanels();
     void choiceChanged();
     void refreshBoxes();
+    // What the foreground box shows: the chosen entry, or the background below entry 2.
+    kentra::TColor chosenColour() const;
     void refreshPanel();
     void cmyChanged();
     void hlsChanged();

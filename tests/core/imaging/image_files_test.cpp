@@ -9,7 +9,9 @@
 
 #include "core/imaging/corvan_bitmap.h"
 #include "core/imaging/image_files.h"
+#include "core/imaging/png_writer.h"
 #include "core/io/bin_writer.h"
+#include "core/io/atomic_file_writer.h"
 #include "core/io/file_io.h"
 #include "support/test_paths.h"
 
@@ -272,4 +274,79 @@ TEST(ImageFiles, SampleFilesLoadFromDisk) {
     EXPECT_EQ(m.GetPixel(8, 0), 0xFFFFFFu);
     EXPECT_FALSE(m.LoadFromFile(dir + "truncated.bmp"));
     EXPECT_EQ(m.width(), 9);
+}
+
+namespace {
+
+// Tall enough for several compression bands, with noise so that every row filter gets chosen.
+TCorvanBitmap bandedPicture(int bits) {
+    std::vector<uint32_t> pal(256);
+    for (int i = 0; i < 256; ++i) pal[size_t(i)] = uint32_t(i * 0x010203);
+    TCorvanBitmap b;
+    EXPECT_TRUE(b.Create(1001, 2100, pal.data(), bits));
+    uint32_t seed = 7;
+    for (int y = 0; y < b.height(); ++y)
+        for (int x = 0; x < b.width(); ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            const uint32_t smooth = uint32_t(x / 4 + y / 3) & 0xFF;
+            const uint32_t v = (y / 300) % 2 ? seed >> 8 : smooth * 0x010101 + (seed >> 29);
+            b.SetPixel(x, y, bits == 24 ? v & 0xFFFFFF : bits == 8 ? v & 0xFF : v & 1);
+        }
+    return b;
+}
+
+} // namespace
+
+TEST(ImageFiles, BandedPngDecodesToTheSamePixelsOnAnyThreadCount) {
+    for (int bits : {24, 8, 1}) {
+        const TCorvanBitmap pic = bandedPicture(bits);
+        std::vector<uint8_t> one, two;
+        auto into = [](std::vector<uint8_t>& v) {
+            return [&v](const uint8_t* d, size_t n) {
+                v.insert(v.end(), d, d + n);
+                return true;
+            };
+        };
+        ASSERT_TRUE(writePng(pic, into(one), 1)) << bits;
+        ASSERT_TRUE(writePng(pic, into(two), 2)) << bits;
+        EXPECT_EQ(one, two) << bits;
+        TCorvanBitmap back;
+        ASSERT_TRUE(decodePng(one.data(), one.size(), back)) << bits;
+        expectSameColours(pic.bits() == 24 ? pic : [&] {
+            TCorvanBitmap c;
+            EXPECT_TRUE(c.Create(pic.width(), pic.height(), nullptr, 24));
+            for (int y = 0; y < pic.height(); ++y)
+                for (int x = 0; x < pic.width(); ++x) c.SetPixel(x, y, pic.colorOfNative(pic.GetPixel(x, y)));
+            return c;
+        }(), back);
+    }
+}
+
+TEST(ImageFiles, StreamedSavesMatchTheEncodersAndAFailedSaveKeepsTheOldFile) {
+    const TCorvanBitmap pic = bandedPicture(24);
+    for (int code : {kFormatBmp, kFormatPng}) {
+        const std::string path = tempPath(code == kFormatBmp ? "streamed.bmp" : "streamed.png");
+        ASSERT_TRUE(savePictureFile(pic, path, code, 0));
+        std::vector<uint8_t> file, encoded;
+        ASSERT_EQ(readWholeFile(path, file), ReadStatus::Ok);
+        ASSERT_TRUE(encodePicture(pic, code, 0, encoded));
+        EXPECT_TRUE(file == encoded) << code;
+        fs::remove(path);
+    }
+    // A sink that gives up half-way stops the writer; nothing reaches the old file.
+    size_t taken = 0;
+    EXPECT_FALSE(writePng(pic, [&](const uint8_t*, size_t n) { return (taken += n) < 100000; }));
+    const std::string folder = tempPath("abandoned");
+    fs::create_directories(folder);
+    const std::string old = folder + "/old.bmp";
+    ASSERT_EQ(saveFileAtomic(old, std::vector<uint8_t>{'o', 'l', 'd'}), ReadStatus::Ok);
+    {
+        AtomicFileWriter half(old);
+        EXPECT_TRUE(half.write("new", 3));
+    } // never committed
+    EXPECT_EQ(fs::file_size(old), 3u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+    EXPECT_FALSE(savePictureFile(pic, folder + "/missing/new.bmp", kFormatBmp, 0));
+    EXPECT_FALSE(savePictureFile(pic, folder + "/missing/new.png", kFormatPng, 0));
+    fs::remove_all(folder);
 }

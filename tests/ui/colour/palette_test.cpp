@@ -9,13 +9,16 @@
 #include "ui/colour/color_library_form.h"
 #include "ui/colour/colour_output.h"
 #include "ui/colour/dib256_palette.h"
+#include "ui/colour/nearest_colour_form.h"
 #include "ui/colour/palette_form.h"
 #include "ui/imaging/cv_shape.h"
 #include "ui/ui_test_env.h"
 
 #include "ui/colour/user_color_lib_form.h"
 
+#include "support/test_paths.h"
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -26,10 +29,10 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
-#include "support/test_paths.h"
 
 using namespace kentra;
 using namespace kentra::test;
@@ -354,6 +357,45 @@ TEST_F(LibraryPaletteTest, NearestLibraryColourPicksTheCloserLibrary) {
     QTest::mouseClick(form().btToPT, Qt::LeftButton);
     EXPECT_TRUE(entry(70).GetKind() == ckPantone1000 || entry(70).GetKind() == ckPantoneTextile);
     EXPECT_EQ(form().undoList().size(), 3u);
+}
+
+TEST_F(LibraryPaletteTest, NearestListFollowsTheChosenColourAndTypedColours) {
+    choose(30);
+    QTest::mouseClick(form().sbCMY, Qt::LeftButton);
+    form().btNearestClick();
+    TNearestColourForm* nearest = form().NearestColourForm;
+    ASSERT_TRUE(nearest && nearest->isVisible());
+    auto row = [&](int i, int column) { return nearest->lvNearest->topLevelItem(i)->text(column); };
+
+    // A CV Standard colour typed in finds itself first.
+    nearest->edColour->setText(QStringLiteral("#ffd9e3"));
+    nearest->searchNow();
+    ASSERT_EQ(nearest->lvNearest->topLevelItemCount(), TNearestColourForm::kTop);
+    EXPECT_EQ(row(0, TNearestColourForm::colCode), QStringLiteral("0211"));
+    EXPECT_EQ(row(0, TNearestColourForm::colDeltaE), QStringLiteral("0.00"));
+    EXPECT_LE(row(0, TNearestColourForm::colDeltaE).toDouble(),
+              row(11, TNearestColourForm::colDeltaE).toDouble());
+
+    // Dragging a CMY control: every step becomes the query, the list catches up once the events
+    // are handled, and only one search runs for the steps of one turn.
+    for (int c = 0; c < 40; c += 8) form().setCMY(c, 200, 120);
+    EXPECT_EQ(nearest->edColour->text(), QStringLiteral("#DF3787"));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(nearest->lvNearest->topLevelItemCount(), TNearestColourForm::kTop);
+    const LabValue target = labOfColour(RGB2TColor(0xDF, 0x37, 0x87));
+    NearestColourIndex all;
+    addNearestLibrary(all, libs(), programDir(), "all");
+    EXPECT_EQ(row(0, TNearestColourForm::colDeltaE),
+              QString::number(all.nearest(target, 1).at(0).deltaE, 'f', 2));
+
+    // One library only; a text that is no colour empties the list.
+    nearest->cbLibrary->setCurrentIndex(nearest->cbLibrary->findData(QStringLiteral("pt1000")));
+    nearest->searchNow();
+    for (int i = 0; i < nearest->lvNearest->topLevelItemCount(); ++i)
+        EXPECT_EQ(row(i, TNearestColourForm::colLibrary), QStringLiteral("PT 1000 Color"));
+    nearest->edColour->setText(QStringLiteral("60,-5"));
+    nearest->searchNow();
+    EXPECT_EQ(nearest->lvNearest->topLevelItemCount(), 0);
 }
 
 TEST_F(PaletteTest, NearestLibraryColourWithoutLibrariesKeepsThePlainColour) {
