@@ -214,6 +214,7 @@ void TSimulationForm::buildControls() {
     cbLive->setObjectName(QStringLiteral("cbLive"));
     cbLive->setGeometry((kGroupWidth + 44) / 2 + 6, 11, kGroupWidth - (kGroupWidth + 44) / 2 - 8, 22);
     liveSetting_ = readLiveSimulation(app().programDir);
+    liveThreads_ = readSimulationThreads(app().programDir);
     cbLive->setChecked(liveSetting_);
     connect(cbLive, &QCheckBox::clicked, this, [this] { cbLiveClick(); });
     liveTimer_ = new QTimer(this);
@@ -548,6 +549,8 @@ void TSimulationForm::cbLiveClick() {
 }
 
 void TSimulationForm::resetLive() {
+    // Read once per design: the settings file is not read again for every edit.
+    liveThreads_ = readSimulationThreads(app().programDir);
     liveTooSlow_ = false;
     liveStale_ = false;
     cbLive->setChecked(liveSetting_);
@@ -592,7 +595,7 @@ void TSimulationForm::startLiveRun() {
     job->options.boxWidth = pnPicture->width();
     job->options.boxHeight = pnPicture->height();
     job->options.cancel = &job->cancel;
-    job->options.threads = readSimulationThreads(app().programDir);
+    job->options.threads = liveThreads_;
     liveJob_ = job;
     SimulationContext* context = &liveContext_;
     liveWorker_ = QThread::create([job, context] {

@@ -183,6 +183,7 @@ private:
     bool liveSetting_ = true;  // Environment.ini
     bool liveTooSlow_ = false; // for the open design
     bool liveStale_ = false;   // edited while the window was out of sight
+    int liveThreads_ = 0;
     kentra::SimulationContext liveContext_; // the live worker's, one run at a time
 
     QMdiSubWindow* sub_ = nullptr;
