@@ -59,11 +59,11 @@ int openDesignFresh(const std::string& path, Document& doc, int* fileVersion) {
     doc.startUp(defaults);
     DesignFileResult result = openDesign(path, doc, defaults);
     if (fileVersion) *fileVersion = result.fileVersion;
-    if (result.status == ReadStatus::Damaged && result.errorOffset > 0)
-        return fileError(path, std::string(statusText(result.status)) + " (at byte " +
-                                   std::to_string(result.errorOffset) + ")");
-    if (!result.ok()) return fileError(path, statusText(result.status));
-    return Success;
+    if (result.ok()) return Success;
+    // The same reason the program's message gives, after the fixed text of a newer file.
+    std::string reason = readProblemText(result.failure);
+    if (result.status == ReadStatus::VersionError) reason = "version error: " + reason;
+    return fileError(path, reason.empty() ? statusText(result.status) : reason);
 }
 
 int designInfo(Args args) {

@@ -46,6 +46,23 @@ TEST_F(Cli, BadFilesExitWithTwoAndOneLine) {
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     }
     EXPECT_NE(run({"info", path("future.trc")}).err.find("version error"), std::string::npos);
+    // The line names the file and says what is wrong with it, as the program's message does.
+    std::ofstream(path("picture.trc"), std::ios::binary).write("\x89PNG\r\n\x1a\n", 8);
+    std::ofstream(path("empty.trc"), std::ios::binary).close();
+    std::filesystem::create_directory(path("folder.trc"));
+    const struct {
+        const char* name;
+        const char* reason;
+    } reasons[] = {{"short.trc", "cut off at byte 5"},
+                   {"picture.trc", "not a design file"},
+                   {"empty.trc", "the file is empty"},
+                   {"folder.trc", "a folder, not a file"},
+                   {"missing.trc", "no such file"}};
+    for (const auto& c : reasons) {
+        const Outcome r = run({"info", path(c.name)});
+        EXPECT_EQ(r.code, 2) << c.name;
+        EXPECT_NE(r.err.find(path(c.name) + ": " + c.reason), std::string::npos) << r.err;
+    }
 }
 
 TEST_F(Cli, NewConvertInfoRoundTrip) {

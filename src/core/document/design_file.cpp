@@ -307,9 +307,10 @@ bool readVersion(BinReader& r, int& version) {
 }
 
 // A file cut before its machine settings holds no design: opening it must not replace the open
-// one with a blank design.
-bool firstRecordReadable(const uint8_t* data, size_t size, int version, const MachineDefaults& d) {
-    BinReader probe(data, size);
+// one with a blank design. Fails the reader given where the record breaks off.
+bool firstRecordReadable(const uint8_t* data, size_t size, int version, const MachineDefaults& d,
+                         BinReader& probe) {
+    probe = BinReader(data, size);
     probe.skip(4);
     if (version >= 100) {
         probe.seek(kDesignBlocksOffset);
@@ -319,6 +320,36 @@ bool firstRecordReadable(const uint8_t* data, size_t size, int version, const Ma
     }
     OldHeader h;
     return readOldHeader(probe, h);
+}
+
+// What a failed reader says about the file: a read past the end is a file cut off (at its size),
+// anything else a damaged value where the reader stood.
+ReadFailure failureOf(const BinReader& r) {
+    if (r.error() == BinReader::Error::Truncated) return {ReadProblem::CutOff, r.size()};
+    return {ReadProblem::BadValue, r.failOffset()};
+}
+
+// Checks of the version word shared by the open and the preview readers. False when the file
+// cannot be a design of this program (result filled in).
+bool checkVersion(BinReader& r, size_t size, DesignFileResult& result) {
+    int version = 0;
+    if (!readVersion(r, version)) {
+        result.status = ReadStatus::Damaged;
+        result.failure = {size == 0 ? ReadProblem::Empty : ReadProblem::CutOff, size};
+        return false;
+    }
+    result.fileVersion = version;
+    if (version < 1 || version > kLargestPlausibleVersion) {
+        result.status = ReadStatus::Damaged;
+        result.failure = {ReadProblem::WrongKind, 0};
+        return false;
+    }
+    if (version > kDesignFileVersion) {
+        result.status = ReadStatus::VersionError;
+        result.failure = {ReadProblem::Newer, uint64_t(version)};
+        return false;
+    }
+    return true;
 }
 
 void removeStaleTempFiles(const std::string& path) {
@@ -466,35 +497,42 @@ DesignFileResult openDesignFromMemory(const uint8_t* data, size_t size, Document
                                       const MachineDefaults& d, const std::string& path) {
     BinReader r(data, size);
     DesignFileResult result;
-    int version = 0;
-    if (!readVersion(r, version)) return {ReadStatus::Damaged, 0};
-    result.fileVersion = version;
-    if (version > kDesignFileVersion) return {ReadStatus::VersionError, version};
-    if (version < 1) return {ReadStatus::Damaged, version};
-    if (!firstRecordReadable(data, size, version, d)) return {ReadStatus::Damaged, version};
+    if (!checkVersion(r, size, result)) return result;
+    const int version = result.fileVersion;
+    BinReader probe;
+    if (!firstRecordReadable(data, size, version, d, probe)) {
+        result.status = ReadStatus::Damaged;
+        result.failure = failureOf(probe);
+        return result;
+    }
     doc.currentBar = 0;
     doc.cost.reset();
     bool ok = version >= 100 ? readNewLayout(r, version, doc, d) : readOldLayout(r, version, doc, d, path);
     doc.normalize();
     result.status = ok ? ReadStatus::Ok : ReadStatus::Damaged;
-    if (!ok) result.errorOffset = r.failOffset();
+    if (!ok) result.failure = failureOf(r);
     result.replaced = true;
     return result;
 }
 
 DesignFileResult openDesign(const std::string& path, Document& doc, const MachineDefaults& d) {
     std::vector<uint8_t> bytes;
-    if (readWholeFile(path, bytes) != ReadStatus::Ok) return {ReadStatus::CannotOpen, 0};
+    const ReadStatus read = readWholeFile(path, bytes);
+    if (read != ReadStatus::Ok) {
+        DesignFileResult result;
+        result.status = ReadStatus::CannotOpen;
+        result.failure = {unreadableReason(path), 0};
+        return result;
+    }
     return openDesignFromMemory(bytes.data(), bytes.size(), doc, d, path);
 }
 
 DesignFileResult readPreviewFromMemory(const uint8_t* data, size_t size, TCorvanBitmap* picture,
                                        MainData& record, const MachineDefaults& d) {
     BinReader r(data, size);
-    int version = 0;
-    if (!readVersion(r, version)) return {ReadStatus::Damaged, 0};
-    if (version > kDesignFileVersion) return {ReadStatus::VersionError, version};
-    if (version < 1) return {ReadStatus::Damaged, version};
+    DesignFileResult result;
+    if (!checkVersion(r, size, result)) return result;
+    const int version = result.fileVersion;
     bool ok = true;
     if (version >= 100) {
         if (picture) {
@@ -522,7 +560,11 @@ DesignFileResult readPreviewFromMemory(const uint8_t* data, size_t size, TCorvan
         buildPreview(image, *picture);
         ok = r.ok();
     }
-    return {ok ? ReadStatus::Ok : ReadStatus::Damaged, version};
+    if (!ok) {
+        result.status = ReadStatus::Damaged;
+        result.failure = failureOf(r);
+    }
+    return result;
 }
 
 DesignFileResult readPreview(const std::string& path, TCorvanBitmap* picture, MainData& record,
@@ -537,7 +579,8 @@ DesignFileResult readPreview(const std::string& path, TCorvanBitmap* picture, Ma
         const bool oldWithPicture = version < 100 && picture;
         if (!oldWithPicture) {
             DesignFileResult head = readPreviewFromMemory(bytes.data(), bytes.size(), picture, record, d);
-            if (head.status != ReadStatus::Damaged) return head;
+            if (head.status != ReadStatus::Damaged || head.failure.problem == ReadProblem::WrongKind)
+                return head;
         }
         if (readWholeFile(path, bytes) != ReadStatus::Ok) return {ReadStatus::CannotOpen, 0};
     }

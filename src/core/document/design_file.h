@@ -22,12 +22,18 @@ constexpr int kPreviewHeight = 100;
 struct DesignFileResult {
     ReadStatus status = ReadStatus::Ok;
     int fileVersion = 0; // the version word read, 0 when the file had none
-    size_t errorOffset = 0; // Damaged: the byte offset where the damage was found
+    // What is wrong with the file, for the message: missing, a folder, empty, not a design file,
+    // cut off at byte N, damaged at byte N, newer.
+    ReadFailure failure;
     // Whether the document was replaced. A file damaged before its first design record leaves the
     // open design untouched: there is nothing of it worth showing.
     bool replaced = false;
     bool ok() const { return status == ReadStatus::Ok; }
 };
+
+// The largest file version taken as a design of a newer program; a larger (or negative) leading
+// word means the file is something else, such as a picture given the design extension.
+constexpr int kLargestPlausibleVersion = 9999;
 
 // Open procedure on the document. For versions 1..102 the document is replaced: bar 0 is
 // selected, the cost sheet reset, every block read in file order. Files below version 100 take

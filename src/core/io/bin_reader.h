@@ -95,10 +95,11 @@ public:
     // A count of records of recordSize bytes each that the rest of the input must be able to hold.
     // Negative counts and counts the input cannot hold set the error and give 0.
     int32_t count(size_t recordSize) {
+        const size_t at = pos_;
         int32_t n = i32();
         if (failed()) return 0;
         if (n < 0) {
-            fail(Error::Invalid);
+            failAt(Error::Invalid, at); // the message points at the count itself
             return 0;
         }
         if (recordSize && size_t(n) > remaining() / recordSize) {
@@ -117,10 +118,11 @@ public:
     }
     // int32 n, n characters and a zero byte. The text ends at the first zero within the n bytes.
     std::string terminatedText() {
+        const size_t at = pos_;
         int32_t n = i32();
         if (failed()) return {};
         if (n < 0) {
-            fail(Error::Invalid);
+            failAt(Error::Invalid, at);
             return {};
         }
         // n characters plus the terminator must fit.
@@ -133,6 +135,9 @@ public:
     }
 
 private:
+    void failAt(Error e, size_t at) {
+        if (err_ == Error::None) err_ = e, failPos_ = at;
+    }
     bool need(size_t n) {
         if (failed()) return false;
         if (n > remaining()) {

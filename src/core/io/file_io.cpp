@@ -40,6 +40,15 @@ ReadStatus readWholeFile(const std::string& path, std::vector<uint8_t>& out, uin
     return ReadStatus::Ok;
 }
 
+ReadProblem unreadableReason(const std::string& path, uint64_t maxBytes) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? ReadProblem::Missing : ReadProblem::Unreadable;
+    if (S_ISDIR(st.st_mode)) return ReadProblem::Folder;
+    if (S_ISREG(st.st_mode) && uint64_t(st.st_size) > maxBytes) return ReadProblem::TooLarge;
+    return ReadProblem::Unreadable;
+}
+
 static std::string folderOf(const std::string& path) {
     auto slash = path.find_last_of('/');
     if (slash == std::string::npos) return ".";

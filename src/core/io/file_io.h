@@ -13,6 +13,9 @@ namespace kentra {
 ReadStatus readWholeFile(const std::string& path, std::vector<uint8_t>& out,
                          uint64_t maxBytes = (1ull << 31));
 
+// Why readWholeFile failed on a path: Missing, Folder, TooLarge (given maxBytes) or Unreadable.
+ReadProblem unreadableReason(const std::string& path, uint64_t maxBytes = (1ull << 31));
+
 // Reads at most maxBytes from the start of a file (allocating no more); whole tells whether that
 // was all of it. False when the file cannot be read.
 bool readFileHead(const std::string& path, size_t maxBytes, std::vector<uint8_t>& out, bool& whole);

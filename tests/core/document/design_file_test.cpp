@@ -76,6 +76,14 @@ size_t chartBlockOffset(const Document& d, int compression) {
     return w.size() - tail.size();
 }
 
+// The offset at which the layer block starts.
+size_t layerBlockOffset(const Document& d) {
+    BinWriter head;
+    d.mainData.write(head);
+    d.metaData.write(head);
+    return kDesignBlocksOffset + head.size();
+}
+
 } // namespace
 
 TEST(DesignFile, NewDefaultDesignRoundTrips) {
@@ -175,30 +183,93 @@ TEST(DesignFile, FileNameComesFromTheFile) {
     EXPECT_EQ(back.mainData.fileName, saved);
 }
 
-TEST(DesignFile, RefusedAndUnreadableFilesChangeNothing) {
+TEST(DesignFile, RefusedAndUnreadableFilesChangeNothingAndSayWhy) {
     Document d = fixtures::richDocument();
     std::vector<uint8_t> before = bytesOf(d);
     struct Case {
         const char* what;
         std::vector<uint8_t> bytes;
         ReadStatus status;
+        ReadFailure failure;
+        const char* text;
     } cases[] = {
-        {"version 103", {103, 0, 0, 0, 1, 2, 3}, ReadStatus::VersionError},
-        {"huge version", {0xFF, 0xFF, 0xFF, 0x7F}, ReadStatus::VersionError},
-        {"version 0", {0, 0, 0, 0, 9, 9}, ReadStatus::Damaged},
-        {"negative version", {0xFF, 0xFF, 0xFF, 0xFF}, ReadStatus::Damaged},
-        {"too short", {102, 0}, ReadStatus::Damaged},
-        {"empty", {}, ReadStatus::Damaged},
+        {"version 103",
+         {103, 0, 0, 0, 1, 2, 3},
+         ReadStatus::VersionError,
+         {ReadProblem::Newer, 103},
+         "written by a newer version of the program (file version 103)"},
+        {"huge version",
+         {0xFF, 0xFF, 0xFF, 0x7F},
+         ReadStatus::Damaged,
+         {ReadProblem::WrongKind, 0},
+         "not a design file"},
+        {"PNG picture",
+         {0x89, 'P', 'N', 'G', 13, 10, 26, 10},
+         ReadStatus::Damaged,
+         {ReadProblem::WrongKind, 0},
+         "not a design file"},
+        {"version 0",
+         {0, 0, 0, 0, 9, 9},
+         ReadStatus::Damaged,
+         {ReadProblem::WrongKind, 0},
+         "not a design file"},
+        {"negative version",
+         {0xFF, 0xFF, 0xFF, 0xFF},
+         ReadStatus::Damaged,
+         {ReadProblem::WrongKind, 0},
+         "not a design file"},
+        {"too short", {102, 0}, ReadStatus::Damaged, {ReadProblem::CutOff, 2}, "cut off at byte 2"},
+        {"empty", {}, ReadStatus::Damaged, {ReadProblem::Empty, 0}, "the file is empty"},
+        {"cut in the preview",
+         {102, 0, 0, 0, 1, 2, 3, 4, 5},
+         ReadStatus::Damaged,
+         {ReadProblem::CutOff, 9},
+         "cut off at byte 9"},
     };
     for (const Case& c : cases) {
         d.currentBar = 2;
         DesignFileResult r = openBytes(c.bytes, d);
         EXPECT_EQ(r.status, c.status) << c.what;
+        EXPECT_EQ(r.failure.problem, c.failure.problem) << c.what;
+        EXPECT_EQ(r.failure.offset, c.failure.offset) << c.what;
+        EXPECT_EQ(readProblemText(r.failure), c.text) << c.what;
+        EXPECT_FALSE(r.replaced) << c.what;
         EXPECT_EQ(d.currentBar, 2) << c.what;
         EXPECT_EQ(bytesOf(d), before) << c.what;
     }
-    EXPECT_EQ(openDesign("/nonexistent/x.trc", d, MachineDefaults{}).status, ReadStatus::CannotOpen);
     EXPECT_EQ(openBytes({103, 0, 0, 0}, d).fileVersion, 103);
+
+    TempFolder dir;
+    const DesignFileResult missing = openDesign(dir.file("none.trc"), d, MachineDefaults{});
+    EXPECT_EQ(missing.status, ReadStatus::CannotOpen);
+    EXPECT_EQ(readProblemText(missing.failure), "no such file");
+    fs::create_directory(dir.path() / "folder.trc");
+    EXPECT_EQ(openDesign(dir.file("folder.trc"), d, MachineDefaults{}).failure.problem, ReadProblem::Folder);
+    std::ofstream(dir.file("empty.trc")).close();
+    EXPECT_EQ(openDesign(dir.file("empty.trc"), d, MachineDefaults{}).failure.problem, ReadProblem::Empty);
+    EXPECT_EQ(bytesOf(d), before);
+}
+
+TEST(DesignFile, DamageFoundInTheBlocksNamesItsByte) {
+    Document src = fixtures::richDocument();
+    std::vector<uint8_t> b = bytesOf(src);
+    // Cut inside the layer block: read as far as it goes, the end of the file is where it broke.
+    std::vector<uint8_t> cut(b.begin(), b.end() - 40);
+    Document d;
+    d.startUp(MachineDefaults{});
+    DesignFileResult r = openBytes(cut, d);
+    EXPECT_EQ(r.status, ReadStatus::Damaged);
+    EXPECT_TRUE(r.replaced);
+    EXPECT_EQ(r.failure.problem, ReadProblem::CutOff);
+    EXPECT_EQ(r.failure.offset, cut.size());
+    // A negative yarn count right after the layer block's version and repeat width.
+    std::vector<uint8_t> bad = b;
+    const size_t layer = layerBlockOffset(src);
+    bad[layer + 8] = 0xFF, bad[layer + 9] = 0xFF, bad[layer + 10] = 0xFF, bad[layer + 11] = 0xFF;
+    r = openBytes(bad, d);
+    EXPECT_EQ(r.failure.problem, ReadProblem::BadValue);
+    EXPECT_EQ(r.failure.offset, layer + 8);
+    EXPECT_EQ(readProblemText(r.failure), "damaged at byte " + std::to_string(layer + 8));
 }
 
 TEST(DesignFile, OlderNewLayoutVersions) {
