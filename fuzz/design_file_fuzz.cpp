@@ -11,14 +11,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     MachineDefaults defaults;
     Document doc;
     doc.startUp(defaults);
-    openDesignFromMemory(data, size, doc, defaults, "fuzz.trc");
-    // Whatever was read must save and read back.
-    BinWriter w;
-    if (writeDesign(doc, 2, w)) {
+    const DesignFileResult read = openDesignFromMemory(data, size, doc, defaults, "fuzz.trc");
+    // Whatever was read must save and read back. A file refused before its first record leaves the
+    // fresh design, whose round trip is the same every time: it is made once.
+    static bool freshDone = false;
+    const bool roundTrip = read.replaced || !freshDone;
+    freshDone = true;
+    // One buffer for every run: its pages stay mapped, so a large design is not paid for in page
+    // faults and zero fills on every input.
+    static BinWriter w;
+    w.buffer().clear();
+    if (roundTrip && writeDesign(doc, 2, w)) {
         Document again;
         DesignFileResult r = openDesignFromMemory(w.buffer().data(), w.size(), again, defaults);
         if (!r.ok()) __builtin_trap();
     }
+    // A buffer grown by an unusually large design is given back rather than kept for all runs.
+    if (w.buffer().capacity() > (size_t(64) << 20)) w.buffer() = {};
     TCorvanBitmap preview;
     MainData record;
     readPreviewFromMemory(data, size, &preview, record, defaults);
