@@ -79,9 +79,9 @@ TNearestColourForm::TNearestColourForm(const ColourLibraries* libraries, std::st
     lvNearest->setColumnCount(colCount);
     lvNearest->setHeaderLabels({QString(), text(txCode), text(txName), text(txLibrary), text(txDeltaE)});
     lvNearest->setColumnWidth(colSwatch, 44);
-    lvNearest->setColumnWidth(colCode, 110);
-    lvNearest->setColumnWidth(colName, 150);
-    lvNearest->setColumnWidth(colLibrary, 130);
+    lvNearest->setColumnWidth(colCode, 90);
+    lvNearest->setColumnWidth(colName, 130);
+    lvNearest->setColumnWidth(colLibrary, 120);
     lvNearest->header()->setStretchLastSection(true);
 
     auto* layout = new QVBoxLayout(this);
