@@ -6,6 +6,7 @@
 #include "ui/app/main_form.h"
 #include "ui/app/startup.h"
 #include "ui/imaging/cv_color_grid.h"
+#include "ui/ui_test_env.h"
 #include "ui/yarn/base_yarn_design_form.h"
 #include "ui/yarn/yarn_arrange_form.h"
 #include "ui/yarn/yarn_design_form.h"
@@ -14,7 +15,6 @@
 #include "ui/yarn/yarn_print_form.h"
 #include "ui/yarn/yarn_repeat_form.h"
 #include "ui/yarn/yarn_table_form.h"
-#include "ui/ui_test_env.h"
 
 #include <QAction>
 #include <QApplication>
