@@ -99,4 +99,17 @@ TEST_F(PrintCli, CostFiguresWithAZeroCapacity) {
               2);
 }
 
+// Korean cost item names (kept in the cost file's code page) come out of cost --json as UTF-8.
+TEST_F(PrintCli, CostJsonWritesKoreanNamesAsUtf8) {
+    kentra::CostData cost;
+    cost.setCostName(0, kentra::CodePageText::fromUtf8("인건비"));
+    cost.costValues[0] = 1000;
+    const fs::path cst = dir / "korean.cst";
+    ASSERT_EQ(kentra::saveCostFile(cst.string(), cost), kentra::ReadStatus::Ok);
+    const Outcome o = run({"cost", example("locknit.trc"), "--cost", cst.string(), "--json"});
+    ASSERT_EQ(o.code, 0) << o.err;
+    EXPECT_TRUE(kentra::isValidUtf8(o.out));
+    EXPECT_NE(o.out.find("\"name\": \"인건비\""), std::string::npos) << o.out;
+}
+
 } // namespace

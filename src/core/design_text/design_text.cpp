@@ -1003,7 +1003,8 @@ DesignTextExport exportDesignText(const Document& doc, BarNaming naming, const s
     const CostData& k = doc.cost;
     J items = J::array();
     for (int i = 0; i < CostData::kCostValues; ++i)
-        items.push_back(J{{"name", textJson(k.costName(i).bytes())}, {"value", numberJson(k.costValues[size_t(i)])}});
+        items.push_back(
+            J{{"name", textJson(k.costName(i).bytes())}, {"value", numberJson(k.costValues[size_t(i)])}});
     root["cost"] = J{{"exchangeRate", numberJson(k.exchangeRate)},
                      {"workDays", numberJson(k.workDays)},
                      {"items", items},

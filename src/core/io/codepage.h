@@ -30,7 +30,9 @@ public:
     CodePageText() = default;
     static CodePageText fromBytes(std::string bytes) { return CodePageText(std::move(bytes)); }
     // A typed or imported text; characters the code page lacks become '?'.
-    static CodePageText fromUtf8(std::string_view utf8) { return CodePageText(utf8ToCodepage(utf8, kCodePage)); }
+    static CodePageText fromUtf8(std::string_view utf8) {
+        return CodePageText(utf8ToCodepage(utf8, kCodePage));
+    }
 
     const std::string& bytes() const { return bytes_; }
     // As designTextUtf8: always valid UTF-8.

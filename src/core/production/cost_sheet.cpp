@@ -208,8 +208,8 @@ CostSheetTexts costSheetTexts(const CostSheet& s, const Document& doc, const TSt
              shortestNumberText(cost.machineCount) + "\n" + label(26) + " " +
              groupedNumberText(cost.cmtPerMachine, 0));
     for (int n = 0; n < CostData::kCostValues; ++n)
-        line(std::string("(") + std::to_string(n + 1) + ") " + cost.costName(n).utf8(),
-             s.items[size_t(n)], groupedNumberText(cost.costValues[size_t(n)], 0));
+        line(std::string("(") + std::to_string(n + 1) + ") " + cost.costName(n).utf8(), s.items[size_t(n)],
+             groupedNumberText(cost.costValues[size_t(n)], 0));
     line(label(34) + " " + shortestNumberText(cost.rawLoss) + "%", s.knittingLoss);
     line(label(35), s.greigeCost);
     line(margin + shortestNumberText(cost.rawMargin) + "%", s.greigeMargin);

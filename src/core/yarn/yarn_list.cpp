@@ -29,8 +29,8 @@ struct ListedName {
     uint8_t code;
 };
 constexpr ListedName kMaterialNames[] = {{"P", 0}, {"N", 1}, {"-", 2}, {"SPANDEX", 3}, {"COTTON", 4}};
-constexpr ListedName kOpticalNames[] = {{"SD", 0},  {"FD", 1},  {"CD", 2},  {"SPK", 3}, {"BRT", 4},
-                                        {"PDD", 5}, {"-", 6},   {"SDY", 7}, {"AMT", 8}};
+constexpr ListedName kOpticalNames[] = {{"SD", 0},  {"FD", 1}, {"CD", 2},  {"SPK", 3}, {"BRT", 4},
+                                        {"PDD", 5}, {"-", 6},  {"SDY", 7}, {"AMT", 8}};
 
 // The code of a listed name typed in any case with surrounding blanks; -1 for other texts.
 template <size_t N> int listedCode(const ListedName (&names)[N], const std::string& text) {
@@ -40,8 +40,7 @@ template <size_t N> int listedCode(const ListedName (&names)[N], const std::stri
     const std::string t = text.substr(b, e - b + 1);
     for (const ListedName& n : names) {
         const std::string name = n.name;
-        if (name.size() == t.size() &&
-            std::equal(name.begin(), name.end(), t.begin(), [](char a, char c) {
+        if (name.size() == t.size() && std::equal(name.begin(), name.end(), t.begin(), [](char a, char c) {
                 return a == (c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c);
             }))
             return n.code;

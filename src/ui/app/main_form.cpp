@@ -602,9 +602,9 @@ double TMain::limitSetting(QLabel* label, QLineEdit* edit, double value, const F
     if (range.contains(value)) return value;
     const double kept = range.clamp(value);
     edit->setText(numberString(kept, 2));
-    showMessage(this, messageText(171)
-                          .arg(label->text().remove(u'&'), numberString(range.min, 2),
-                               numberString(range.max, 2), numberString(kept, 2)),
+    showMessage(this,
+                messageText(171).arg(label->text().remove(u'&'), numberString(range.min, 2),
+                                     numberString(range.max, 2), numberString(kept, 2)),
                 QMessageBox::Warning);
     return kept;
 }

@@ -473,7 +473,8 @@ void TYarnListForm::gridLeftClick(int row, int column) {
     if (row < 1 || size_t(row) > yarns->size() + 1) return;
     setCurrentCell(row, column);
     QMenu* menu = column == kYlMaterial ? PopupMenuStringGridMaterial : PopupMenuStringGridOpticalProperty;
-    const QRect cell = YarnListStringGrid->visualRect(YarnListStringGrid->model()->index(row - 1, column - 1));
+    const QRect cell =
+        YarnListStringGrid->visualRect(YarnListStringGrid->model()->index(row - 1, column - 1));
     menu->popup(YarnListStringGrid->viewport()->mapToGlobal(cell.bottomLeft()));
 }
 
@@ -540,9 +541,8 @@ bool TYarnListForm::importDesign(const std::string& fileName) {
     // The import replaces the row's name, material and price: a yarn already there goes only when
     // the user says so.
     if (const Yarn* held = yarnAtRow(*yarns, clickedRow)) {
-        const QString question = messageText(170)
-                                     .arg(QString::fromStdString(yarnListRowLetter(clickedRow)),
-                                          designText(held->name), fileNamePart(path));
+        const QString question = messageText(170).arg(QString::fromStdString(yarnListRowLetter(clickedRow)),
+                                                      designText(held->name), fileNamePart(path));
         if (ask(this, {QMessageBox::Question, windowTitle(), question, QMessageBox::Yes | QMessageBox::No,
                        QMessageBox::No}) != QMessageBox::Yes)
             return false;

@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include "support/test_paths.h"
 #include <filesystem>
 #include <fstream>
 #include <random>
-#include "support/test_paths.h"
 
 using namespace kentra;
 

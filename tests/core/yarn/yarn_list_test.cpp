@@ -162,9 +162,9 @@ TEST(YarnListCodes, TypedListedNamesAgreeWithTheMenus) {
         uint8_t code;
         const char* custom;
     } cases[] = {
-        {kYlMaterial, "N", 1, ""},        {kYlMaterial, " spandex ", 3, ""}, {kYlMaterial, "-", 2, ""},
-        {kYlMaterial, "NY", 5, "NY"},     {kYlOptical, "sdy", 7, ""},        {kYlOptical, "-", 6, ""},
-        {kYlOptical, "AMT", 8, ""},       {kYlOptical, "MATT", 9, "MATT"},
+        {kYlMaterial, "N", 1, ""},    {kYlMaterial, " spandex ", 3, ""}, {kYlMaterial, "-", 2, ""},
+        {kYlMaterial, "NY", 5, "NY"}, {kYlOptical, "sdy", 7, ""},        {kYlOptical, "-", 6, ""},
+        {kYlOptical, "AMT", 8, ""},   {kYlOptical, "MATT", 9, "MATT"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);

@@ -5,6 +5,8 @@
 #include "support/test_paths.h"
 #include "ui/app/main_form.h"
 #include "ui/app/startup.h"
+#include "ui/imaging/cv_color_grid.h"
+#include "ui/ui_test_env.h"
 #include "ui/yarn/base_yarn_design_form.h"
 #include "ui/yarn/yarn_arrange_form.h"
 #include "ui/yarn/yarn_design_form.h"
@@ -13,7 +15,6 @@
 #include "ui/yarn/yarn_print_form.h"
 #include "ui/yarn/yarn_repeat_form.h"
 #include "ui/yarn/yarn_table_form.h"
-#include "ui/ui_test_env.h"
 
 #include <QAction>
 #include <QApplication>
@@ -92,6 +93,18 @@ TEST_F(YarnMakerWindows, MakeAndTheComponentDialog) {
     dlg.valueEntered();
     EXPECT_EQ(dlg.result().entries[0].value, 80);
 
+    // One click on a palette colour applies it to the selected colour cell: OK keeps it.
+    dlg.show();
+    QApplication::processEvents();
+    const QRect cell = dlg.paletteGrid->cellRect(5);
+    ASSERT_FALSE(cell.isEmpty());
+    QTest::mouseClick(dlg.paletteGrid, Qt::LeftButton, {}, cell.center());
+    const uint32_t picked = dlg.paletteGrid->CellColor(5);
+    const TInfor applied = dlg.result();
+    const auto& stored = applied.colors[size_t(std::max(0, dlg.colorCells->Selected()))];
+    EXPECT_EQ(uint32_t(stored[0]) << 16 | uint32_t(stored[1]) << 8 | stored[2], picked);
+    dlg.hide();
+
     form.applyComponent(0, c);
     EXPECT_EQ(form.lbYarn[0]->text(), QStringLiteral("1)   Melange ,  5/1"));
     form.yarnNumberChanged(2);
@@ -100,6 +113,14 @@ TEST_F(YarnMakerWindows, MakeAndTheComponentDialog) {
     EXPECT_EQ(form.lbYarn[3]->text(), QStringLiteral("4)   None"));
     form.twistTyped(120);
     EXPECT_EQ(form.seTPI->value(), 99);
+
+    // Enter in Yarn Number applies the number and leaves the length unit alone.
+    form.show();
+    const YarnLengthUnit unit = form.maker.lengthUnit;
+    form.seYarnNumber->setFocus();
+    QTest::keyClick(form.seYarnNumber, Qt::Key_Return);
+    EXPECT_EQ(form.maker.lengthUnit, unit);
+    EXPECT_FALSE(form.sbLengthUnit->autoDefault());
 }
 
 TEST_F(YarnMakerWindows, SaveAsReadRenameAndDeleteThroughTheTable) {
