@@ -61,6 +61,13 @@ public:
     void syncBarCountToLayer() { emit barCountSyncRequested(); }
     // The lapping changed outside the chart: the chart redraws.
     void lappingEdited() { emit lappingChanged(); }
+    // The environment window chose the other bar naming: every window names and orders the bars
+    // the new way at once.
+    void setBarNaming(BarNaming naming) {
+        if (doc.layerMode == naming) return;
+        doc.layerMode = naming;
+        emit barNamingChanged();
+    }
 
     // A window offers itself to the menu entry and command button that show and hide it. A
     // window offered again replaces the earlier one; a destroyed window is forgotten.
@@ -83,6 +90,7 @@ signals:
     // "Reset window layout": the design windows take their first places again.
     void windowLayoutReset();
     void lappingChanged();
+    void barNamingChanged();
 
     // Requests answered by the main window.
     void barSelectionRequested(int bar);
