@@ -48,6 +48,12 @@ void Document::newDesign(const MachineDefaults& d) {
 bool Document::setBarCount(int n) {
     n = std::clamp(n, 1, kMaxBars);
     if (n == mainData.barCount && int(velLayer->bars.size()) == n) return false;
+    // Bars added are drawn in the chart's overlap view: a bar left out would take edits without
+    // showing them.
+    for (int b = mainData.barCount; b < n && b < ChartSettings::kSlots; ++b) {
+        chartSettings.overlap[size_t(b)] = 1;
+        chartSettings.repeat[size_t(b)] = 0;
+    }
     mainData.barCount = n;
     fillBars(*velLayer, n, mainData.courseCount);
     currentBar = n - 1;

@@ -36,7 +36,8 @@ struct Document {
     // picture, bar 0 ("Layer 1") selected. The caller clears the undo history.
     void newDesign(const MachineDefaults& d);
     // The bar count edit: n clamped to 1..6; bars appended (and resized) or removed from the end;
-    // currentBar := barCount - 1. True when the count changed (the caller clears the undo history).
+    // currentBar := barCount - 1; bars added are ticked in the chart's overlap view. True when the
+    // count changed (the caller clears the undo history).
     bool setBarCount(int n);
     // The course count edit: n clamped to 1..5000; every bar resized.
     void setCourseCount(int n);

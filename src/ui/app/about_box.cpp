@@ -1,5 +1,6 @@
 #include "ui/app/about_box.h"
 
+#include "core/settings/ini_file.h"
 #include "kentra/program_version.h"
 #include "ui/common/app_context.h"
 #include "ui/common/command_icons.h"
@@ -11,12 +12,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QUrl>
 #include <QVBoxLayout>
 
 TAboutBox* AboutBox = nullptr;
-
-const char* const TAboutBox::kWebAddress = "https://www.kentra.example/";
 
 TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("AboutBox"));
@@ -43,7 +43,6 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
 
     WebLink = new QLabel(this);
     WebLink->setObjectName(QStringLiteral("WebLink"));
-    WebLink->setText(QStringLiteral("<a href=\"%1\">%1</a>").arg(QString::fromLatin1(kWebAddress)));
     WebLink->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     connect(WebLink, &QLabel::linkActivated, this, [this] { WebLinkClick(); });
 
@@ -83,8 +82,24 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
     setFixedSize(sizeHint().expandedTo(QSize(340, 180)));
 }
 
+QString TAboutBox::webAddress() {
+    return QString::fromStdString(kentra::IniFile(kentra::ui::programFile("Environment.ini"))
+                                      .readString("Environment", "WebAddress", ""))
+        .trimmed();
+}
+
+// Read each time the box opens: an address set meanwhile shows at once, and without one the line
+// is left out rather than showing an address that leads nowhere.
+void TAboutBox::showEvent(QShowEvent* event) {
+    const QString address = webAddress();
+    WebLink->setText(
+        address.isEmpty() ? QString() : QStringLiteral("<a href=\"%1\">%1</a>").arg(address.toHtmlEscaped()));
+    WebLink->setVisible(!address.isEmpty());
+    QDialog::showEvent(event);
+}
+
 void TAboutBox::WebLinkClick() {
-    if (!QDesktopServices::openUrl(QUrl(QString::fromLatin1(kWebAddress))))
+    if (!QDesktopServices::openUrl(QUrl::fromUserInput(webAddress())))
         kentra::ui::showMessage(this, QStringLiteral("Unknown Error in ") + WebLink->objectName(),
                                 QMessageBox::Warning);
 }

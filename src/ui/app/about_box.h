@@ -1,6 +1,6 @@
 #pragma once
-// The about box: program name, version, "Tricot Design", a link to the maker's page and the way to
-// the user guide.
+// The about box: program name, version, "Tricot Design", a link to the maker's page when one is
+// set and the way to the user guide.
 #include <QDialog>
 
 class QLabel;
@@ -17,12 +17,15 @@ public:
     QLabel* WebLink = nullptr;
     QPushButton* sbUserGuide = nullptr;
 
-    // Address opened by the link label.
-    static const char* const kWebAddress;
+    // Address of the link label: Environment.ini [Environment] "WebAddress"; empty hides the line.
+    static QString webAddress();
 
 signals:
     // "User Guide" was pressed; the box has closed.
     void userGuideRequested();
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     void WebLinkClick();

@@ -106,6 +106,16 @@ QString numberString(double value, int decimals) {
     return QString::fromStdString(numberText(value, decimals));
 }
 
+// "name.trc: cut off at byte 26012" under the general text, so the user knows which file and what
+// is wrong with it. The reason comes from the language file, in English when it lacks the entry.
+QString openFailureText(const QString& general, const std::string& path, const ReadFailure& failure) {
+    QString reason = messageText(readProblemMessage(failure.problem));
+    reason = reason.isEmpty() ? QString::fromStdString(readProblemText(failure))
+                              : reason.arg(QString::number(failure.offset));
+    if (reason.isEmpty()) return general;
+    return general + QStringLiteral("\n\n") + fileNamePart(path) + QStringLiteral(": ") + reason;
+}
+
 } // namespace
 
 TMain::TMain(QWidget* parent)
@@ -208,6 +218,7 @@ TMain::TMain(QWidget* parent)
     connect(session_.get(), &DesignSession::barSelectorRefreshRequested, this,
             [this] { barSelectorRefresh(); });
     connect(session_.get(), &DesignSession::barCountSyncRequested, this, [this] { syncBarCountToLayer(); });
+    connect(session_.get(), &DesignSession::barNamingChanged, this, [this] { barNamingChanged(); });
     wireWindowCommands();
 }
 
@@ -236,11 +247,8 @@ void TMain::buildMenus() {
         mnFile->addAction(QStringLiteral("Upload"), this, [this] { kentra::ui::Upload1Click(this, doc); });
     ExportText1 = mnFile->addAction(QStringLiteral("Export Design Text..."), this,
                                     [this] { kentra::ui::ExportText1Click(this, doc); });
-    ImportText1 = mnFile->addAction(QStringLiteral("Import Design Text..."), this, [this] {
-        if (!kentra::ui::ImportText1Click(this, doc, machineDefaults())) return;
-        clearUndo();
-        fileRefresh();
-    });
+    ImportText1 =
+        mnFile->addAction(QStringLiteral("Import Design Text..."), this, [this] { ImportText1Click(); });
     ExportText1->setObjectName(QStringLiteral("ExportText1"));
     ImportText1->setObjectName(QStringLiteral("ImportText1"));
     mnFile->addSeparator();
@@ -675,6 +683,15 @@ void TMain::syncBarCountToLayer() {
     barRefresh();
 }
 
+void TMain::barNamingChanged() {
+    gbGB->setVisible(doc.layerMode == BarNaming::GuideBar);
+    gbLayer->setVisible(doc.layerMode == BarNaming::Layer);
+    barSelectorRefresh();
+    // The editor's pages follow the naming: their texts are those of other bars now.
+    session_->editorReloadPending = 1;
+    barRefresh();
+}
+
 void TMain::barSelectorRefresh() {
     const int bars = doc.mainData.barCount;
     doc.currentBar = std::clamp(doc.currentBar, 0, std::max(0, bars - 1));
@@ -699,7 +716,9 @@ void TMain::settingsRefresh() {
     edMGauge->setText(QString::number(m.gauge));
     edMCPC->setText(numberString(m.cpc, 2));
     edMWidth->setText(numberString(m.width, 2));
-    stFileName->setText(fileNamePart(m.fileName));
+    // The file the design was opened from or saved to: the name stored inside may be that of the
+    // original a copy was made from, and an imported or new design has no file yet.
+    stFileName->setText(fileNamePart(currentPath_));
     updateRecentFiles();
 }
 
@@ -822,6 +841,18 @@ void TMain::New1Click() {
     markUnmodified();
 }
 
+void TMain::ImportText1Click() {
+    if (!askToSaveChanges()) return;
+    if (!kentra::ui::ImportText1Click(this, doc, machineDefaults())) return;
+    // The design came from a text, not from a design file: Save must ask for a name rather than
+    // write over the file that was open before.
+    currentPath_.clear();
+    incomplete_ = false;
+    clearUndo();
+    fileRefresh();
+    markUnmodified();
+}
+
 void TMain::OpenSave1Click() {
     runFileManager();
 }
@@ -872,15 +903,20 @@ void TMain::openDesign(const std::string& path) {
     const DesignFileResult result = kentra::openDesign(path, doc, machineDefaults());
     switch (result.status) {
     case ReadStatus::VersionError:
-        showMessage(this, QStringLiteral("version error"), QMessageBox::Warning);
+        showMessage(this, openFailureText(QStringLiteral("version error"), path, result.failure),
+                    QMessageBox::Warning);
         return;
     case ReadStatus::CannotOpen:
-        showMessage(this, messageText(readStatusMessage(result.status)), QMessageBox::Warning);
+        showMessage(this,
+                    openFailureText(messageText(readStatusMessage(result.status)), path, result.failure),
+                    QMessageBox::Warning);
         return;
     case ReadStatus::Ok:
         break;
     default:
-        showMessage(this, messageText(readStatusMessage(result.status)), QMessageBox::Warning);
+        showMessage(this,
+                    openFailureText(messageText(readStatusMessage(result.status)), path, result.failure),
+                    QMessageBox::Warning);
         // Nothing of the file could be used: the open design stays as it was.
         if (!result.replaced) return;
         break;

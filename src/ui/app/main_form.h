@@ -118,6 +118,9 @@ public:
     // Commands.
     void New1Click();
     void OpenSave1Click();
+    // Replaces the design by a design text: the close question first, as for New and Open. The
+    // imported design has no file of its own.
+    void ImportText1Click();
     // Save: under the path the design came from; a new or incompletely read design asks for a
     // name instead. Save As: the file manager ready for a new name.
     void Save1Click();
@@ -140,6 +143,8 @@ public:
     // Refreshes.
     void barRefresh();
     void barSelectorRefresh();
+    // Shows the bar selector of the naming in force and refreshes the windows that name bars.
+    void barNamingChanged();
     void settingsRefresh();
     void fileRefresh();
     void placeCommandPanel();

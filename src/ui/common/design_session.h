@@ -80,6 +80,13 @@ public:
     void syncBarCountToLayer() { emit barCountSyncRequested(); }
     // The lapping changed outside the chart: the chart redraws.
     void lappingEdited() { emit lappingChanged(); }
+    // The environment window chose the other bar naming: every window names and orders the bars
+    // the new way at once.
+    void setBarNaming(BarNaming naming) {
+        if (doc.layerMode == naming) return;
+        doc.layerMode = naming;
+        emit barNamingChanged();
+    }
 
     // A window offers itself to the menu entry and command button that show and hide it. A
     // window offered again replaces the earlier one; a destroyed window is forgotten.
@@ -107,6 +114,7 @@ signals:
     // The design was written to its file by Save or Save As.
     void designSaved();
     void statusNoteRequested(const QString& text);
+    void barNamingChanged();
 
     // Requests answered by the main window.
     void barSelectionRequested(int bar);

@@ -58,9 +58,6 @@ bool ExportText1Click(QWidget* parent, Document& doc) {
 }
 
 bool ImportText1Click(QWidget* parent, Document& doc, const MachineDefaults& defaults) {
-    if (ask(parent, {QMessageBox::Question, QString(), messageText(75), QMessageBox::Yes | QMessageBox::No,
-                     QMessageBox::No}) != QMessageBox::Yes)
-        return false;
     const QString path = choose(parent, false);
     if (path.isEmpty()) return false;
     const DesignTextImport r = loadDesignText(pathBytes(path), doc, defaults);

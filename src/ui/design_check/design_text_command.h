@@ -19,7 +19,8 @@ DesignTextChooser setDesignTextChooser(DesignTextChooser chooser);
 // Writes the open design, with the property sheet's and the composition's latest figures, as a
 // design text. False when cancelled or when it could not be written ("Message" 69 shown).
 bool ExportText1Click(QWidget* parent, Document& doc);
-// Replaces the open design by a design text after the usual question ("Message" 75). A text
+// Replaces the open design by a design text; the caller has asked whether to save the changes
+// first (the close question, as for Open). A text
 // that cannot be read changes nothing and shows "Message" 130 with the line and column of the
 // first error. True when the design was replaced: the caller clears the undo history and
 // reloads the windows.

@@ -877,9 +877,8 @@ void TFileManagerForm::ListViewDblClick(const QString& name) {
         if (!callbacks_.openDesign) return;
         const std::string path = childOfFolder(pathBytes(name));
         if (path.empty()) return;
-        const auto answer = ask(this, {QMessageBox::Warning, windowTitle(), messageText(75),
-                                       QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel});
-        if (answer != QMessageBox::Ok) return;
+        // No question here: the open operation asks whether to save a changed design, and an
+        // unchanged one has nothing to lose.
         {
             BusyCursor busy;
             callbacks_.openDesign(path);

@@ -274,8 +274,12 @@ TDesignForm::TDesignForm(QWidget* parent) : QWidget(parent) {
             SyncBarFlags();
             RedrawChart(true, true);
             if (EditorForm) EditorForm->ResetELText();
+            resetEntryFields();
         });
-        connect(s, &DesignSession::designOpened, this, [this] { ReadChartSettings(); });
+        connect(s, &DesignSession::designOpened, this, [this] {
+            ReadChartSettings();
+            resetEntryFields();
+        });
         connect(s, &DesignSession::windowLayoutReset, this, [this] {
             if (!sub_) return;
             placed_ = true;
@@ -669,6 +673,14 @@ bool TDesignForm::readField(QLineEdit* e, int32_t& value) {
     }
 }
 
+// A course and positions typed for the design before would edit the new one at a course it may
+// not have (Y wraps past the course count): the fields start over.
+void TDesignForm::resetEntryFields() {
+    edY->setText(QStringLiteral("1"));
+    edXIn->clear();
+    edXVia->clear();
+}
+
 void TDesignForm::edYEnter() {
     int32_t y = 0;
     if (!readField(edY, y) || !designSession()) return;
@@ -692,11 +704,11 @@ void TDesignForm::edXInEnter() {
 
 void TDesignForm::edXViaEnter() {
     if (!designSession()) return;
-    storeUndo();
     int32_t x2 = 0, y = 0, x1 = 0;
     if (!readField(edXVia, x2) || !readField(edY, y) || !readField(edXIn, x1)) return;
     Vel* bar = currentVel();
     if (!bar) return;
+    storeUndo();
     const int courses = designSession()->doc.mainData.courseCount;
     const int32_t next = chartApplyFields(layer(), *bar, x1, x2, y, courses);
     RedrawChart(false, true);

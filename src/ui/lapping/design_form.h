@@ -174,6 +174,7 @@ private:
     void afterLappingEdit();
     void applyCaptions();
     void barRefresh();
+    void resetEntryFields();
     void edYEnter();
     void edXInEnter();
     void edXViaEnter();

@@ -310,7 +310,38 @@ TEditorForm::TEditorForm(QWidget* parent) : QWidget(parent, Qt::Tool) {
                 ShowLappingText();
             }
         });
+        connect(s, &DesignSession::barNamingChanged, this, [this] { barNamingChanged(); });
     }
+}
+
+// Each EL page belongs to the bar of its name: under the other naming the same bar has another
+// page, so the pages' texts move with their bars (nothing is expanded or applied again).
+void TEditorForm::barNamingChanged() {
+    const Document& d = designSession()->doc;
+    const BarNaming before = d.layerMode == BarNaming::GuideBar ? BarNaming::Layer : BarNaming::GuideBar;
+    std::array<QString, 6> text, expanded, total;
+    std::array<bool, 6> applied{};
+    for (size_t i = 0; i < 6; ++i) {
+        text[i] = ELMemo[i]->toPlainText();
+        expanded[i] = lb3D[i];
+        total[i] = lb3T[i]->text();
+        applied[i] = cbEL[i]->isChecked();
+    }
+    refreshing_ = true;
+    for (int b = 0; b < d.mainData.barCount; ++b) {
+        const int from = boxOfBar(b, before, d.mainData.barCount),
+                  to = boxOfBar(b, d.layerMode, d.mainData.barCount);
+        if (from < 1 || from > 6 || to < 1 || to > 6) continue;
+        const size_t f = size_t(from - 1), t = size_t(to - 1);
+        const QSignalBlocker block(ELMemo[t]);
+        ELMemo[t]->setPlainText(text[f]);
+        lb3D[t] = expanded[f];
+        lb3T[t]->setText(total[f]);
+        cbEL[t]->setChecked(applied[f]);
+    }
+    refreshing_ = false;
+    applyCaptions();
+    WriteElState();
 }
 
 TEditorForm::~TEditorForm() {

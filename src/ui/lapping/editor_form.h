@@ -97,6 +97,8 @@ public:
     void ResetELText();
     // Takes the EL state from the document's chart settings (after a design was read).
     void ReadElState();
+    // The bar naming changed: the pages take the names and EL texts of their new bars.
+    void barNamingChanged();
     // Writes the pages' EL state into the document's chart settings.
     void WriteElState();
     // Shows the editor (captions by layer mode; with EL mode the Mode 3 page and its input window).

@@ -2,6 +2,7 @@
 
 #include "core/settings/environment_settings.h"
 #include "ui/common/app_context.h"
+#include "ui/common/design_session.h"
 #include "ui/common/fonts.h"
 #include "ui/common/questions.h"
 #include "ui/common/ui_text.h"
@@ -129,5 +130,7 @@ void TEnvironment::cbNeedleNumberChange(int index) {
 }
 
 void TEnvironment::rbLayerModeClick() {
-    writeLayerMode(app().programDir, rbGB->isChecked() ? BarNaming::GuideBar : BarNaming::Layer);
+    const BarNaming naming = rbGB->isChecked() ? BarNaming::GuideBar : BarNaming::Layer;
+    writeLayerMode(app().programDir, naming);
+    if (DesignSession* s = designSession()) s->setBarNaming(naming);
 }

@@ -41,11 +41,13 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QShortcutEvent>
 #include <QThread>
 #include <QTimer>
 #include <QToolButton>
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 
 TSimulationForm* SimulationForm = nullptr;
 
@@ -80,32 +82,45 @@ bool digitsOnly(const QString& s) {
 // While a run lasts the rest of the program takes no input: the document is the worker's.
 class InputBlocker : public QObject {
 public:
-    explicit InputBlocker(QObject* allowed) : allowed_(allowed) {}
+    // quit: the user asked to leave the program meanwhile (Ctrl+Q or the main window's close).
+    InputBlocker(QObject* allowed, std::function<void()> quit) : allowed_(allowed), quit_(std::move(quit)) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         switch (event->type()) {
+        case QEvent::KeyPress:
+            if (isQuitKey(QKeySequence(static_cast<QKeyEvent*>(event)->keyCombination()))) quit_();
+            return watched != allowed_;
+        case QEvent::Shortcut:
+            if (isQuitKey(static_cast<QShortcutEvent*>(event)->key())) quit_();
+            return watched != allowed_;
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:
         case QEvent::MouseButtonDblClick:
-        case QEvent::KeyPress:
         case QEvent::KeyRelease:
         case QEvent::Wheel:
         case QEvent::ShortcutOverride:
-        case QEvent::Shortcut:
         case QEvent::ContextMenu:
             return watched != allowed_;
         case QEvent::Close:
-            // Closing the main window would end the program under the run.
-            return designSession() && designSession()->mdiArea &&
-                   watched == designSession()->mdiArea->window();
+            // Closing the main window would end the program under the run: the run stops first
+            // and the window closes after it, with its usual question.
+            if (designSession() && designSession()->mdiArea &&
+                watched == designSession()->mdiArea->window()) {
+                quit_();
+                return true;
+            }
+            return false;
         default:
             return false;
         }
     }
 
 private:
+    static bool isQuitKey(const QKeySequence& key) { return key == QKeySequence(Qt::CTRL | Qt::Key_Q); }
+
     QObject* allowed_;
+    std::function<void()> quit_;
 };
 
 QImage tiledToCover(const QImage& picture, const QSize& box) {
@@ -453,7 +468,11 @@ bool TSimulationForm::RunSimulation() {
         btCancel->show();
         connect(btCancel, &QPushButton::clicked, this, [this] { cancelRun(); });
     }
-    InputBlocker blocker(btCancel);
+    bool quitAsked = false;
+    InputBlocker blocker(btCancel, [this, &quitAsked] {
+        quitAsked = true;
+        cancelRun();
+    });
     qApp->installEventFilter(&blocker);
 
     // The worker simulates a copy of what the pipeline reads and writes, so nothing the program
@@ -494,6 +513,11 @@ bool TSimulationForm::RunSimulation() {
     QApplication::restoreOverrideCursor();
     running_ = false;
     lastRun_ = run;
+    if (quitAsked && designSession() && designSession()->mdiArea) {
+        // Once this run has unwound: the main window asks whether to save, as any close does.
+        QTimer::singleShot(0, designSession()->mdiArea->window(),
+                           [w = designSession()->mdiArea->window()] { w->close(); });
+    }
 
     writeTexts(texts);
     switch (run.status) {

@@ -2,6 +2,7 @@
 
 #include <climits>
 
+#include "core/document/document.h"
 #include "core/document/guide_bar_data.h"
 #include "core/document/main_data.h"
 #include "core/document/vel_layer.h"
@@ -339,4 +340,19 @@ TEST(GuideBarDataBlock, VersionsCoverFewerBars) {
     EXPECT_EQ(v5.noTension, (std::array<uint8_t, 6>{1, 1, 1, 1, 0, 0}));
     EXPECT_EQ(v5.inOutDescription[3], "t");
     EXPECT_EQ(v5.inOutDescription[4], "");
+}
+
+TEST(DocumentModel, BarsAddedByTheBarCountAreInTheOverlapView) {
+    Document d;
+    d.startUp(MachineDefaults{});
+    ASSERT_EQ(d.mainData.barCount, 2);
+    // Removed bars leave their boxes off, as the chart does for bars past the count.
+    d.chartSettings.overlap = {1, 0, 0, 0, 0, 0};
+    d.chartSettings.repeat = {0, 0, 1, 1, 0, 0};
+    ASSERT_TRUE(d.setBarCount(5));
+    EXPECT_EQ(d.chartSettings.overlap, (std::array<uint8_t, 6>{1, 0, 1, 1, 1, 0}))
+        << "Layer 2 keeps its choice; the bars added are drawn";
+    EXPECT_EQ(d.chartSettings.repeat, (std::array<uint8_t, 6>{0, 0, 0, 0, 0, 0}));
+    ASSERT_TRUE(d.setBarCount(3));
+    EXPECT_EQ(d.chartSettings.overlap[4], 1) << "lowering the count changes no box";
 }

@@ -1,5 +1,6 @@
 // The main window driven through its controls: basic settings, bar selection, New, the Reopen
 // list, open and save messages, the close question and the settings written at exit.
+#include "core/design_text/design_text.h"
 #include "core/document/design_file.h"
 #include "core/io/bin_writer.h"
 #include "core/settings/environment_settings.h"
@@ -10,6 +11,7 @@
 #include "ui/common/app_context.h"
 #include "ui/common/shared_messages.h"
 #include "ui/files/file_manager_form.h"
+#include "ui/design_check/design_text_command.h"
 #include "ui/ui_test_env.h"
 
 #include <QAction>
@@ -378,7 +380,7 @@ TEST_F(MainWindowTest, DamagedFilesNeverReplaceTheDesignOrGetSavedOverUnnoticed)
     answers.push(QMessageBox::No);
     Main->openDesignAsking(scratch("half.trc"));
     ASSERT_EQ(answers.asked().size(), 2);
-    EXPECT_EQ(answers.asked().back(), ui::messageText(71));
+    EXPECT_TRUE(answers.asked().back().startsWith(ui::messageText(71)));
     EXPECT_EQ(data().barCount, 5);
     EXPECT_EQ(data().courseCount, 40);
     EXPECT_EQ(Main->currentPath(), scratch("whole.trc"));
@@ -387,7 +389,7 @@ TEST_F(MainWindowTest, DamagedFilesNeverReplaceTheDesignOrGetSavedOverUnnoticed)
     writeCut("part.trc", bytes.size() - 200);
     answers.push(QMessageBox::No);
     Main->openDesignAsking(scratch("part.trc"));
-    EXPECT_EQ(answers.asked().back(), ui::messageText(71));
+    EXPECT_TRUE(answers.asked().back().startsWith(ui::messageText(71)));
     EXPECT_EQ(data().barCount, 5);
     EXPECT_TRUE(Main->isModified());
     EXPECT_TRUE(Main->incompleteOriginal());
@@ -407,6 +409,98 @@ TEST_F(MainWindowTest, DamagedFilesNeverReplaceTheDesignOrGetSavedOverUnnoticed)
     EXPECT_EQ(answers.asked().back(), ui::messageText(90));
     EXPECT_EQ(fs::file_size(scratch("part.trc")), bytes.size() - 200);
     TMain::saveAsChooser = nullptr;
+}
+
+TEST_F(MainWindowTest, AnImportedDesignHasNoFileAndSaveAsksForOne) {
+    start();
+    enter(Main->edBar, QStringLiteral("3"));
+    Main->saveDesign(scratch("a.trc"), 0);
+    const auto sizeBefore = fs::file_size(scratch("a.trc"));
+    {
+        Document six;
+        six.startUp(MachineDefaults{});
+        six.setBarCount(6);
+        six.mainData.fileName = "six_bar.trc";
+        ASSERT_TRUE(saveDesignText(scratch("six.ktd"), six, BarNaming::Layer));
+    }
+    ui::setDesignTextChooser([&](QWidget*, bool) { return QString::fromStdString(scratch("six.ktd")); });
+
+    // A changed design: the close question comes first, and Yes lets the user save it.
+    enter(Main->edCourse, QStringLiteral("24"));
+    int fileManagerRuns = 0;
+    TMain::fileManagerRunner = [&](TMain&, const ui::FileManagerCallbacks& cb) {
+        ++fileManagerRuns;
+        cb.saveDesign(scratch("a.trc"), 0);
+    };
+    ScriptedAnswers answers;
+    answers.push(QMessageBox::Yes);
+    Main->ImportText1->trigger();
+    ASSERT_FALSE(answers.asked().isEmpty());
+    EXPECT_EQ(answers.asked().front(), mainText(34));
+    EXPECT_EQ(fileManagerRuns, 1);
+    EXPECT_EQ(data().barCount, 6);
+    EXPECT_TRUE(Main->currentPath().empty());
+    EXPECT_TRUE(Main->stFileName->text().isEmpty()) << "not the name stored in the text";
+
+    // Save asks for a name: the file open before is not replaced by the imported design.
+    std::string chooser;
+    TMain::saveAsChooser = [&](TMain&) {
+        chooser = "asked";
+        return std::string();
+    };
+    const auto savedA = fs::file_size(scratch("a.trc"));
+    Main->Save1->trigger();
+    EXPECT_EQ(chooser, "asked");
+    EXPECT_EQ(fs::file_size(scratch("a.trc")), savedA);
+    Document check;
+    check.startUp(MachineDefaults{});
+    ASSERT_TRUE(openDesign(scratch("a.trc"), check, MachineDefaults{}).ok());
+    EXPECT_EQ(check.mainData.barCount, 3);
+    EXPECT_EQ(check.mainData.courseCount, 24);
+    EXPECT_GT(sizeBefore, 0u);
+    TMain::saveAsChooser = nullptr;
+    ui::setDesignTextChooser({});
+}
+
+TEST_F(MainWindowTest, StatusBarNamesTheFileOpenedNotTheNameStoredInside) {
+    start();
+    Main->saveDesign(scratch("satin_3bar.trc"), 0);
+    fs::copy_file(scratch("satin_3bar.trc"), scratch("rnd.trc"));
+    Main->openDesign(scratch("rnd.trc"));
+    EXPECT_EQ(data().fileName, scratch("satin_3bar.trc")) << "the stored name is kept";
+    EXPECT_EQ(Main->stFileName->text(), QStringLiteral("rnd.trc"));
+    EXPECT_EQ(Main->currentPath(), scratch("rnd.trc"));
+}
+
+TEST_F(MainWindowTest, OpenFailuresNameTheFileAndWhatIsWrong) {
+    start();
+    enter(Main->edBar, QStringLiteral("3"));
+    Main->saveDesign(scratch("whole.trc"), 0);
+    std::ifstream in(scratch("whole.trc"), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::ofstream(scratch("picture.trc"), std::ios::binary) << std::string("\x89PNG\r\n\x1a\n", 8) << bytes;
+    std::ofstream(scratch("cut.trc"), std::ios::binary) << bytes.substr(0, 12000);
+    std::ofstream(scratch("empty.trc"), std::ios::binary).close();
+    fs::create_directory(scratch("folder.trc"));
+    const struct {
+        const char* file;
+        QString reason;
+    } cases[] = {
+        {"picture.trc", QStringLiteral("picture.trc: not a design file")},
+        {"cut.trc", QStringLiteral("cut.trc: cut off at byte 12000")},
+        {"empty.trc", QStringLiteral("empty.trc: the file is empty")},
+        {"folder.trc", QStringLiteral("folder.trc: a folder, not a file")},
+        {"missing.trc", QStringLiteral("missing.trc: no such file")},
+    };
+    for (const auto& c : cases) {
+        ScriptedAnswers answers;
+        Main->openDesign(scratch(c.file));
+        ASSERT_EQ(answers.asked().size(), 1) << c.file;
+        EXPECT_TRUE(answers.asked().front().startsWith(ui::messageText(71))) << c.file;
+        EXPECT_TRUE(answers.asked().front().endsWith(c.reason)) << answers.asked().front().toStdString();
+        EXPECT_EQ(data().barCount, 3) << c.file;
+        EXPECT_EQ(Main->currentPath(), scratch("whole.trc")) << c.file;
+    }
 }
 
 TEST_F(MainWindowTest, RecentFilesHoldTheFullPathOfStoredBareNames) {
@@ -458,13 +552,14 @@ TEST_F(MainWindowTest, OpenAndSaveFailuresShowTheirMessages) {
     }
     Main->openDesign(newer);
     ASSERT_EQ(answers.asked().size(), 1);
-    EXPECT_EQ(answers.asked().back(), QStringLiteral("version error"));
+    EXPECT_TRUE(answers.asked().back().startsWith(QStringLiteral("version error\n\nnewer.trc: ")))
+        << answers.asked().back().toStdString();
     EXPECT_EQ(data().barCount, 3);
     EXPECT_TRUE(Main->recentFiles().isEmpty());
 
     Main->openDesign(scratch("missing.trc"));
     ASSERT_EQ(answers.asked().size(), 2);
-    EXPECT_EQ(answers.asked().back(), ui::messageText(71));
+    EXPECT_TRUE(answers.asked().back().startsWith(ui::messageText(71)));
     EXPECT_FALSE(ui::messageText(71).isEmpty());
     EXPECT_EQ(data().barCount, 3);
 

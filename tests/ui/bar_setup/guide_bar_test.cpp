@@ -208,6 +208,7 @@ TEST_F(GuideBarWindowTest, RunInPageControlsAreCaptionedAndInsideTheirFrames) {
         EXPECT_TRUE(inside.contains(r->geometry())) << r->text().toStdString();
     }
     EXPECT_LE(form().rgFormula->geometry().bottom(), form().sgCourse->geometry().top());
+    EXPECT_EQ(form().btExcute->text(), QStringLiteral("Execute"));
 }
 
 } // namespace

@@ -113,9 +113,10 @@ TEST_F(DialogTest, EnvironmentWritesEachSettingAndSaysWhenItTakesEffect) {
 
     ASSERT_EQ(answers.asked().size(), 3); // language, needle number, font
     for (const QString& text : answers.asked()) EXPECT_EQ(text, ui::messageText(74));
-    // Nothing but the font changes in the running program.
+    // The language waits for the next start; the bar naming applies at once.
     EXPECT_EQ(ui::app().language, "English");
-    EXPECT_FALSE(Main->gbLayer->isHidden());
+    EXPECT_TRUE(Main->gbLayer->isHidden());
+    EXPECT_EQ(Main->doc.layerMode, BarNaming::GuideBar);
 
     // The layer mode is read again whenever the window is shown.
     Environment->hide();
@@ -145,7 +146,15 @@ TEST_F(DialogTest, AboutBoxNamesTheProgram) {
     EXPECT_EQ(AboutBox->ProductName->text(), QStringLiteral("Kentra CAD System"));
     EXPECT_EQ(AboutBox->Version->text(), QStringLiteral("3.2.1"));
     EXPECT_EQ(AboutBox->Comments->text(), QStringLiteral("Tricot Design"));
-    EXPECT_TRUE(AboutBox->WebLink->text().contains(QString::fromLatin1(TAboutBox::kWebAddress)));
+    // No address set: no line that leads nowhere. A set address shows the next time the box opens.
+    AboutBox->show();
+    EXPECT_TRUE(AboutBox->WebLink->isHidden());
+    AboutBox->hide();
+    writeProgramFile("Environment.ini", "[Environment]\nWebAddress=https://designs.example.org/\n");
+    AboutBox->show();
+    EXPECT_FALSE(AboutBox->WebLink->isHidden());
+    EXPECT_TRUE(AboutBox->WebLink->text().contains(QStringLiteral("https://designs.example.org/")));
+    AboutBox->hide();
 }
 
 TEST_F(DialogTest, ErrorReportPicksTheDialogByTheCodesTopBits) {

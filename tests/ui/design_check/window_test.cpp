@@ -119,7 +119,7 @@ TEST_F(DesignCheckWindowTest, ExportAndImportRoundTripThroughTheFileMenu) {
 
     Main->doc.setBarCount(1);
     ScriptedAnswers answers;
-    answers.push(QMessageBox::Yes);
+    answers.push(QMessageBox::No); // the changes need not be saved first
     Main->ImportText1->trigger();
     EXPECT_EQ(infoOf(Main->doc), before);
     EXPECT_EQ(Main->edBar->text(), QStringLiteral("3")) << "the windows show the imported design";
@@ -130,17 +130,17 @@ TEST_F(DesignCheckWindowTest, ExportAndImportRoundTripThroughTheFileMenu) {
     f.write("{\n  \"format\": \"kentra-design-text\",\n  \"version\": 1,\n  \"machine\": {\"bars\": 9}\n}\n");
     f.close();
     ScriptedAnswers more;
-    more.push(QMessageBox::Yes);
     more.push(QMessageBox::Ok);
     Main->ImportText1->trigger();
-    ASSERT_EQ(more.asked().size(), 2);
-    EXPECT_TRUE(more.asked()[1].contains(QStringLiteral("line 4, column 23")))
-        << more.asked()[1].toStdString();
+    ASSERT_EQ(more.asked().size(), 1) << "an unchanged design is replaced without a question";
+    EXPECT_TRUE(more.asked()[0].contains(QStringLiteral("line 4, column 23")))
+        << more.asked()[0].toStdString();
     EXPECT_EQ(infoOf(Main->doc), before);
 
-    // No answers the question: nothing is read.
+    // Cancel on the close question of a changed design: nothing is read.
+    Main->doc.setBarCount(2);
     ScriptedAnswers no;
-    no.push(QMessageBox::No);
+    no.push(QMessageBox::Cancel);
     bool asked = false;
     ui::setDesignTextChooser([&](QWidget*, bool) {
         asked = true;

@@ -152,17 +152,10 @@ TEST_F(FileManagerTest, BrowsesFoldersAndReadsThroughTheOpenOperation) {
     EXPECT_EQ(f.selectedName(), QStringLiteral("locknit.trc"));
 
     {
-        ScriptedAnswers answers; // the replace-the-design question, cancelled
-        doubleClick(QStringLiteral("locknit.trc"));
-        ASSERT_EQ(answers.asked().size(), 1);
-        EXPECT_EQ(answers.asked()[0], ui::messageText(75));
-    }
-    EXPECT_TRUE(opened.empty());
-    EXPECT_TRUE(f.isVisible());
-    {
+        // The open operation asks its own question when the design changed: none here.
         ScriptedAnswers answers;
-        answers.push(QMessageBox::Ok);
         doubleClick(QStringLiteral("locknit.trc"));
+        EXPECT_TRUE(answers.asked().isEmpty());
     }
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0], (root / "designs" / "locknit.trc").string());

@@ -7,10 +7,12 @@
 #include "ui/lapping/editor_form.h"
 #include "ui/lapping/floating_window.h"
 #include "ui/rulers/cv_ruler_2d.h"
+#include "ui/settings/environment.h"
 #include "ui/ui_test_env.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -18,6 +20,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
@@ -391,6 +394,87 @@ TEST_F(DesignEntryTest, NewShowsEveryBarOfTheNewDesign) {
         EXPECT_TRUE(DesignForm->cbLayer[size_t(b)]->isChecked()) << b;
         EXPECT_TRUE(bar(b).showLapping) << b;
     }
+}
+
+TEST_F(DesignEntryTest, BarsAddedByTheBarCountAreDrawn) {
+    for (const BarNaming naming : {BarNaming::Layer, BarNaming::GuideBar}) {
+        Main->session().setBarNaming(naming);
+        Main->edBar->setText(QStringLiteral("2"));
+        QTest::keyClick(Main->edBar, Qt::Key_Return);
+        Main->edBar->setText(QStringLiteral("5"));
+        QTest::keyClick(Main->edBar, Qt::Key_Return);
+        ASSERT_EQ(Main->doc.mainData.barCount, 5);
+        const auto& boxes = naming == BarNaming::GuideBar ? DesignForm->cbBar : DesignForm->cbLayer;
+        for (int b = 0; b < 5; ++b) {
+            const int k = boxOfBar(b, naming, 5);
+            EXPECT_TRUE(boxes[size_t(k - 1)]->isChecked()) << "bar " << b << " naming " << int(naming);
+            EXPECT_TRUE(boxes[size_t(k - 1)]->isEnabled()) << b;
+            EXPECT_TRUE(bar(b).showLapping) << b;
+        }
+    }
+}
+
+TEST_F(DesignEntryTest, NewAndOpenStartTheEntryFieldsOver) {
+    Main->edCourse->setText(QStringLiteral("24"));
+    QTest::keyClick(Main->edCourse, Qt::Key_Return);
+    Main->saveDesign(scratchDir() + "/fields.trc", 0);
+    for (int round = 0; round < 2; ++round) {
+        DesignForm->edY->setText(QStringLiteral("20"));
+        DesignForm->edXIn->setText(QStringLiteral("3"));
+        DesignForm->edXVia->setText(QStringLiteral("4"));
+        ScriptedAnswers answers;
+        answers.push(QMessageBox::No);
+        if (round == 0)
+            Main->New1Click(); // 16 courses: Y 20 would edit course 4
+        else
+            Main->openDesign(scratchDir() + "/fields.trc");
+        EXPECT_EQ(DesignForm->edY->text(), QStringLiteral("1")) << round;
+        EXPECT_TRUE(DesignForm->edXIn->text().isEmpty()) << round;
+        EXPECT_TRUE(DesignForm->edXVia->text().isEmpty()) << round;
+        // Enter without new positions edits nothing.
+        std::vector<CourseLap> before = bar(Main->doc.currentBar).laps;
+        ScriptedAnswers conversion;
+        conversion.push(QMessageBox::Ok);
+        QTest::keyClick(DesignForm->edXVia, Qt::Key_Return);
+        const std::vector<CourseLap>& after = bar(Main->doc.currentBar).laps;
+        ASSERT_EQ(after.size(), before.size());
+        for (size_t c = 0; c < after.size(); ++c) {
+            EXPECT_EQ(after[c].first, before[c].first) << c;
+            EXPECT_EQ(after[c].second, before[c].second) << c;
+        }
+        EXPECT_FALSE(Main->undo->canUndo()) << "no undo step for an edit that did not happen";
+    }
+}
+
+TEST_F(DesignEntryTest, TheBarNamingAppliesAtOnce) {
+    Main->edBar->setText(QStringLiteral("3"));
+    QTest::keyClick(Main->edBar, Qt::Key_Return);
+    EditorForm->ELMemo[0]->setPlainText(QStringLiteral("(10 12) * 8"));
+    EditorForm->WriteElState();
+    const std::string firstBarEl = Main->doc.chartSettings.el[0].text;
+    ASSERT_FALSE(firstBarEl.empty());
+
+    Main->Environment1->trigger();
+    ASSERT_TRUE(Environment);
+    QTest::mouseClick(Environment->rbGB, Qt::LeftButton);
+    EXPECT_EQ(Main->doc.layerMode, BarNaming::GuideBar);
+    EXPECT_TRUE(Main->gbLayer->isHidden());
+    EXPECT_FALSE(Main->gbGB->isHidden());
+    EXPECT_TRUE(DesignForm->ModePanel1->isHidden());
+    EXPECT_FALSE(DesignForm->ModePanel2->isHidden());
+    EXPECT_EQ(EditorForm->pcLayer->tabText(0), QStringLiteral("GB 1"));
+    // Bar index 0 is "GB 3" of three bars: its EL text moved to that page and stays its own.
+    EXPECT_EQ(EditorForm->ELMemo[2]->toPlainText(), QStringLiteral("(10 12) * 8"));
+    EXPECT_EQ(Main->doc.chartSettings.el[0].text, firstBarEl);
+    Main->sbGBClick(1);
+    EXPECT_EQ(Main->currentBar(), 2);
+
+    QTest::mouseClick(Environment->rbLayer, Qt::LeftButton);
+    EXPECT_EQ(Main->doc.layerMode, BarNaming::Layer);
+    EXPECT_FALSE(Main->gbLayer->isHidden());
+    EXPECT_EQ(EditorForm->pcLayer->tabText(0), QStringLiteral("Layer 1"));
+    EXPECT_EQ(EditorForm->ELMemo[0]->toPlainText(), QStringLiteral("(10 12) * 8"));
+    Environment->hide();
 }
 
 TEST_F(DesignEntryTest, TheCourseRulerNumbersOnlyTheDesignsCourses) {

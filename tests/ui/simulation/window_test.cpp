@@ -175,6 +175,22 @@ TEST_F(SimulationWindowTest, WorkerRunEqualsADirectRunAndCancelKeepsThePicture) 
     EXPECT_TRUE(Main->isEnabled());
 }
 
+TEST_F(SimulationWindowTest, QuitDuringARunStopsItAndAsksTheCloseQuestion) {
+    open("locknit.trc");
+    Main->doc.mainData.gauge = 40; // something to save
+    const TCorvanBitmap before = Main->doc.simulationImage;
+    QObject::connect(&form(), &TSimulationForm::runStarted, &form(),
+                     [] { QTest::keyClick(Main, Qt::Key_Q, Qt::ControlModifier); });
+    ScriptedAnswers answers;
+    answers.push(QMessageBox::Cancel);
+    form().sbSimulationClick();
+    EXPECT_EQ(form().lastRun().status, SimulationStatus::Cancelled);
+    EXPECT_TRUE(samePicture(Main->doc.simulationImage, before));
+    QTRY_COMPARE(answers.asked().size(), 1);
+    EXPECT_EQ(answers.asked().front(), ui::tableText(Main->MainTable, 34));
+    EXPECT_TRUE(Main->isVisible()) << "Cancel keeps the program running";
+}
+
 TEST_F(SimulationWindowTest, PictureScrollsAndSavesAndTheViewerTiles) {
     open("powernet.trc");
     form().fixedSeed = 5;
