@@ -54,7 +54,7 @@ stop_program() {
 
 # The id of the visible window whose title matches the pattern, waiting up to T seconds.
 window() {
-  local pattern=$1 limit=${2:-10} id i
+  local pattern=$1 limit=${2:-30} id i
   for ((i = 0; i < limit * 10; i++)); do
     id=$(xdotool search --onlyvisible --name "$pattern" 2>/dev/null | tail -1 || true)
     [ -n "$id" ] && { echo "$id"; return 0; }

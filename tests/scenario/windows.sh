@@ -21,8 +21,10 @@ expect_on_screen "palette with its library panel" "$palette"
 shot palette-library
 library=$(window '^Color Library')
 expect_apart "colour library beside the palette" "$library" "$palette"
-# The library window first (Escape), then O K on the palette.
+# The library window first (Escape on it), then O K on the palette.
+activate "$library"
 keys Escape
+gone "$library"
 if shown PaletteForm/BitBtnOK; then
   activate "$palette"
   click PaletteForm/BitBtnOK
@@ -54,7 +56,9 @@ keys alt+w m
 gone "$maker"
 # The tool windows put away (In/Out and Yarn toggle them), then the design window's Large View.
 keys alt+w i
+gone "$guidebar"
 keys alt+w y
+gone "$yarns"
 click DesignForm/sbEnlarge
 view=$(window '^Design View$')
 expect_on_screen "design view" "$view"

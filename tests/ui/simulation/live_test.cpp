@@ -90,10 +90,11 @@ TEST_F(LiveSimulationTest, ANewerEditCancelsTheRunStillGoing) {
     QSignalSpy started(SimulationForm, &TSimulationForm::liveStarted);
     QSignalSpy shown(SimulationForm, &TSimulationForm::liveShown);
     edit();
-    ASSERT_TRUE(started.wait(2000));
+    // With no pause the run may already have started while the click's events were handled.
+    ASSERT_TRUE(started.count() > 0 || started.wait(2000));
     // Straight after the start: the run of the older design must never be shown.
     edit();
-    ASSERT_TRUE(shown.wait(5000));
+    ASSERT_TRUE(shown.count() > 0 || shown.wait(5000));
     settle();
     EXPECT_EQ(started.count(), 2);
     EXPECT_EQ(shown.count(), 1);
