@@ -231,14 +231,8 @@ TEST_F(YarnMakerWindows, YarnListImportsAndRecolours) {
         answers.push(QMessageBox::Yes);
         ASSERT_TRUE(YarnListForm->importDesign("melange.yan"));
     }
-    const Yarn& y = Main->doc.velLayer->yarns[0];
-    EXPECT_EQ(y.hasImage, 1);
-    EXPECT_EQ(y.name, "melange.yan");
-    TYarnData design;
-    ASSERT_EQ(readYarnDesign(design, samples() + "/melange.yan"), ReadStatus::Ok);
-    EXPECT_DOUBLE_EQ(y.count, countInDenier(design.totalCount, design.countUnit));
-    EXPECT_EQ(y.countUnit, countUnitCode(1));
-    // An empty row takes the design without a question.
+    // An empty row takes the design without a question. It adds a yarn to the table, so no
+    // reference into the table is held across it.
     {
         ScriptedAnswers answers;
         YarnListForm->clickedRow = 2;
@@ -246,6 +240,13 @@ TEST_F(YarnMakerWindows, YarnListImportsAndRecolours) {
         EXPECT_TRUE(answers.asked().isEmpty());
         ASSERT_EQ(Main->doc.velLayer->yarns.size(), 2u);
     }
+    const Yarn& y = Main->doc.velLayer->yarns[0];
+    EXPECT_EQ(y.hasImage, 1);
+    EXPECT_EQ(y.name, "melange.yan");
+    TYarnData design;
+    ASSERT_EQ(readYarnDesign(design, samples() + "/melange.yan"), ReadStatus::Ok);
+    EXPECT_DOUBLE_EQ(y.count, countInDenier(design.totalCount, design.countUnit));
+    EXPECT_EQ(y.countUnit, countUnitCode(1));
     EXPECT_EQ(y.imageSize % 300, 0);
     EXPECT_GT(y.imageWidth(), 100);
     EXPECT_FALSE(YarnTableForm->isVisible());
