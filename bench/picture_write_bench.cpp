@@ -97,17 +97,25 @@ void BM_LargePictureWrites(benchmark::State& state) {
 }
 BENCHMARK(BM_LargePictureWrites)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
+// Decoded with the reference library: the program's own reader refuses pictures this tall.
 int check() {
     const TCorvanBitmap& pic = largePicture();
     const std::string png = folder() + "/large.png";
-    TCorvanBitmap back;
-    const bool ok = savePictureFile(pic, png, kFormatPng, 0) && loadPictureFile(png, back) &&
-                    back.width() == pic.width() && back.height() == pic.height() && [&] {
-                        for (int y = 0; y < pic.height(); ++y)
-                            if (std::memcmp(back.scanLine(y), pic.scanLine(y), size_t(pic.width()) * 3) != 0)
-                                return false;
-                        return true;
-                    }();
+    bool ok = savePictureFile(pic, png, kFormatPng, 0);
+    png_image img;
+    std::memset(&img, 0, sizeof img);
+    img.version = PNG_IMAGE_VERSION;
+    std::vector<uint8_t> pixels;
+    ok = ok && png_image_begin_read_from_file(&img, png.c_str());
+    if (ok) {
+        img.format = PNG_FORMAT_BGR;
+        pixels.resize(PNG_IMAGE_SIZE(img));
+        ok = png_image_finish_read(&img, nullptr, pixels.data(), 0, nullptr);
+    }
+    ok = ok && int(img.width) == pic.width() && int(img.height) == pic.height();
+    const size_t row = size_t(pic.width()) * 3;
+    for (int y = 0; ok && y < pic.height(); ++y)
+        ok = std::memcmp(pixels.data() + size_t(y) * row, pic.scanLine(y), row) == 0;
     fs::remove_all(folder());
     std::printf("%s: %d x %d, decoded pixels %s\n", png.c_str(), pic.width(), pic.height(),
                 ok ? "identical" : "DIFFER");

@@ -6,7 +6,7 @@ PACKAGES=(
   qt6-base-dev qt6-image-formats-plugins qt6-multimedia-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   libmagick++-dev imagemagick poppler-utils fonts-nanum fonts-dejavu-core xvfb xauth
-  libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libjpeg-dev libpng-dev
+  libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libisal-dev libjpeg-dev libpng-dev
   clang libclang-rt-14-dev llvm libagg-dev libcairo2-dev
   libfftw3-dev nlohmann-json3-dev desktop-file-utils appstream shared-mime-info xdg-utils
   libglib2.0-bin libtinygltf-dev nodejs

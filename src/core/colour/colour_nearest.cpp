@@ -11,6 +11,8 @@
 #include "core/colour/colour_library.h"
 #include "core/colour/dtp_color_book.h"
 #include "core/colour/printer_color.h"
+#include "core/colour/user_color_library.h"
+#include "core/io/codepage.h"
 #include "core/settings/ini_file.h"
 
 namespace kentra {
@@ -73,6 +75,16 @@ void NearestColourIndex::addBook(const TDTPColorBook& book, std::string_view boo
     sortByLightness();
 }
 
+void NearestColourIndex::addUserLibrary(const std::vector<TUserColorRecord>& records,
+                                        std::string_view libraryName, const ColourLibraries* libraries) {
+    for (const TUserColorRecord& r : records) {
+        const TColor colour = r.GetColor();
+        add({std::string(libraryName), designTextUtf8(userColorCode(r, libraries)), designTextUtf8(r.name),
+             colour, labOfColour(colour)});
+    }
+    sortByLightness();
+}
+
 std::vector<NearestHit> NearestColourIndex::nearest(const LabValue& target, size_t k) const {
     std::vector<std::pair<double, size_t>> best; // (difference, insertion position), a max-heap
     if (k == 0 || entries_.empty()) return {};
@@ -128,6 +140,24 @@ std::vector<std::string> nearestBookNames(const std::string& programDir) {
     return names;
 }
 
+std::vector<std::string> nearestUserLibraryNames(const std::string& programDir) {
+    namespace fs = std::filesystem;
+    const fs::path root = ColourFolderPath(programDir, "");
+    std::vector<std::string> names;
+    std::error_code ec;
+    fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, ec), end;
+    for (; !ec && it != end && names.size() < kMaxNearestUserLibraries; it.increment(ec)) {
+        if (it.depth() >= kMaxNearestUserDepth) it.disable_recursion_pending();
+        std::error_code e2;
+        if (!it->is_regular_file(e2) || lower(it->path().extension().string()) != ".ucl") continue;
+        fs::path rel = it->path().lexically_relative(root);
+        rel.replace_extension();
+        names.push_back(rel.generic_string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 bool addNearestLibrary(NearestColourIndex& index, const ColourLibraries& libraries,
                        const std::string& programDir, std::string_view name) {
     const std::string wanted = lower(name);
@@ -148,7 +178,25 @@ bool addNearestLibrary(NearestColourIndex& index, const ColourLibraries& librari
         index.addBook(book, stem);
         found = true;
     }
-    return found;
+    if (found && !all) return true;
+
+    auto addUser = [&](const std::string& path, const std::string& caption) {
+        std::vector<TUserColorRecord> records;
+        if (loadUserColorLibrary(path, records) != ReadStatus::Ok) return false;
+        index.addUserLibrary(records, caption, &libraries);
+        return true;
+    };
+    for (const std::string& user : nearestUserLibraryNames(programDir)) {
+        if (!all && wanted != "user" && lower(user) != wanted) continue;
+        found = addUser(ColourFolderPath(programDir, (user + ".ucl").c_str()), user) || found;
+    }
+    if (found || all || wanted == "user") return true;
+    // A library file named by its own path.
+    const std::filesystem::path file(name);
+    std::error_code ec;
+    if (lower(file.extension().string()) == ".ucl" && std::filesystem::is_regular_file(file, ec))
+        return addUser(file.string(), file.stem().string());
+    return false;
 }
 
 namespace {

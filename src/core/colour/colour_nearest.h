@@ -12,6 +12,7 @@ namespace kentra {
 class TColorLibrary;
 struct ColourLibraries;
 struct TDTPColorBook;
+struct TUserColorRecord;
 
 // One colour that can be found: where it comes from, its texts and its colour.
 struct NearestEntry {
@@ -37,6 +38,10 @@ public:
     void addPrinterGuide();
     void addLibrary(const TColorLibrary& library);
     void addBook(const TDTPColorBook& book, std::string_view bookName);
+    // A user library's colours, coded as its data window codes them (libraries resolves the
+    // references into the books; may be null).
+    void addUserLibrary(const std::vector<TUserColorRecord>& records, std::string_view libraryName,
+                        const ColourLibraries* libraries);
     size_t size() const { return entries_.size(); }
 
     // The k nearest colours, nearest first; of equal ones the one added first.
@@ -50,13 +55,22 @@ private:
     std::vector<size_t> byLightness_; // positions in entries_, lightness ascending
 };
 
-// Library names of the command line: the five of the colour folder and the books of its Pantone
-// folder by file name (without ".pcl", any case); "all" takes every one of them.
+// Library names of the command line: the five of the colour folder, the books of its Pantone
+// folder by file name (without ".pcl", any case), the user libraries (".ucl") kept in the colour
+// folder and its subfolders by their path there without ".ucl" ("user" takes them all), or a
+// ".ucl" file's own path; "all" takes every library, book and user library of the colour folder.
 constexpr std::string_view kNearestLibraryNames =
-    "printer, cvstandard, cvtextile, pt1000, pttextile, a book name or all";
+    "printer, cvstandard, cvtextile, pt1000, pttextile, a book name, user, a user library's name or "
+    ".ucl file, or all";
 // The books of the Pantone folder below programDir, by file name without ".pcl", in name order.
 std::vector<std::string> nearestBookNames(const std::string& programDir);
-// False when the name is none of these.
+// The user libraries below the colour folder of programDir: their paths there with '/' between
+// folders and without ".ucl", in name order. Links to folders are not followed; at most
+// kMaxNearestUserLibraries files, kMaxNearestUserDepth folders deep.
+constexpr size_t kMaxNearestUserLibraries = 1000;
+constexpr int kMaxNearestUserDepth = 8;
+std::vector<std::string> nearestUserLibraryNames(const std::string& programDir);
+// False when the name is none of these (or a user library that cannot be read).
 bool addNearestLibrary(NearestColourIndex& index, const ColourLibraries& libraries,
                        const std::string& programDir, std::string_view name);
 

@@ -28,6 +28,7 @@ enum NearestText {
     txName = 39,
     txDeltaE = 40,
     txAll = 41,
+    txUserLibraries = 42,
 };
 
 void paintSwatch(QLabel* box, TColor colour) {
@@ -70,6 +71,11 @@ TNearestColourForm::TNearestColourForm(const ColourLibraries* libraries, std::st
     }
     for (const std::string& book : nearestBookNames(programDir_))
         cbLibrary->addItem(QString::fromStdString(book), QString::fromStdString(book));
+    // The user libraries of the colour folder: all together, then each by its place there.
+    const std::vector<std::string> userLibraries = nearestUserLibraryNames(programDir_);
+    if (!userLibraries.empty()) cbLibrary->addItem(text(txUserLibraries), QStringLiteral("user"));
+    for (const std::string& user : userLibraries)
+        cbLibrary->addItem(QString::fromStdString(user), QString::fromStdString(user));
     top->addWidget(cbLibrary);
 
     lvNearest = new QTreeWidget(this);

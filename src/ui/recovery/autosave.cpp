@@ -1,6 +1,7 @@
 #include "ui/recovery/autosave.h"
 
 #include "core/document/design_file.h"
+#include "core/document/sha256.h"
 #include "core/io/bin_writer.h"
 #include "ui/common/app_context.h"
 #include "ui/common/design_session.h"
@@ -8,6 +9,8 @@
 #include <QThread>
 #include <QTimer>
 #include <ctime>
+#include <fcntl.h>
+#include <string>
 #include <unistd.h>
 
 namespace kentra::ui {
@@ -16,6 +19,22 @@ TAutosave* Autosave = nullptr;
 
 namespace {
 constexpr int kFailureMessage = 241;
+
+// With KENTRA_AUTOSAVE_JOURNAL naming a file, every write is told there as it goes: "S <SHA-256 of
+// the copy's bytes>" before the copy goes to disk, "D" once it is there. A test that kills the
+// program at any moment reads from it which copy the recovery folder must hold. Plain write(2)
+// with O_APPEND: a line written survives the program's death.
+int openJournal() {
+    const QByteArray path = qgetenv("KENTRA_AUTOSAVE_JOURNAL");
+    if (path.isEmpty()) return -1;
+    return ::open(path.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+}
+
+void journalLine(int fd, const std::string& line) {
+    if (fd < 0) return;
+    const std::string l = line + "\n";
+    [[maybe_unused]] const ssize_t n = ::write(fd, l.data(), l.size());
+}
 } // namespace
 
 struct TAutosave::Job {
@@ -28,6 +47,7 @@ struct TAutosave::Job {
 TAutosave::TAutosave(DesignSession& session, std::unique_ptr<RecoveryLock> lock, int minutes)
     : QObject(&session), session_(session), lock_(std::move(lock)) {
     Autosave = this;
+    journal_ = openJournal();
     timer_ = new QTimer(this);
     connect(timer_, &QTimer::timeout, this, [this] { autosave(); });
     setInterval(minutes);
@@ -48,6 +68,7 @@ TAutosave::~TAutosave() {
         worker_ = nullptr;
     }
     if (lock_) removeRecoveryCopy(*lock_);
+    if (journal_ >= 0) ::close(journal_);
     if (Autosave == this) Autosave = nullptr;
 }
 
@@ -92,12 +113,16 @@ bool TAutosave::autosave() {
     changes_ = 0;
     job_ = job;
     const RecoveryLock* lock = lock_.get();
-    worker_ = QThread::create([job, lock] {
+    worker_ = QThread::create([job, lock, journal = journal_] {
         const auto begin = std::chrono::steady_clock::now();
         BinWriter w;
         // Compressed: the fabric picture is most of a design file and compresses well.
-        job->ok = writeDesign(job->design, 2, w) &&
-                  writeRecoveryCopy(*lock, w.buffer(), job->record) == ReadStatus::Ok;
+        job->ok = writeDesign(job->design, 2, w);
+        if (job->ok) {
+            if (journal >= 0) journalLine(journal, "S " + sha256Hex(w.buffer().data(), w.buffer().size()));
+            job->ok = writeRecoveryCopy(*lock, w.buffer(), job->record) == ReadStatus::Ok;
+            if (job->ok) journalLine(journal, "D");
+        }
         job->writeTime = std::chrono::steady_clock::now() - begin;
     });
     // A write already collected by waitForWrite leaves its queued call behind: it must not

@@ -75,6 +75,7 @@ private:
     bool failureReported_ = false;
     uint64_t baseline_ = 0;    // the design as opened, saved or made new
     uint64_t lastWritten_ = 0; // the design the copy on disk holds
+    int journal_ = -1;         // where writes are told, for tests; -1 for none
 };
 
 // The program's autosave; null when there is none.

@@ -1,13 +1,17 @@
 #include "core/colour/colour_difference.h"
 #include "core/colour/colour_library.h"
 #include "core/colour/colour_nearest.h"
+#include "core/colour/user_color_library.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <set>
+#include <unistd.h>
 
 #include "support/test_paths.h"
 
@@ -158,4 +162,38 @@ TEST(ColourNearest, LibrariesAreChosenByName) {
     NearestColourIndex none;
     EXPECT_FALSE(addNearestLibrary(none, libraries, kentra::test::dataDir(), "nosuch"));
     EXPECT_TRUE(none.nearest({50, 0, 0}, 5).empty());
+}
+
+TEST(ColourNearest, UserLibrariesOfTheColourFolderAndByPath) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("kentra_nearest_user_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "color" / "swatches");
+    std::vector<TUserColorRecord> records(2);
+    records[0].name = "Customer red";
+    records[0].SetColor(0x2020E0);
+    records[1].name = "Sea";
+    records[1].SetColor(0xC08020);
+    ASSERT_EQ(saveUserColorLibrary((dir / "color" / "swatches" / "Mill.ucl").string(), records), ReadStatus::Ok);
+    {
+        std::ofstream damaged(dir / "color" / "broken.ucl", std::ios::binary);
+        damaged << "\xff\xff\xff\x7f";
+    }
+    ColourLibraries libraries(dir.string());
+    EXPECT_EQ(nearestUserLibraryNames(dir.string()), (std::vector<std::string>{"broken", "swatches/Mill"}));
+
+    for (const std::string& name :
+         std::vector<std::string>{"user", "SWATCHES/mill", (dir / "color" / "swatches" / "Mill.ucl").string()}) {
+        NearestColourIndex index;
+        ASSERT_TRUE(addNearestLibrary(index, libraries, dir.string(), name)) << name;
+        const std::vector<NearestHit> hits = index.nearest(labOfColour(0x2020E0), 5);
+        ASSERT_EQ(hits.size(), 2u) << name; // the damaged library adds nothing
+        EXPECT_EQ(hits[0].entry->name, "Customer red");
+        EXPECT_EQ(hits[0].deltaE, 0.0);
+        EXPECT_EQ(hits[1].entry->name, "Sea");
+    }
+    NearestColourIndex index;
+    EXPECT_FALSE(addNearestLibrary(index, libraries, dir.string(), "broken"));
+    EXPECT_FALSE(addNearestLibrary(index, libraries, dir.string(), (dir / "nosuch.ucl").string()));
+    fs::remove_all(dir);
 }
