@@ -39,6 +39,13 @@ for ((round = 0; round < rounds; round++)); do
     expect_on_screen "recovery dialog, round $round" "$offer"
     ((round == 1)) && shot recovery
     click RecoveryForm/btRecover
+    # A click that came while the window manager was still placing the dialog is lost: the
+    # button's key then.
+    for ((i = 0; i < 30; i++)); do
+      xwininfo -id "$offer" 2>/dev/null | grep -q IsViewable || break
+      ((i == 10)) && { activate "$offer"; keys alt+r; }
+      sleep 0.1
+    done
     gone "$offer"
   fi
 
@@ -55,20 +62,26 @@ for ((round = 0; round < rounds; round++)); do
   clicker=$!
 
   # Half of the rounds kill while a write is going on, the others at a moment after the first copy.
+  # The journal is watched with shell builtins only, so the kill follows a write's first line
+  # within a fraction of a millisecond.
   during_write=$((round % 2))
-  extra_ms=$((RANDOM % 1500))
+  extra_us=$((RANDOM % 1500 * 1000))
   first_done_at=
-  for ((t = 0; t < 6000; t++)); do
-    if [ -z "$first_done_at" ] && (($(writes_done) > 0)); then first_done_at=$t; fi
+  deadline=$((SECONDS + 30))
+  while ((SECONDS < deadline)); do
+    mapfile -t lines <"$journal"
+    now=${EPOCHREALTIME/./}
+    if [ -z "$first_done_at" ]; then
+      for line in "${lines[@]}"; do [ "$line" = D ] && { first_done_at=$now; break; }; done
+    fi
     if [ -n "$first_done_at" ]; then
       if ((during_write)); then
-        [ -n "$(in_flight_copy)" ] && break
-      elif (((t - first_done_at) * 5 >= extra_ms)); then
+        [[ "${lines[-1]:-}" == S* ]] && break
+      elif ((now - first_done_at >= extra_us)); then
         break
       fi
     fi
     kill -0 "$kentra_pid" 2>/dev/null || abort "the program ended by itself in round $round"
-    sleep 0.005
   done
   [ -n "$first_done_at" ] || abort "no autosave within 30s in round $round"
   kill -KILL "$kentra_pid"
