@@ -108,9 +108,10 @@ TEST_P(SampleModel, LoopsUnderlapsAndTubesFollowTheRules) {
         }
 }
 
-// Known fault, left visible: where a yarn of a front bar rises from its underlap to its loop it
-// passes through the feet and heads of the bars behind it, deeper than a fifth of the thinner
-// radius (up to about two radii on the samples). Enable once the feet are routed around each other.
+// Known fault, left visible: where a yarn of a front bar leaves its loop for an underlap that turns
+// back across the loop's foot, or rises from its underlap to its loop, it passes through the feet
+// of the bars behind it, deeper than a fifth of the thinner radius (up to about two radii on the
+// samples). Enable once the feet of plated loops are routed around each other.
 TEST_P(SampleModel, DISABLED_TwoBarsTubesDoNotInterpenetrate) {
     Document doc;
     openSample(GetParam(), doc);
@@ -201,14 +202,15 @@ TEST_P(SampleModel, TilesRepeatTheRepeatAcrossAndDown) {
 INSTANTIATE_TEST_SUITE_P(Samples, SampleModel, ::testing::ValuesIn(kSamples));
 
 // The model's yarn per rack beside the run-in formula. Designs whose loops are knitted by one bar,
-// or by two bars with long underlaps, agree within a tenth; loops plated from several bars lie
-// deeper than the formula assumes (it knows no bar count), so those only have a looser bound that
-// guards against the geometry growing further.
+// or by two bars with long underlaps, and the laid-in bars agree within a tenth. A bar with short
+// underlaps in a thick stack of other bars runs longer: its yarn crosses the whole stack between
+// its face leg and its underlap, which the formula, written for one yarn, does not count. Those
+// bounds guard against the geometry growing further.
 TEST(FabricModelLengths, ModelYarnLengthsFollowTheRunInFormula) {
     const std::map<std::string, double> within = {
         {"locknit", 0.10},     {"tricot", 0.10},          {"yarn_picture", 0.10}, {"el_repeat", 0.10},
-        {"powernet", 0.10},    {"reverse_locknit", 0.25}, {"sharkskin", 0.25},    {"queenscord", 0.30},
-        {"marquisette", 0.30}, {"satin_3bar", 0.35},      {"six_bar", 0.45},
+        {"powernet", 0.10},    {"marquisette", 0.10},     {"reverse_locknit", 0.15}, {"sharkskin", 0.20},
+        {"queenscord", 0.20},  {"satin_3bar", 0.25},      {"six_bar", 0.40},
     };
     for (const auto& [name, bound] : within) {
         Document doc;
