@@ -48,11 +48,13 @@ struct Lap {
     bool overlap() const { return first != second; }
 };
 
-// The layers of one design, front to back: loop legs, loop heads, laid-in yarn, underlaps.
+// The layers of one design, front to back: loop legs; then, below the heads, laid-in yarn and
+// underlaps.
 struct Layers {
-    double gap = 0.0;              // mm: the thickest knitting yarn's layer
+    double gap = 0.0;              // mm: the thickest knitting yarn's diameter
     std::array<double, 6> half{};  // half the layer each bar's yarn takes
     std::array<double, 6> depth{}; // centre depth of each bar's laid-in yarn or underlaps
+    std::array<double, 6> reach{}; // needles each bar's underlaps cross per course, on average
     double inlayDepth(int bar) const { return depth[size_t(bar)]; }
     double underlapDepth(int bar) const { return depth[size_t(bar)]; }
 };
@@ -157,28 +159,31 @@ private:
               std::array<Vec3, 7>& out) const {
         const SimPoint p = at(X, j);
         const double P = grid_.coursePitch;
+        const size_t me = size_t(in.index);
         // Every loop is drawn to the size of its own yarn: a fine yarn plated with a coarse one
-        // makes a small loop inside the coarse one's, not one as wide.
-        const double s = 2 * layers_.half[size_t(in.index)];
-        // Loops of several bars at one needle lie one behind the other, the front bar's on the
-        // face; every head lies behind all legs of the next course. The feet spread apart so that
-        // yarns of different bars pass each other on their way to the underlaps.
+        // makes a small loop, not one as wide.
+        const double s = 2 * layers_.half[me] / g_.stackGap;
+        // Plated loops of several bars at one needle: their legs lie side by side in one layer,
+        // the front bar's outermost, each bar's as far out as the layers of the bars behind it.
+        // Their heads lie behind all legs of the next course, one behind the other: the loop whose
+        // underlaps run furthest is pulled furthest back, so its head lies outermost (deepest).
+        // No yarn climbs over the whole stack between its legs and its head.
         const uint8_t bars = loopBars(grid_.nodeAt(X, j), in.index);
-        double below = 0, total = 0;
-        int rank = 0;
+        double beside = 0, ahead = 0, legLayer = 0;
         for (int k = 0; k < 6; ++k) {
             if (!(bars & (1u << k))) continue;
-            total += 2 * layers_.half[size_t(k)];
-            if (k < in.index) {
-                below += 2 * layers_.half[size_t(k)];
-                ++rank;
-            }
+            const size_t kk = size_t(k);
+            legLayer = std::max(legLayer, layers_.half[kk]);
+            if (k == in.index) continue;
+            if (k < in.index) beside += 2 * layers_.half[kk];
+            if (layers_.reach[kk] < layers_.reach[me] || (layers_.reach[kk] == layers_.reach[me] && k < in.index))
+                ahead += 2 * layers_.half[kk];
         }
-        const double a = g_.legHalfWidth * s;
-        const double b = a + g_.headWidth * s;
-        const double foot = a + rank * g_.footSpread * s;
-        const double zL = below + layers_.half[size_t(in.index)];
-        const double zH = zL - total;
+        const double a = g_.legHalfWidth * s + g_.plateSpread * beside;
+        const double b = g_.legHalfWidth * s + g_.headWidth * s;
+        const double foot = a;
+        const double zL = legLayer;
+        const double zH = -ahead - layers_.half[me];
         const double in_ = -dir, out_ = dir;
         const double lean = elastic ? g_.elasticLean : 1.0;
         // Heights from the course line: the legs pass in front of the previous head at yLow; this
@@ -266,10 +271,14 @@ ModelResult prepare(const Document& doc, const ModelOptions& o, Prepared& p, int
         in.index = k;
         in.bar = &bar;
         in.shift = std::clamp<int64_t>(bar.threadingStart, -Tricot::kLapLimit, Tricot::kLapLimit);
+        double reach = 0;
         for (int64_t j = 0; j < courses; ++j) {
-            if (lapOf(bar, courses, j).overlap()) in.loops = true;
+            const Lap t = lapOf(bar, courses, j), n = lapOf(bar, courses, j + 1);
+            reach += std::fabs(double(n.first + n.second - t.first - t.second)) / 2;
+            if (t.overlap()) in.loops = true;
             if (!chainsInto(bar, courses, j)) in.underlaps = true;
         }
+        p.layers.reach[size_t(k)] = reach / double(courses);
         p.bars.push_back(in);
         // Drawn controls of one end, and the two steering courses around them.
         const double perRepeat = double(controlsPerRepeat(bar, courses));
@@ -305,8 +314,10 @@ ModelResult prepare(const Document& doc, const ModelOptions& o, Prepared& p, int
         r.message = "cancelled";
         return r;
     }
-    // Loop legs lie in front of z = 0 and heads behind it; behind them lie the laid-in bars, then
-    // the underlaps of the knitting bars, back bar nearest, each layer as deep as its yarn.
+    // Loop legs lie in front of z = 0 and heads behind it. The underlaps leave the loops' feet
+    // below the heads, so they and the laid-in yarn need not pass behind the heads: right behind
+    // the legs lie the laid-in bars, then the underlaps of the knitting bars, back bar nearest,
+    // each layer as deep as its yarn.
     std::array<double, 6> radius{};
     double loopDiameter = 0;
     for (const BarInput& in : p.bars) {
@@ -320,12 +331,9 @@ ModelResult prepare(const Document& doc, const ModelOptions& o, Prepared& p, int
             if (in.loops) loopDiameter = std::max(loopDiameter, d);
         }
     }
-    p.layers.gap = o.geometry.stackGap * loopDiameter;
-    double z = 0; // the back of the deepest head
-    for (const BarInput& in : p.bars) {
-        p.layers.half[size_t(in.index)] = o.geometry.stackGap * radius[size_t(in.index)];
-        if (in.loops) z -= 2 * p.layers.half[size_t(in.index)];
-    }
+    p.layers.gap = loopDiameter;
+    for (const BarInput& in : p.bars) p.layers.half[size_t(in.index)] = o.geometry.stackGap * radius[size_t(in.index)];
+    double z = 0;
     for (int pass = 0; pass < 2; ++pass)
         for (const BarInput& in : p.bars) {
             if (in.loops != (pass == 1)) continue;

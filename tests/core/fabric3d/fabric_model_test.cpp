@@ -201,18 +201,10 @@ TEST_P(SampleModel, TilesRepeatTheRepeatAcrossAndDown) {
 
 INSTANTIATE_TEST_SUITE_P(Samples, SampleModel, ::testing::ValuesIn(kSamples));
 
-// The model's yarn per rack beside the run-in formula. Designs whose loops are knitted by one bar,
-// or by two bars with long underlaps, and the laid-in bars agree within a tenth. A bar with short
-// underlaps in a thick stack of other bars runs longer: its yarn crosses the whole stack between
-// its face leg and its underlap, which the formula, written for one yarn, does not count. Those
-// bounds guard against the geometry growing further.
+// The model's yarn per rack beside the run-in formula, for every bar of every sample: plated
+// loops, pillars, laid-in and elastic yarns alike.
 TEST(FabricModelLengths, ModelYarnLengthsFollowTheRunInFormula) {
-    const std::map<std::string, double> within = {
-        {"locknit", 0.10},     {"tricot", 0.10},          {"yarn_picture", 0.10}, {"el_repeat", 0.10},
-        {"powernet", 0.10},    {"marquisette", 0.10},     {"reverse_locknit", 0.15}, {"sharkskin", 0.20},
-        {"queenscord", 0.20},  {"satin_3bar", 0.25},      {"six_bar", 0.40},
-    };
-    for (const auto& [name, bound] : within) {
+    for (const char* name : kSamples) {
         Document doc;
         openSample(name, doc);
         std::vector<BarLength> lengths;
@@ -220,7 +212,7 @@ TEST(FabricModelLengths, ModelYarnLengthsFollowTheRunInFormula) {
         ASSERT_FALSE(lengths.empty()) << name;
         for (const BarLength& l : lengths) {
             EXPECT_GT(l.formulaRunIn, 0) << name;
-            EXPECT_LE(std::fabs(l.deviation()), bound)
+            EXPECT_LE(std::fabs(l.deviation()), 0.10)
                 << name << " " << l.name << ": model " << l.modelRunIn << " formula " << l.formulaRunIn;
         }
     }
