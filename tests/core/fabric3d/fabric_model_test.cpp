@@ -108,10 +108,11 @@ TEST_P(SampleModel, LoopsUnderlapsAndTubesFollowTheRules) {
         }
 }
 
-// Known fault, left visible: where a yarn of a front bar leaves its loop for an underlap that turns
-// back across the loop's foot, or rises from its underlap to its loop, it passes through the feet
-// of the bars behind it, deeper than a fifth of the thinner radius (up to about two radii on the
-// samples). Enable once the feet of plated loops are routed around each other.
+// Known fault, left visible: at the foot of a plated loop yarns of different bars still pass
+// through each other, deeper than a fifth of the thinner radius (up to about two radii on the
+// samples): an outer leg sinking to its foot passes the shoulders of the head below it, and an
+// underlap turning back across the loop it leaves passes the other bars' feet. Enable once the
+// feet of plated loops are routed around each other.
 TEST_P(SampleModel, DISABLED_TwoBarsTubesDoNotInterpenetrate) {
     Document doc;
     openSample(GetParam(), doc);
