@@ -140,8 +140,8 @@ public:
             // The underlap into a course's first loop sinks to its own depth on the way.
             // A chain's yarn stays in its wale and crosses no other loop.
             if (i == 0 && !out.empty()) {
-                const double z =
-                    chainsInto(*in.bar, C, j) ? 0.5 * (out.back().z + l[0].z) : layers_.underlapDepth(in.index);
+                const double z = chainsInto(*in.bar, C, j) ? 0.5 * (out.back().z + l[0].z)
+                                                           : layers_.underlapDepth(in.index);
                 out.push_back({0.5 * (out.back().x + l[0].x), 0.5 * (out.back().y + l[0].y), z});
             }
             out.insert(out.end(), l.begin(), l.end());
@@ -166,8 +166,9 @@ private:
         // Plated loops of several bars at one needle: their legs lie side by side in one layer,
         // the front bar's outermost, each bar's as far out as the layers of the bars behind it.
         // Their heads lie behind all legs of the next course, one behind the other: the loop whose
-        // underlaps run furthest is pulled furthest back, so its head lies outermost (deepest).
-        // No yarn climbs over the whole stack between its legs and its head.
+        // underlaps run furthest is pulled furthest back, so its head lies outermost (deepest; of
+        // equal ones the front bar's). No yarn climbs over the whole stack between its legs and
+        // its head.
         const uint8_t bars = loopBars(grid_.nodeAt(X, j), in.index);
         double beside = 0, ahead = 0, legLayer = 0;
         for (int k = 0; k < 6; ++k) {
@@ -176,12 +177,12 @@ private:
             legLayer = std::max(legLayer, layers_.half[kk]);
             if (k == in.index) continue;
             if (k < in.index) beside += 2 * layers_.half[kk];
-            if (layers_.reach[kk] < layers_.reach[me] || (layers_.reach[kk] == layers_.reach[me] && k < in.index))
+            if (layers_.reach[kk] < layers_.reach[me] ||
+                (layers_.reach[kk] == layers_.reach[me] && k < in.index))
                 ahead += 2 * layers_.half[kk];
         }
         const double a = g_.legHalfWidth * s + g_.plateSpread * beside;
         const double b = g_.legHalfWidth * s + g_.headWidth * s;
-        const double foot = a;
         const double zL = legLayer;
         const double zH = -ahead - layers_.half[me];
         const double in_ = -dir, out_ = dir;
@@ -194,10 +195,13 @@ private:
         const double yFoot = p.y - g_.footDrop * s;
         // The feet lie below the previous course's heads, between the legs' and the head's depth.
         const double zF = zH + g_.footLift * (zL - zH);
-        out = {Vec3{p.x + in_ * foot, yFoot, zF},          Vec3{p.x + in_ * a, yLow, zL},
-               Vec3{p.x + in_ * b * lean, yShoulder, zH},  Vec3{p.x, yTop, zH},
-               Vec3{p.x + out_ * b * lean, yShoulder, zH}, Vec3{p.x + out_ * a, yLow, zL},
-               Vec3{p.x + out_ * foot, yFoot, zF}};
+        out = {Vec3{p.x + in_ * a, yFoot, zF},
+               Vec3{p.x + in_ * a, yLow, zL},
+               Vec3{p.x + in_ * b * lean, yShoulder, zH},
+               Vec3{p.x, yTop, zH},
+               Vec3{p.x + out_ * b * lean, yShoulder, zH},
+               Vec3{p.x + out_ * a, yLow, zL},
+               Vec3{p.x + out_ * a, yFoot, zF}};
     }
 
     const Tricot& grid_;
@@ -332,7 +336,8 @@ ModelResult prepare(const Document& doc, const ModelOptions& o, Prepared& p, int
         }
     }
     p.layers.gap = loopDiameter;
-    for (const BarInput& in : p.bars) p.layers.half[size_t(in.index)] = o.geometry.stackGap * radius[size_t(in.index)];
+    for (const BarInput& in : p.bars)
+        p.layers.half[size_t(in.index)] = o.geometry.stackGap * radius[size_t(in.index)];
     double z = 0;
     for (int pass = 0; pass < 2; ++pass)
         for (const BarInput& in : p.bars) {
