@@ -48,11 +48,13 @@ struct Lap {
     bool overlap() const { return first != second; }
 };
 
-// The layers of one design, front to back: loop legs, loop heads, laid-in yarn, underlaps.
+// The layers of one design, front to back: loop legs; then, below the heads, laid-in yarn and
+// underlaps.
 struct Layers {
-    double gap = 0.0;              // mm: the thickest knitting yarn's layer
+    double gap = 0.0;              // mm: the thickest knitting yarn's diameter
     std::array<double, 6> half{};  // half the layer each bar's yarn takes
     std::array<double, 6> depth{}; // centre depth of each bar's laid-in yarn or underlaps
+    std::array<double, 6> reach{}; // needles each bar's underlaps cross per course, on average
     double inlayDepth(int bar) const { return depth[size_t(bar)]; }
     double underlapDepth(int bar) const { return depth[size_t(bar)]; }
 };
@@ -62,6 +64,7 @@ struct BarInput {
     const Vel* bar = nullptr;
     int64_t shift = 0;
     bool loops = false;
+    bool underlaps = false; // some course is reached by an underlap or laid in
 };
 
 Lap lapOf(const Vel& bar, int64_t courses, int64_t j) {
@@ -70,7 +73,23 @@ Lap lapOf(const Vel& bar, int64_t courses, int64_t j) {
                std::clamp<int64_t>(l.second, -Tricot::kLapLimit, Tricot::kLapLimit)};
 }
 
-// Loops of this bar's rank among the loops formed at a node, and how many bars loop there.
+// The needles an overlap's loops start and end at, relative to the bar's position.
+void overlapNeedles(const Lap& t, int64_t& A, int64_t& B) {
+    A = t.second < t.first ? t.first - 1 : t.first;
+    B = A < t.second ? t.second - 1 : t.second;
+}
+
+// Whether course j's loop hangs straight on the previous course's loop in the same wale (a chain,
+// as in a pillar): no underlap leads into it.
+bool chainsInto(const Vel& bar, int64_t courses, int64_t j) {
+    const Lap prev = lapOf(bar, courses, j - 1), t = lapOf(bar, courses, j);
+    if (!prev.overlap() || !t.overlap()) return false;
+    int64_t pa = 0, pb = 0, a = 0, b = 0;
+    overlapNeedles(prev, pa, pb);
+    overlapNeedles(t, a, b);
+    return pb == a;
+}
+
 // Which bars form a loop at the node (always including this bar).
 uint8_t loopBars(const Octopus& node, int bar) {
     uint8_t seen = uint8_t(1u << bar);
@@ -89,10 +108,12 @@ public:
         const int64_t C = grid_.courses;
         const Lap t = lapOf(*in.bar, C, j);
         if (!t.overlap()) {
-            // Laid in at the gap of the lap's point.
+            // Laid in at the gap of the lap's point. The relaxation may pull a needle's loops far
+            // over (a lightly held wale by as much as a whole wale); the laid-in yarn is held by the
+            // sinker between the needles, so it keeps to the needle grid's gap.
             const int64_t f = t.first + w + in.shift;
-            const SimPoint a = at(f - 1, j), b = at(f, j);
-            double x = 0.5 * (a.x + b.x);
+            double x = (double(f) - 0.5) * grid_.walePitch;
+            const double y = double(j) * grid_.coursePitch;
             {
                 // Held by the loops around it, a laid-in yarn turns inside its outermost gaps;
                 // an elastic one under tension runs straighter still.
@@ -103,13 +124,14 @@ public:
                 x += elastic ? g_.elasticStraightening * pull : std::clamp(pull, -inset, inset);
             }
             const double z = in.loops ? layers_.underlapDepth(in.index) : layers_.inlayDepth(in.index);
-            out.push_back({x, 0.5 * (a.y + b.y) - g_.footDrop * layers_.gap, z});
+            out.push_back({x, y - g_.footDrop * layers_.gap, z});
             return;
         }
-        const int64_t f = t.first + w + in.shift, gp = t.second + w + in.shift;
-        const int64_t A = gp < f ? f - 1 : f;
-        const int64_t B = A < gp ? gp - 1 : gp;
-        const int64_t dir = gp > f ? 1 : -1;
+        int64_t A = 0, B = 0;
+        overlapNeedles(t, A, B);
+        A += w + in.shift;
+        B += w + in.shift;
+        const int64_t dir = t.second > t.first ? 1 : -1;
         const int64_t steps = std::min<int64_t>(std::llabs(B - A), Tricot::kMaxOverlapWalk);
         for (int64_t i = 0; i <= steps; ++i) {
             const int64_t X = i == steps ? B : A + dir * i;
@@ -118,11 +140,8 @@ public:
             // The underlap into a course's first loop sinks to its own depth on the way.
             // A chain's yarn stays in its wale and crosses no other loop.
             if (i == 0 && !out.empty()) {
-                const Lap prev = lapOf(*in.bar, C, j - 1);
-                const int64_t pf = prev.first + w + in.shift, pg = prev.second + w + in.shift;
-                const int64_t pa = pg < pf ? pf - 1 : pf;
-                const bool chain = prev.overlap() && (pa < pg ? pg - 1 : pg) == A;
-                const double z = chain ? 0.5 * (out.back().z + l[0].z) : layers_.underlapDepth(in.index);
+                const double z = chainsInto(*in.bar, C, j) ? 0.5 * (out.back().z + l[0].z)
+                                                           : layers_.underlapDepth(in.index);
                 out.push_back({0.5 * (out.back().x + l[0].x), 0.5 * (out.back().y + l[0].y), z});
             }
             out.insert(out.end(), l.begin(), l.end());
@@ -140,26 +159,32 @@ private:
               std::array<Vec3, 7>& out) const {
         const SimPoint p = at(X, j);
         const double P = grid_.coursePitch;
-        const double s = layers_.gap;
-        // Loops of several bars at one needle lie one behind the other, the front bar's on the
-        // face; every head lies behind all legs of the next course. The feet spread apart so that
-        // yarns of different bars pass each other on their way to the underlaps.
+        const size_t me = size_t(in.index);
+        // Every loop is drawn to the size of its own yarn: a fine yarn plated with a coarse one
+        // makes a small loop, not one as wide.
+        const double s = 2 * layers_.half[me] / g_.stackGap;
+        // Plated loops of several bars at one needle: their legs lie side by side in one layer,
+        // the front bar's outermost, each bar's as far out as the layers of the bars behind it.
+        // Their heads lie behind all legs of the next course, one behind the other: the loop whose
+        // underlaps run furthest is pulled furthest back, so its head lies outermost (deepest; of
+        // equal ones the front bar's). No yarn climbs over the whole stack between its legs and
+        // its head.
         const uint8_t bars = loopBars(grid_.nodeAt(X, j), in.index);
-        double below = 0, total = 0;
-        int rank = 0;
+        double beside = 0, ahead = 0, legLayer = 0;
         for (int k = 0; k < 6; ++k) {
             if (!(bars & (1u << k))) continue;
-            total += 2 * layers_.half[size_t(k)];
-            if (k < in.index) {
-                below += 2 * layers_.half[size_t(k)];
-                ++rank;
-            }
+            const size_t kk = size_t(k);
+            legLayer = std::max(legLayer, layers_.half[kk]);
+            if (k == in.index) continue;
+            if (k < in.index) beside += 2 * layers_.half[kk];
+            if (layers_.reach[kk] < layers_.reach[me] ||
+                (layers_.reach[kk] == layers_.reach[me] && k < in.index))
+                ahead += 2 * layers_.half[kk];
         }
-        const double a = g_.legHalfWidth * s;
-        const double b = a + g_.headWidth * s;
-        const double foot = a + rank * g_.footSpread * s;
-        const double zL = below + layers_.half[size_t(in.index)];
-        const double zH = zL - total;
+        const double a = g_.legHalfWidth * s + g_.plateSpread * beside;
+        const double b = g_.legHalfWidth * s + g_.headWidth * s;
+        const double zL = legLayer;
+        const double zH = -ahead - layers_.half[me];
         const double in_ = -dir, out_ = dir;
         const double lean = elastic ? g_.elasticLean : 1.0;
         // Heights from the course line: the legs pass in front of the previous head at yLow; this
@@ -170,10 +195,13 @@ private:
         const double yFoot = p.y - g_.footDrop * s;
         // The feet lie below the previous course's heads, between the legs' and the head's depth.
         const double zF = zH + g_.footLift * (zL - zH);
-        out = {Vec3{p.x + in_ * foot, yFoot, zF},          Vec3{p.x + in_ * a, yLow, zL},
-               Vec3{p.x + in_ * b * lean, yShoulder, zH},  Vec3{p.x, yTop, zH},
-               Vec3{p.x + out_ * b * lean, yShoulder, zH}, Vec3{p.x + out_ * a, yLow, zL},
-               Vec3{p.x + out_ * foot, yFoot, zF}};
+        out = {Vec3{p.x + in_ * a, yFoot, zF},
+               Vec3{p.x + in_ * a, yLow, zL},
+               Vec3{p.x + in_ * b * lean, yShoulder, zH},
+               Vec3{p.x, yTop, zH},
+               Vec3{p.x + out_ * b * lean, yShoulder, zH},
+               Vec3{p.x + out_ * a, yLow, zL},
+               Vec3{p.x + out_ * a, yFoot, zF}};
     }
 
     const Tricot& grid_;
@@ -189,9 +217,8 @@ int64_t controlsPerRepeat(const Vel& bar, int64_t courses) {
             n += 1;
             continue;
         }
-        const int64_t f = t.first, g = t.second;
-        const int64_t A = g < f ? f - 1 : f;
-        const int64_t B = A < g ? g - 1 : g;
+        int64_t A = 0, B = 0;
+        overlapNeedles(t, A, B);
         n += 1 + 7 * (std::min<int64_t>(std::llabs(B - A), Tricot::kMaxOverlapWalk) + 1);
     }
     return n;
@@ -248,8 +275,14 @@ ModelResult prepare(const Document& doc, const ModelOptions& o, Prepared& p, int
         in.index = k;
         in.bar = &bar;
         in.shift = std::clamp<int64_t>(bar.threadingStart, -Tricot::kLapLimit, Tricot::kLapLimit);
-        for (int64_t j = 0; j < courses; ++j)
-            if (lapOf(bar, courses, j).overlap()) in.loops = true;
+        double reach = 0;
+        for (int64_t j = 0; j < courses; ++j) {
+            const Lap t = lapOf(bar, courses, j), n = lapOf(bar, courses, j + 1);
+            reach += std::fabs(double(n.first + n.second - t.first - t.second)) / 2;
+            if (t.overlap()) in.loops = true;
+            if (!chainsInto(bar, courses, j)) in.underlaps = true;
+        }
+        p.layers.reach[size_t(k)] = reach / double(courses);
         p.bars.push_back(in);
         // Drawn controls of one end, and the two steering courses around them.
         const double perRepeat = double(controlsPerRepeat(bar, courses));
@@ -285,8 +318,10 @@ ModelResult prepare(const Document& doc, const ModelOptions& o, Prepared& p, int
         r.message = "cancelled";
         return r;
     }
-    // Loop legs lie in front of z = 0 and heads behind it; behind them lie the laid-in bars, then
-    // the underlaps of the knitting bars, back bar nearest, each layer as deep as its yarn.
+    // Loop legs lie in front of z = 0 and heads behind it. The underlaps leave the loops' feet
+    // below the heads, so they and the laid-in yarn need not pass behind the heads: right behind
+    // the legs lie the laid-in bars, then the underlaps of the knitting bars, back bar nearest,
+    // each layer as deep as its yarn.
     std::array<double, 6> radius{};
     double loopDiameter = 0;
     for (const BarInput& in : p.bars) {
@@ -300,15 +335,18 @@ ModelResult prepare(const Document& doc, const ModelOptions& o, Prepared& p, int
             if (in.loops) loopDiameter = std::max(loopDiameter, d);
         }
     }
-    p.layers.gap = o.geometry.stackGap * loopDiameter;
-    double z = 0; // the back of the deepest head
-    for (const BarInput& in : p.bars) {
+    p.layers.gap = loopDiameter;
+    for (const BarInput& in : p.bars)
         p.layers.half[size_t(in.index)] = o.geometry.stackGap * radius[size_t(in.index)];
-        if (in.loops) z -= 2 * p.layers.half[size_t(in.index)];
-    }
+    double z = 0;
     for (int pass = 0; pass < 2; ++pass)
         for (const BarInput& in : p.bars) {
             if (in.loops != (pass == 1)) continue;
+            // A bar that only knits chains (a pillar) has no underlap to lay on the back.
+            if (!in.underlaps) {
+                p.layers.depth[size_t(in.index)] = z;
+                continue;
+            }
             const double r = o.geometry.stackGap * radius[size_t(in.index)];
             p.layers.depth[size_t(in.index)] = z - r;
             z -= 2 * r;

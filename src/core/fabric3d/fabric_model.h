@@ -18,24 +18,25 @@ struct Vec3 {
     double z = 0.0;
 };
 
-// Loop geometry. Each yarn takes a depth layer of its diameter times stackGap; the in-plane
-// constants below are in units of the thickest knitting yarn's layer (the gap) unless they say
-// otherwise. Tuned once against the run-in formula over the sample designs; the same values
-// serve every design.
+// Loop geometry. Each yarn takes a depth layer of its diameter times stackGap; a loop's in-plane
+// constants below are in units of its own yarn's diameter, the laid-in yarn's in units of the
+// thickest knitting yarn's diameter, unless they say otherwise. Tuned once against the run-in
+// formula over the sample designs; the same values serve every design.
 struct LoopGeometry {
-    double legHalfWidth = 0.5;          // half the gap between the two legs of a loop
-    double headWidth = 1.0;             // the head's shoulders outside the legs
-    double footSpread = 1.0;            // feet of the next bar in front spread this much further
-    double footDrop = 1.0;              // feet below the course line
+    double legHalfWidth = 0.525;        // half the gap between the two legs of a loop
+    double headWidth = 1.05;            // the head's shoulders outside the legs
+    double plateSpread = 1.0;           // plated legs lie this many layers of the bars behind them
+                                        // further out (1: side by side, just touching)
+    double footDrop = 1.05;             // feet below the course line
     double footLift = 0.1;              // feet this fraction of the way from the head's depth to the legs'
-    double legLow = 0.5;                // legs pass in front of the previous head this far above the line
-    double shoulderDrop = 0.5;          // the head's shoulders below the next course's crossing
-    double headRise = 0.3;              // the head's top above the next course's crossing
-    double inlayInset = 0.25;           // needles: laid-in yarn turns this far inside its gap
-    double stackGap = 1.05;             // yarn diameters between neighbouring depth layers
+    double legLow = 0.525;              // legs pass in front of the previous head this far above the line
+    double shoulderDrop = 0.525;        // the head's shoulders below the next course's crossing
+    double headRise = 0.315;            // the head's top above the next course's crossing
+    double inlayInset = 0.35;           // needles: laid-in yarn turns this far inside its gap
+    double stackGap = 1.0;              // yarn diameters between neighbouring depth layers
     double elasticThinning = 0.6;       // elastic yarns are drawn this much thinner
     double elasticLean = 0.5;           // and their loop heads this much narrower
-    double elasticStraightening = 0.34; // laid-in elastic yarn moves this fraction towards the
+    double elasticStraightening = 0.33; // laid-in elastic yarn moves this fraction towards the
                                         // line through its neighbouring courses
 };
 

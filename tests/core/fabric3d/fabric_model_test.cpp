@@ -108,9 +108,11 @@ TEST_P(SampleModel, LoopsUnderlapsAndTubesFollowTheRules) {
         }
 }
 
-// Known fault, left visible: where a yarn of a front bar rises from its underlap to its loop it
-// passes through the feet and heads of the bars behind it, deeper than a fifth of the thinner
-// radius (up to about two radii on the samples). Enable once the feet are routed around each other.
+// Known fault, left visible: at the foot of a plated loop yarns of different bars still pass
+// through each other, deeper than a fifth of the thinner radius (up to about two radii on the
+// samples): an outer leg sinking to its foot passes the shoulders of the head below it, and an
+// underlap turning back across the loop it leaves passes the other bars' feet. Enable once the
+// feet of plated loops are routed around each other.
 TEST_P(SampleModel, DISABLED_TwoBarsTubesDoNotInterpenetrate) {
     Document doc;
     openSample(GetParam(), doc);
@@ -200,17 +202,10 @@ TEST_P(SampleModel, TilesRepeatTheRepeatAcrossAndDown) {
 
 INSTANTIATE_TEST_SUITE_P(Samples, SampleModel, ::testing::ValuesIn(kSamples));
 
-// The model's yarn per rack beside the run-in formula. Designs whose loops are knitted by one bar,
-// or by two bars with long underlaps, agree within a tenth; loops plated from several bars lie
-// deeper than the formula assumes (it knows no bar count), so those only have a looser bound that
-// guards against the geometry growing further.
+// The model's yarn per rack beside the run-in formula, for every bar of every sample: plated
+// loops, pillars, laid-in and elastic yarns alike.
 TEST(FabricModelLengths, ModelYarnLengthsFollowTheRunInFormula) {
-    const std::map<std::string, double> within = {
-        {"locknit", 0.10},     {"tricot", 0.10},          {"yarn_picture", 0.10}, {"el_repeat", 0.10},
-        {"powernet", 0.10},    {"reverse_locknit", 0.25}, {"sharkskin", 0.25},    {"queenscord", 0.30},
-        {"marquisette", 0.30}, {"satin_3bar", 0.35},      {"six_bar", 0.45},
-    };
-    for (const auto& [name, bound] : within) {
+    for (const char* name : kSamples) {
         Document doc;
         openSample(name, doc);
         std::vector<BarLength> lengths;
@@ -218,7 +213,7 @@ TEST(FabricModelLengths, ModelYarnLengthsFollowTheRunInFormula) {
         ASSERT_FALSE(lengths.empty()) << name;
         for (const BarLength& l : lengths) {
             EXPECT_GT(l.formulaRunIn, 0) << name;
-            EXPECT_LE(std::fabs(l.deviation()), bound)
+            EXPECT_LE(std::fabs(l.deviation()), 0.10)
                 << name << " " << l.name << ": model " << l.modelRunIn << " formula " << l.formulaRunIn;
         }
     }
