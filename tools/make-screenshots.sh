@@ -127,7 +127,7 @@ wm_shot 3d-satin           fabric3d       "$ex/satin_3bar.trc"
 wm_shot 3d-powernet-face   fabric3d       "$ex/powernet.trc"
 wm_shot 3d-powernet-back   fabric3d-back  "$ex/powernet.trc"
 wm_shot 3d-yarn-picture    fabric3d       "$ex/yarn_picture.trc"
-wm_shot 3d-close-up        fabric3d-close "$ex/satin_3bar.trc"
+wm_shot 3d-close-up        fabric3d-close "$ex/locknit.trc"
 
 # Every picture the documents name must exist.
 missing=0

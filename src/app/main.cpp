@@ -58,6 +58,7 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTimer>
@@ -221,8 +222,8 @@ void fabric3dScreenshot(const QString& file, const QString& window) {
                 c = form->camera();
                 c.orbit(0.35, 0.45);
             } else if (window == QLatin1String("fabric3d-close")) {
-                c.orbit(2.6, 0.1);
-                c.zoom(3.2);
+                c.orbit(2.7, -0.15);
+                c.zoom(2.5);
             }
             form->setCamera(c);
         }

@@ -26,6 +26,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QOpenGLContext>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -82,10 +83,6 @@ constexpr int kMaxPictureSide = 8192;
 // What the view draws without a level of detail: the model's own defaults.
 const TubeDetail kFullDetail{ModelOptions{}.tubeSides, ModelOptions{}.samplesPerSpan};
 
-QString swatchStyle(uint32_t colour) {
-    return QStringLiteral("background-color: %1;").arg(toQColor(colour).name());
-}
-
 } // namespace
 
 struct TFabric3DForm::BuildJob {
@@ -118,7 +115,6 @@ TFabric3DForm::TFabric3DForm(QWidget* parent) : QWidget(parent, Qt::Window) {
     connect(progressTimer_, &QTimer::timeout, this, [this] {
         if (job_) pbBuild->setValue(job_->percent.load());
     });
-    connect(glView, &FabricGLView::cameraChanged, this, [this] { cameraMoved(); });
 
     if (DesignSession* s = designSession()) {
         s->offerWindow(
@@ -141,7 +137,18 @@ TFabric3DForm::~TFabric3DForm() {
 // Building
 
 void TFabric3DForm::buildControls() {
-    glView = new FabricGLView(this);
+    // The drawing area is made when the window first shows, and only where OpenGL works: a GL
+    // widget in a window that cannot have a GL surface takes the whole program down.
+    pnView = new QWidget(this);
+    pnView->setObjectName(QStringLiteral("pnView"));
+    pnView->setMinimumSize(200, 150);
+    auto* viewLayout = new QVBoxLayout(pnView);
+    viewLayout->setContentsMargins(0, 0, 0, 0);
+    lbNoView = new QLabel(pnView);
+    lbNoView->setObjectName(QStringLiteral("lbNoView"));
+    lbNoView->setAlignment(Qt::AlignCenter);
+    lbNoView->setWordWrap(true);
+    viewLayout->addWidget(lbNoView);
     auto* panel = new QWidget(this);
     panel->setObjectName(QStringLiteral("pnControls"));
     panel->setFixedWidth(kPanelWidth);
@@ -154,7 +161,9 @@ void TFabric3DForm::buildControls() {
     auto viewButton = [this](const char* name, StandardView view) {
         auto* b = new QPushButton(gbView);
         b->setObjectName(QString::fromLatin1(name));
-        connect(b, &QPushButton::clicked, this, [this, view] { glView->showView(view); });
+        connect(b, &QPushButton::clicked, this, [this, view] {
+            if (glView) glView->showView(view);
+        });
         return b;
     };
     btFace = viewButton("btFace", StandardView::Face);
@@ -242,7 +251,7 @@ void TFabric3DForm::buildControls() {
 
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);
-    layout->addWidget(glView, 1);
+    layout->addWidget(pnView, 1);
     layout->addWidget(panel);
     setMinimumSize(640, 480);
 }
@@ -269,7 +278,7 @@ void TFabric3DForm::applyCaptions() {
     btSavePicture->setText(text(txSavePicture));
     btExportModel->setText(text(txExportModel));
     btCancel->setText(text(txCancel));
-    glView->setToolTip(text(txHint));
+    pnView->setToolTip(text(txHint));
 }
 
 void TFabric3DForm::refreshBars() {
@@ -285,10 +294,9 @@ void TFabric3DForm::refreshBars() {
 }
 
 void TFabric3DForm::applyStyle() {
-    FabricStyle style = glView->style();
-    style.background = background_;
-    for (int k = 0; k < 6; ++k) style.barShown[size_t(k)] = cbBar[size_t(k)]->isChecked();
-    glView->setStyle(style);
+    style_.background = background_;
+    for (int k = 0; k < 6; ++k) style_.barShown[size_t(k)] = cbBar[size_t(k)]->isChecked();
+    if (glView) glView->setStyle(style_);
     btBackground->setStyleSheet(QString());
     btBackground->setIcon([this] {
         QPixmap swatch(14, 14);
@@ -315,8 +323,31 @@ void TFabric3DForm::showWindow() {
     toggleWindow();
 }
 
+bool TFabric3DForm::openGlUsable() {
+    static const bool usable = [] {
+        QOpenGLContext probe;
+        return probe.create();
+    }();
+    return usable;
+}
+
+void TFabric3DForm::makeView() {
+    if (glView || !openGlUsable()) {
+        lbNoView->setText(glView ? QString() : text(txNoOpenGL));
+        return;
+    }
+    glView = new FabricGLView(pnView);
+    glView->setToolTip(text(txHint));
+    glView->setStyle(style_);
+    connect(glView, &FabricGLView::cameraChanged, this, [this] { cameraMoved(); });
+    lbNoView->hide();
+    pnView->layout()->addWidget(glView);
+    if (shown_) glView->setModel(shown_, cacheYarns_, true);
+}
+
 void TFabric3DForm::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    makeView();
     // Edits made out of sight, or no model yet: built now that someone looks.
     if (stale_ || (!shown_ && !building() && !buildTimer_->isActive())) {
         stale_ = false;
@@ -358,7 +389,7 @@ void TFabric3DForm::scheduleBuild() {
 }
 
 TubeDetail TFabric3DForm::wantedDetail() const {
-    if (thickestRadius_ <= 0) return kFullDetail;
+    if (thickestRadius_ <= 0 || !glView) return kFullDetail;
     const double pixels = 2 * thickestRadius_ * glView->camera().pixelsPerMm(std::max(glView->height(), 1));
     return tubeDetailForView(pixels, kFullDetail);
 }
@@ -463,7 +494,7 @@ void TFabric3DForm::showModel(std::shared_ptr<const FabricModel> model, std::vec
     shownDetail_ = detail;
     thickestRadius_ = 0;
     for (const YarnPath& p : model->paths) thickestRadius_ = std::max(thickestRadius_, p.radius);
-    glView->setModel(model, std::move(yarns), std::exchange(refitNext_, false));
+    if (glView) glView->setModel(model, std::move(yarns), std::exchange(refitNext_, false));
     lbStatus->setText(text(txTriangles).arg(QLocale().toString(qlonglong(model->triangleCount()))));
     emit modelShown();
     // Framed anew, the view may want another detail than it was built with.
@@ -471,25 +502,26 @@ void TFabric3DForm::showModel(std::shared_ptr<const FabricModel> model, std::vec
 }
 
 const OrbitCamera& TFabric3DForm::camera() const {
-    return glView->camera();
+    static const OrbitCamera none;
+    return glView ? glView->camera() : none;
 }
 
 void TFabric3DForm::setCamera(const OrbitCamera& camera) {
-    glView->camera() = camera;
-    glView->update();
+    if (!glView) return;
+    glView->setCamera(camera);
     cameraMoved();
 }
 
 bool TFabric3DForm::glReady() const {
-    return glView->glReady();
+    return glView && glView->glReady();
 }
 
 int TFabric3DForm::modelUploads() const {
-    return glView->uploads();
+    return glView ? glView->uploads() : 0;
 }
 
 QImage TFabric3DForm::renderPicture(QSize size) {
-    return glView->renderPicture(size);
+    return glView ? glView->renderPicture(size) : QImage();
 }
 
 void TFabric3DForm::waitForBuild() {
@@ -525,7 +557,7 @@ void TFabric3DForm::btBackgroundClick() {
 
 void TFabric3DForm::btSavePictureClick() {
     QString path;
-    QSize size = glView->size() * glView->devicePixelRatioF();
+    QSize size = pnView->size() * pnView->devicePixelRatioF();
     if (pictureChooser) {
         if (!pictureChooser(path, size)) return;
     } else {
@@ -561,7 +593,7 @@ void TFabric3DForm::btSavePictureClick() {
 
 bool TFabric3DForm::savePicture(const QString& path, QSize size) {
     size = size.boundedTo(QSize(kMaxPictureSide, kMaxPictureSide));
-    const QImage image = glView->renderPicture(size);
+    const QImage image = renderPicture(size);
     TCorvanBitmap picture;
     if (image.isNull()) {
         showMessage(this, text(txNoOpenGL), QMessageBox::Warning);

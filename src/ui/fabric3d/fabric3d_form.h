@@ -7,6 +7,7 @@
 #include "core/fabric3d/fabric_view.h"
 #include "core/settings/string_table.h"
 #include "core/yarn/yarn.h"
+#include "ui/fabric3d/fabric_renderer.h"
 
 #include <QImage>
 #include <QSize>
@@ -42,7 +43,9 @@ public:
 
     kentra::TStringTable Fabric3DTable;
 
-    kentra::ui::FabricGLView* glView = nullptr;
+    QWidget* pnView = nullptr;                 // holds the drawing area
+    kentra::ui::FabricGLView* glView = nullptr; // made at the first show, where OpenGL works
+    QLabel* lbNoView = nullptr;                // says why there is no drawing area
     QGroupBox* gbView = nullptr;
     QPushButton* btFace = nullptr;
     QPushButton* btBack = nullptr;
@@ -92,6 +95,8 @@ public:
     // The view's camera; a camera set redraws the view (and may ask for another detail).
     const kentra::OrbitCamera& camera() const;
     void setCamera(const kentra::OrbitCamera& camera);
+    // Whether this system can make an OpenGL context at all (asked once).
+    static bool openGlUsable();
     // Whether the view can draw (an OpenGL surface was made), how many models went into its
     // buffers, and the view drawn off screen at a size (null without OpenGL).
     bool glReady() const;
@@ -123,6 +128,7 @@ private:
     QString text(int index) const;
     void refreshBars();
     void applyStyle();
+    void makeView();
     BuildKey currentKey() const;
     void designChanged(bool refit);
     void scheduleBuild();
@@ -142,7 +148,8 @@ private:
     bool again_ = false;      // a newer build waits for the cancelled one to end
     bool stale_ = false;      // edited while out of sight
     bool refitNext_ = true;   // the next model shown is framed anew (another design)
-    uint32_t background_ = 0x3C3C3C;
+    uint32_t background_ = 0x858585; // dark and light yarns both stand out
+    kentra::ui::FabricStyle style_;
     // Models of the current design and settings at each detail built so far, full detail first.
     BuildKey cacheKey_;
     std::vector<std::pair<kentra::TubeDetail, std::shared_ptr<const kentra::FabricModel>>> cache_;

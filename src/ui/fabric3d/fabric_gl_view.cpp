@@ -46,16 +46,38 @@ void FabricGLView::setModel(std::shared_ptr<const FabricModel> model, std::vecto
     pending_ = true;
     const Bounds b = model_ ? modelBounds(*model_) : Bounds{};
     // Otherwise the view stays where the user left it; zoom and depth follow the new size.
-    if (refit)
+    if (refit) {
         camera_.frame(b, aspect());
-    else
+        standard_ = StandardView::Reset;
+        untouched_ = true;
+    } else {
         camera_.setBounds(b);
+    }
     update();
 }
 
 void FabricGLView::showView(StandardView view) {
     camera_.show(view, aspect());
+    standard_ = view;
+    untouched_ = true;
     update();
+    emit cameraChanged();
+}
+
+void FabricGLView::setCamera(const OrbitCamera& camera) {
+    camera_ = camera;
+    userMoved();
+}
+
+void FabricGLView::userMoved() {
+    untouched_ = false;
+    update();
+    emit cameraChanged();
+}
+
+void FabricGLView::resizeGL(int w, int h) {
+    if (!untouched_) return;
+    camera_.show(standard_, aspect());
     emit cameraChanged();
 }
 
@@ -72,8 +94,7 @@ void FabricGLView::initializeGL() {
     renderer_.initialize();
     // A new surface (the widget moved to another window) has no buffers yet.
     pending_ = model_ != nullptr;
-    connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, [this] { releaseGl(); },
-            Qt::UniqueConnection);
+    connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, &FabricGLView::releaseGl, Qt::UniqueConnection);
 }
 
 void FabricGLView::uploadPending() {
@@ -148,16 +169,14 @@ void FabricGLView::mouseMoveEvent(QMouseEvent* event) {
     } else {
         return;
     }
-    update();
-    emit cameraChanged();
+    userMoved();
 }
 
 void FabricGLView::wheelEvent(QWheelEvent* event) {
     const int steps = event->angleDelta().y();
     if (steps == 0) return;
     camera_.zoom(std::pow(1.0015, steps));
-    update();
-    emit cameraChanged();
+    userMoved();
     event->accept();
 }
 
@@ -184,14 +203,13 @@ void FabricGLView::keyPressEvent(QKeyEvent* event) {
         camera_.zoom(1 / kKeyZoom);
         break;
     case Qt::Key_Home:
-        camera_.show(StandardView::Reset, aspect());
-        break;
+        showView(StandardView::Reset);
+        return;
     default:
         QOpenGLWidget::keyPressEvent(event);
         return;
     }
-    update();
-    emit cameraChanged();
+    userMoved();
 }
 
 } // namespace kentra::ui

@@ -26,7 +26,7 @@ public:
     void setStyle(const FabricStyle& style);
     const FabricStyle& style() const { return style_; }
     const OrbitCamera& camera() const { return camera_; }
-    OrbitCamera& camera() { return camera_; }
+    void setCamera(const OrbitCamera& camera);
     // Whether a frame could be drawn: false until the surface was made, and when the system has
     // no usable OpenGL.
     bool glReady() const { return renderer_.ready(); }
@@ -42,6 +42,7 @@ signals:
 protected:
     void initializeGL() override;
     void paintGL() override;
+    void resizeGL(int w, int h) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
@@ -49,6 +50,7 @@ protected:
 
 private:
     void uploadPending();
+    void userMoved();
     void releaseGl();
     double aspect() const;
 
@@ -58,7 +60,9 @@ private:
     std::shared_ptr<const FabricModel> model_;
     std::vector<Yarn> yarns_;
     bool pending_ = false;
-    bool refit_ = false;
+    // A standard view nobody has turned yet is framed again when the view changes shape.
+    bool untouched_ = true;
+    StandardView standard_ = StandardView::Reset;
     QPoint last_;
 };
 

@@ -63,7 +63,7 @@ protected:
     }
     // A drawing test needs an OpenGL surface: the window's first frame makes it.
     static bool glUsable() {
-        QTest::qWaitForWindowExposed(&form());
+        if (!QTest::qWaitForWindowExposed(&form())) return false;
         for (int i = 0; i < 20 && !form().glReady(); ++i) QTest::qWait(50);
         return form().glReady();
     }
@@ -163,6 +163,9 @@ TEST_F(Fabric3DTest, ExportWritesTheFullDetailModel) {
 
 // The view of two samples drawn by the software renderer, against references.
 TEST_F(Fabric3DTest, DrawsSamplesLikeTheirReferences) {
+    // A few repeats, so the picture shows how they join.
+    form().seTilesAcross->setValue(3);
+    form().seTilesDown->setValue(3);
     for (const char* name : {"locknit", "powernet"}) {
         SCOPED_TRACE(name);
         ASSERT_TRUE(openSample((std::string(name) + ".trc").c_str()));
