@@ -44,11 +44,15 @@ struct Gl {
     bool ok = false;
 };
 
+std::unique_ptr<Gl>& glHolder() {
+    static std::unique_ptr<Gl> g;
+    return g;
+}
+
 Gl& gl() {
-    static Gl g;
-    static bool tried = false;
-    if (!tried) {
-        tried = true;
+    if (!glHolder()) {
+        glHolder() = std::make_unique<Gl>();
+        Gl& g = *glHolder();
         QSurfaceFormat f;
         f.setDepthBufferSize(24);
         g.surface.setFormat(f);
@@ -61,7 +65,19 @@ Gl& gl() {
             g.ok = g.target->isValid() && g.target->bind() && g.renderer.initialize();
         }
     }
-    return g;
+    return *glHolder();
+}
+
+// The context's objects go while it is current, and before the application.
+void closeGl() {
+    if (!glHolder()) return;
+    Gl& g = *glHolder();
+    if (g.ok && g.context.makeCurrent(&g.surface)) {
+        g.renderer.release();
+        g.target.reset();
+        g.context.doneCurrent();
+    }
+    glHolder().reset();
 }
 
 const Document& sample(const char* name) {
@@ -122,7 +138,34 @@ void report(benchmark::State& state, const std::string& key, int64_t triangles) 
     figures()[key].triangles = triangles;
 }
 
-// Locknit: 2 ends a repeat, 2 courses; tiles t x t give about 2,300 t^2 triangles at full detail.
+// Locknit: 2 ends a repeat, 2 courses; tiles t x t give about 2,050 t^2 triangles at full detail.
+constexpr int kLargestTiles = 47;
+
+// Every size is seen from the camera that frames the largest piece, so a triangle covers the same
+// pixels in each and the figure measures the cost of triangles, not of filling the frame.
+const OrbitCamera& sharedCamera() {
+    static const OrbitCamera camera = [] {
+        ModelOptions o;
+        o.tilesAcross = o.tilesDown = kLargestTiles;
+        o.maxVertices = int64_t(1) << 28;
+        FabricModel paths;
+        Bounds b;
+        if (buildYarnPaths(sample("locknit"), o, paths).ok())
+            for (const YarnPath& p : paths.paths)
+                for (size_t i = p.firstControl; i <= p.lastControl && i < p.controls.size(); ++i) {
+                    const Vec3 v{-p.controls[i].x, p.controls[i].y, p.controls[i].z}; // as the face shows it
+                    if (b.empty) b.min = b.max = v;
+                    b.min = {std::min(b.min.x, v.x), std::min(b.min.y, v.y), std::min(b.min.z, v.z)};
+                    b.max = {std::max(b.max.x, v.x), std::max(b.max.y, v.y), std::max(b.max.z, v.z)};
+                    b.empty = false;
+                }
+        OrbitCamera c;
+        c.frame(b, double(kWidth) / kHeight);
+        return c;
+    }();
+    return camera;
+}
+
 void BM_FramePerMillionTriangles(benchmark::State& state) {
     if (!gl().ok) {
         state.SkipWithError("no OpenGL context");
@@ -134,7 +177,9 @@ void BM_FramePerMillionTriangles(benchmark::State& state) {
         state.SkipWithError("model refused");
         return;
     }
-    for (auto _ : state) frame(m.camera, true);
+    const OrbitCamera& camera = sharedCamera();
+    frame(camera, true); // the driver compiles its shaders at their first use
+    for (auto _ : state) frame(camera, true);
     report(state, "size " + std::to_string(tiles), m.triangles);
 }
 BENCHMARK(BM_FramePerMillionTriangles)
@@ -142,7 +187,7 @@ BENCHMARK(BM_FramePerMillionTriangles)
     ->Arg(14)
     ->Arg(21)
     ->Arg(30)
-    ->Arg(47)
+    ->Arg(kLargestTiles)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(1.0);
@@ -177,6 +222,8 @@ void BM_OrbitingPiece(benchmark::State& state) {
         state.SkipWithError("model refused");
         return;
     }
+    // The driver compiles its shaders at their first use: not part of a frame.
+    frame(m.camera, lit);
     int step = 0;
     for (auto _ : state) {
         OrbitCamera c = m.camera;
@@ -200,7 +247,7 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs) {
             auto tri = r.counters.find("triangles");
-            if (tri == r.counters.end() || r.iterations == 0 || r.skipped) continue;
+            if (tri == r.counters.end() || r.iterations == 0 || r.error_occurred) continue;
             const std::string name = r.benchmark_name();
             std::string key;
             if (name.find("FramePerMillion") != std::string::npos)
@@ -255,5 +302,7 @@ int main(int argc, char** argv) {
     if (lit != f.end() && coarse != f.end() && lit->second.seconds > 0)
         std::printf("whole-width detail: %lld triangles, frame time x %.2f of full detail\n",
                     (long long)coarse->second.triangles, coarse->second.seconds / lit->second.seconds);
+    std::fflush(stdout);
+    closeGl();
     return 0;
 }

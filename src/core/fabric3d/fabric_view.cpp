@@ -10,6 +10,8 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 // Short of straight up or down, where the view would lose its sense of up.
 constexpr double kPitchLimit = 89.0 * kPi / 180.0;
+// Yarns at least this many pixels thick get the full detail and light at every pixel.
+constexpr double kFullDetailPixels = 10;
 // Room left round the framed model.
 constexpr double kFrameMargin = 1.06;
 
@@ -196,8 +198,12 @@ TubeDetail tubeDetailForView(double yarnPixels, TubeDetail full) {
     // A yarn a few pixels thick looks as round with four sides as with eight; its curve needs
     // fewer points when a loop is a dozen pixels tall.
     if (yarnPixels < 4) return {std::min(full.sides, 4), std::min(full.samplesPerSpan, 2)};
-    if (yarnPixels < 10) return {std::min(full.sides, 6), std::min(full.samplesPerSpan, 3)};
+    if (yarnPixels < kFullDetailPixels) return {std::min(full.sides, 6), std::min(full.samplesPerSpan, 3)};
     return full;
+}
+
+bool perPixelLightingForView(double yarnPixels) {
+    return yarnPixels >= kFullDetailPixels;
 }
 
 } // namespace kentra

@@ -74,5 +74,8 @@ struct TubeDetail {
 // The detail for yarns drawn this many pixels thick: full detail up close, fewer sides and
 // samples once a yarn is only a few pixels across (a whole-width view), never more than full.
 TubeDetail tubeDetailForView(double yarnPixels, TubeDetail full = {});
+// Whether yarns drawn this many pixels thick are lit at every pixel; thinner ones are lit at
+// their tubes' corners, where lighting every pixel would cost much and show nothing more.
+bool perPixelLightingForView(double yarnPixels);
 
 } // namespace kentra

@@ -5,57 +5,87 @@
 #include <QOpenGLContext>
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace kentra::ui {
 
 namespace {
 
-// GLSL 1.10 and GLSL ES 1.00 alike: no version line, attributes and varyings.
+// GLSL 1.10 and GLSL ES 1.00 alike: no version line, attributes and varyings. Built in four
+// variants: lit at every pixel (PER_PIXEL) or at the tube's corners, with the yarn's picture
+// (PICTURE) or its colour. The light comes over the viewer's shoulder and the view is seen
+// straight on (the field of view is narrow): a key light, a little ambient, a darker rim and a
+// soft highlight, as a yarn under a lamp looks.
+const char* const kLight = R"(
+uniform vec3 uToEye;
+uniform vec3 uToLight;
+uniform vec3 uHighlight;
+vec2 light(vec3 n) {
+    n = normalize(n);
+    float facing = dot(n, uToEye);
+    if (facing < 0.0) {
+        n = -n;
+        facing = -facing;
+    }
+    float diffuse = max(dot(n, uToLight), 0.0);
+    float rim = 1.0 - facing;
+    float spec = pow(max(dot(n, uHighlight), 0.0), 24.0);
+    return vec2((0.25 + 0.75 * diffuse) * (1.0 - 0.35 * rim * rim), 0.18 * spec);
+}
+)";
+
 const char* const kLitVertex = R"(
 attribute vec3 aPos;
 attribute vec3 aNormal;
-attribute vec2 aUv;
 uniform mat4 uMvp;
-uniform mat4 uView;
-varying vec3 vNormal;
-varying vec3 vEye;
+#ifdef PICTURE
+attribute vec2 aUv;
 varying vec2 vUv;
+#endif
+#ifdef PER_PIXEL
+varying vec3 vNormal;
+#else
+varying vec2 vLight;
+#endif
 void main() {
-    vec4 e = uView * vec4(aPos, 1.0);
-    vEye = e.xyz;
-    vNormal = (uView * vec4(aNormal, 0.0)).xyz;
+#ifdef PER_PIXEL
+    vNormal = aNormal;
+#else
+    vLight = light(aNormal);
+#endif
+#ifdef PICTURE
     vUv = aUv;
+#endif
     gl_Position = uMvp * vec4(aPos, 1.0);
 }
 )";
 
-// A key light over the viewer's shoulder, a little ambient and a soft highlight, as a yarn
-// under a lamp looks.
 const char* const kLitFragment = R"(
-#ifdef GL_ES
-precision mediump float;
-#endif
 uniform vec3 uColour;
-uniform float uTextured;
+#ifdef PICTURE
 uniform sampler2D uPicture;
-varying vec3 vNormal;
-varying vec3 vEye;
 varying vec2 vUv;
+#endif
+#ifdef PER_PIXEL
+varying vec3 vNormal;
+#else
+varying vec2 vLight;
+#endif
 void main() {
     vec3 base = uColour;
-    if (uTextured > 0.5) base = texture2D(uPicture, vUv).rgb;
-    vec3 n = normalize(vNormal);
-    vec3 v = normalize(-vEye);
-    if (dot(n, v) < 0.0) n = -n;
-    vec3 l = normalize(vec3(0.35, 0.55, 1.0));
-    float diffuse = max(dot(n, l), 0.0);
-    float rim = 1.0 - max(dot(n, v), 0.0);
-    vec3 h = normalize(l + v);
-    float spec = pow(max(dot(n, h), 0.0), 24.0);
-    vec3 c = base * (0.25 + 0.75 * diffuse) * (1.0 - 0.35 * rim * rim) + vec3(0.18) * spec;
-    gl_FragColor = vec4(c, 1.0);
+#ifdef PICTURE
+    base = texture2D(uPicture, vUv).rgb;
+#endif
+#ifdef PER_PIXEL
+    vec2 k = light(vNormal);
+#else
+    vec2 k = vLight;
+#endif
+    gl_FragColor = vec4(base * k.x + vec3(k.y), 1.0);
 }
 )";
+
+const char* const kPrecision = "#ifdef GL_ES\nprecision mediump float;\n#endif\n";
 
 const char* const kFlatVertex = R"(
 attribute vec3 aPos;
@@ -136,7 +166,14 @@ bool FabricRenderer::initialize() {
     if (ready_) return true;
     if (!QOpenGLContext::currentContext()) return false;
     initializeOpenGLFunctions();
-    ready_ = build(litProgram_, kLitVertex, kLitFragment) && build(flatProgram_, kFlatVertex, kFlatFragment);
+    ready_ = build(flatProgram_, kFlatVertex, kFlatFragment);
+    for (int perPixel = 0; perPixel < 2; ++perPixel)
+        for (int picture = 0; picture < 2; ++picture) {
+            const std::string defines = std::string(perPixel ? "#define PER_PIXEL\n" : "") +
+                                        (picture ? "#define PICTURE\n" : "") + kPrecision + kLight;
+            const std::string vertex = defines + kLitVertex, fragment = defines + kLitFragment;
+            ready_ = ready_ && build(litPrograms_[perPixel][picture], vertex.c_str(), fragment.c_str());
+        }
     return ready_;
 }
 
@@ -161,6 +198,8 @@ void FabricRenderer::upload(const FabricModel& model, const std::vector<Yarn>& y
     parts_.clear();
     triangles_ = 0;
     ++uploads_;
+    thickest_ = 0;
+    for (const YarnPath& p : model.paths) thickest_ = std::max(thickest_, p.radius);
     std::vector<float> interleaved;
     for (const BarModel& bar : model.bars)
         for (const TubeMesh& t : bar.parts) {
@@ -216,41 +255,56 @@ void FabricRenderer::upload(const FabricModel& model, const std::vector<Yarn>& y
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 }
 
-void FabricRenderer::drawParts(uint32_t program, const Mat4& mvp, const Mat4& view, const FabricStyle& style) {
-    const bool lit = program == litProgram_;
-    glUseProgram(program);
-    glUniformMatrix4fv(glGetUniformLocation(program, "uMvp"), 1, GL_FALSE, mvp.m.data());
-    const GLint colour = glGetUniformLocation(program, "uColour");
-    GLint textured = -1;
-    if (lit) {
-        glUniformMatrix4fv(glGetUniformLocation(program, "uView"), 1, GL_FALSE, view.m.data());
-        glUniform1i(glGetUniformLocation(program, "uPicture"), 0);
-        textured = glGetUniformLocation(program, "uTextured");
-        glEnableVertexAttribArray(aNormal);
-    }
-    glEnableVertexAttribArray(aPos);
+void FabricRenderer::drawParts(bool lit, bool perPixel, const Mat4& mvp, const Mat4& view, const FabricStyle& style) {
+    // Directions in the view (towards the eye, a key light over the viewer's shoulder, and the
+    // half-way vector of the highlight) turned back into the model's frame by the view's rotation.
+    auto toModel = [&view](double x, double y, double z) {
+        const double n = std::sqrt(x * x + y * y + z * z);
+        std::array<float, 3> out{};
+        for (int c = 0; c < 3; ++c) out[size_t(c)] = float((view(0, c) * x + view(1, c) * y + view(2, c) * z) / n);
+        return out;
+    };
+    const std::array<float, 3> toEye = toModel(0, 0, 1), toLight = toModel(0.3, 0.47, 0.83),
+                               highlight = toModel(0.3, 0.47, 1.83);
+    uint32_t current = 0;
+    GLint colour = -1;
     for (const Part& p : parts_) {
         if (p.bar >= 0 && p.bar < 6 && !style.barShown[size_t(p.bar)]) continue;
-        glUniform3f(colour, p.colour[0], p.colour[1], p.colour[2]);
+        const bool pictured = lit && p.texture != 0;
+        const uint32_t program = lit ? litPrograms_[perPixel][pictured] : flatProgram_;
+        if (program != current) {
+            current = program;
+            glUseProgram(program);
+            glUniformMatrix4fv(glGetUniformLocation(program, "uMvp"), 1, GL_FALSE, mvp.m.data());
+            if (lit) {
+                // The light's directions in the model's own frame: the normals need no turning.
+                glUniform3fv(glGetUniformLocation(program, "uToEye"), 1, toEye.data());
+                glUniform3fv(glGetUniformLocation(program, "uToLight"), 1, toLight.data());
+                glUniform3fv(glGetUniformLocation(program, "uHighlight"), 1, highlight.data());
+            }
+            if (pictured) glUniform1i(glGetUniformLocation(program, "uPicture"), 0);
+            colour = glGetUniformLocation(program, "uColour");
+        }
+        if (colour >= 0) glUniform3f(colour, p.colour[0], p.colour[1], p.colour[2]);
         glBindBuffer(GL_ARRAY_BUFFER, p.vertexBuffer);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, p.indexBuffer);
         const GLsizei stride = GLsizei(p.stride * sizeof(float));
+        glEnableVertexAttribArray(aPos);
         glVertexAttribPointer(aPos, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
         if (lit) {
+            glEnableVertexAttribArray(aNormal);
             glVertexAttribPointer(aNormal, 3, GL_FLOAT, GL_FALSE, stride,
                                   reinterpret_cast<const void*>(3 * sizeof(float)));
-            const bool pictured = p.texture != 0;
-            glUniform1f(textured, pictured ? 1.0f : 0.0f);
-            if (pictured) {
-                glEnableVertexAttribArray(aUv);
-                glVertexAttribPointer(aUv, 2, GL_FLOAT, GL_FALSE, stride,
-                                      reinterpret_cast<const void*>(6 * sizeof(float)));
-                glActiveTexture(GL_TEXTURE0);
-                glBindTexture(GL_TEXTURE_2D, p.texture);
-            } else {
-                glDisableVertexAttribArray(aUv);
-                glVertexAttrib2f(aUv, 0, 0);
-            }
+        } else {
+            glDisableVertexAttribArray(aNormal);
+        }
+        if (pictured) {
+            glEnableVertexAttribArray(aUv);
+            glVertexAttribPointer(aUv, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(6 * sizeof(float)));
+            glActiveTexture(GL_TEXTURE0);
+            glBindTexture(GL_TEXTURE_2D, p.texture);
+        } else {
+            glDisableVertexAttribArray(aUv);
         }
         glDrawElements(GL_TRIANGLES, p.indexCount, GL_UNSIGNED_INT, nullptr);
     }
@@ -276,7 +330,10 @@ void FabricRenderer::draw(const OrbitCamera& camera, int width, int height, cons
     const double aspect = double(std::max(width, 1)) / double(std::max(height, 1));
     const Mat4 view = camera.view();
     const Mat4 mvp = camera.projection(aspect) * view;
-    drawParts(style.lit ? litProgram_ : flatProgram_, mvp, view, style);
+    // Thin yarns on screen are lit at their corners: lighting every pixel would cost much and show
+    // nothing more.
+    const bool perPixel = perPixelLightingForView(2 * thickest_ * camera.pixelsPerMm(height));
+    drawParts(style.lit, perPixel, mvp, view, style);
 }
 
 } // namespace kentra::ui

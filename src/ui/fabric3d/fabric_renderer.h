@@ -53,13 +53,14 @@ private:
         std::array<float, 3> colour{};
     };
     bool build(uint32_t& program, const char* vertex, const char* fragment);
-    void drawParts(uint32_t program, const Mat4& mvp, const Mat4& view, const FabricStyle& style);
+    void drawParts(bool lit, bool perPixel, const Mat4& mvp, const Mat4& view, const FabricStyle& style);
 
     std::vector<Part> parts_;
-    uint32_t litProgram_ = 0;
+    uint32_t litPrograms_[2][2] = {}; // [lit at every pixel][with the yarn's picture]
     uint32_t flatProgram_ = 0;
     bool ready_ = false;
     int64_t triangles_ = 0;
+    double thickest_ = 0; // mm, the thickest yarn's radius
     int uploads_ = 0;
 };
 
