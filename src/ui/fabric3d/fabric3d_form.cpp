@@ -26,6 +26,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QGuiApplication>
 #include <QOpenGLContext>
 #include <QProgressBar>
 #include <QPushButton>
@@ -105,6 +106,9 @@ TFabric3DForm::TFabric3DForm(QWidget* parent) : QWidget(parent, Qt::Window) {
     buildControls();
     applyCaptions();
     applyInterfaceFont(this, app().interfaceFontName);
+    // Before the window is first shown: a GL widget added to a shown window makes the system
+    // window anew, which loses its place.
+    makeView();
     resize(980, 660);
 
     buildTimer_ = new QTimer(this);
@@ -137,8 +141,8 @@ TFabric3DForm::~TFabric3DForm() {
 // Building
 
 void TFabric3DForm::buildControls() {
-    // The drawing area is made when the window first shows, and only where OpenGL works: a GL
-    // widget in a window that cannot have a GL surface takes the whole program down.
+    // The drawing area is made only where OpenGL works: a GL widget in a window that cannot have
+    // a GL surface takes the whole program down.
     pnView = new QWidget(this);
     pnView->setObjectName(QStringLiteral("pnView"));
     pnView->setMinimumSize(200, 150);
@@ -324,7 +328,10 @@ void TFabric3DForm::showWindow() {
 }
 
 bool TFabric3DForm::openGlUsable() {
+    // Qt's offscreen platform makes contexts (through GLX where a display is near) but cannot show
+    // a GL widget.
     static const bool usable = [] {
+        if (QGuiApplication::platformName() == QLatin1String("offscreen")) return false;
         QOpenGLContext probe;
         return probe.create();
     }();
@@ -347,7 +354,6 @@ void TFabric3DForm::makeView() {
 
 void TFabric3DForm::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    makeView();
     // Edits made out of sight, or no model yet: built now that someone looks.
     if (stale_ || (!shown_ && !building() && !buildTimer_->isActive())) {
         stale_ = false;

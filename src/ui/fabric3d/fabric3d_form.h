@@ -44,7 +44,7 @@ public:
     kentra::TStringTable Fabric3DTable;
 
     QWidget* pnView = nullptr;                 // holds the drawing area
-    kentra::ui::FabricGLView* glView = nullptr; // made at the first show, where OpenGL works
+    kentra::ui::FabricGLView* glView = nullptr; // only where OpenGL works
     QLabel* lbNoView = nullptr;                // says why there is no drawing area
     QGroupBox* gbView = nullptr;
     QPushButton* btFace = nullptr;
