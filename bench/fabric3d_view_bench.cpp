@@ -15,9 +15,9 @@
 #include <QOpenGLContext>
 #include <QOpenGLFramebufferObject>
 #include <QOpenGLFunctions>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -85,7 +85,8 @@ const Document& sample(const char* name) {
     auto it = docs.find(name);
     if (it == docs.end()) {
         Document d;
-        if (!openDesign(std::string(KENTRA_SOURCE_DIR) + "/examples/" + name + ".trc", d, MachineDefaults{}).ok())
+        if (!openDesign(std::string(KENTRA_SOURCE_DIR) + "/examples/" + name + ".trc", d, MachineDefaults{})
+                 .ok())
             std::abort();
         it = docs.emplace(name, std::move(d)).first;
     }
@@ -251,7 +252,8 @@ public:
             const std::string name = r.benchmark_name();
             std::string key;
             if (name.find("FramePerMillion") != std::string::npos)
-                key = "size " + name.substr(name.find('/') + 1, name.find('/', name.find('/') + 1) - name.find('/') - 1);
+                key = "size " + name.substr(name.find('/') + 1,
+                                            name.find('/', name.find('/') + 1) - name.find('/') - 1);
             else if (name.find("/1/0") != std::string::npos)
                 key = "lit";
             else if (name.find("/0/0") != std::string::npos)
@@ -271,7 +273,8 @@ public:
 int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    if (!gl().ok) std::fprintf(stderr, "no OpenGL context: run under a display (Xvfb) with Mesa\n");
+    if (!gl().ok)
+        std::fprintf(stderr, "no OpenGL context: run under a display (Xvfb) with Mesa\n");
     else
         std::printf("OpenGL: %s\n",
                     reinterpret_cast<const char*>(
@@ -287,7 +290,8 @@ int main(int argc, char** argv) {
         double lo = 1e300, hi = 0;
         std::printf("\ntriangles   ms per frame   ms per million triangles (x smallest model)\n");
         for (const auto& [n, f] : sizes) {
-            std::printf("%-11lld %12.2f   %8.2f (%.2f)\n", (long long)n, f.seconds * 1e3, f.secondsPerMillion * 1e3,
+            std::printf("%-11lld %12.2f   %8.2f (%.2f)\n", (long long)n, f.seconds * 1e3,
+                        f.secondsPerMillion * 1e3,
                         f.secondsPerMillion / sizes.front().second.secondsPerMillion);
             lo = std::min(lo, f.secondsPerMillion);
             hi = std::max(hi, f.secondsPerMillion);

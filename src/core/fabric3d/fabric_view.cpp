@@ -129,7 +129,8 @@ double OrbitCamera::fitDistance(double aspect) const {
                      corner & 4 ? bounds_.max.z : bounds_.min.z};
         const Vec3 r = sub(p, c);
         const double towardsEye = dot(r, a.back);
-        d = std::max({d, towardsEye + std::fabs(dot(r, a.right)) / th, towardsEye + std::fabs(dot(r, a.up)) / tv});
+        d = std::max(
+            {d, towardsEye + std::fabs(dot(r, a.right)) / th, towardsEye + std::fabs(dot(r, a.up)) / tv});
     }
     return std::max(d * kFrameMargin, 1e-3);
 }

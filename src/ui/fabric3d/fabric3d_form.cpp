@@ -24,9 +24,9 @@
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QGuiApplication>
 #include <QOpenGLContext>
 #include <QProgressBar>
 #include <QPushButton>
@@ -446,7 +446,8 @@ void TFabric3DForm::startBuild() {
     job->progress = SimProgress([raw](int percent) { raw->percent.store(percent); }, &job->cancel);
     job->options.progress = &job->progress;
     job_ = job;
-    worker_ = QThread::create([job] { job->result = buildFabricModel(job->work, job->options, *job->model); });
+    worker_ =
+        QThread::create([job] { job->result = buildFabricModel(job->work, job->options, *job->model); });
     const uint64_t seq = ++buildSeq_;
     connect(worker_, &QThread::finished, this, [this, seq] {
         if (worker_ && seq == buildSeq_) finishBuild();
@@ -495,7 +496,8 @@ void TFabric3DForm::finishBuild() {
         writeModel(std::exchange(pendingExport_, QString()), *job->model, cacheYarns_);
 }
 
-void TFabric3DForm::showModel(std::shared_ptr<const FabricModel> model, std::vector<Yarn> yarns, TubeDetail detail) {
+void TFabric3DForm::showModel(std::shared_ptr<const FabricModel> model, std::vector<Yarn> yarns,
+                              TubeDetail detail) {
     shown_ = model;
     shownDetail_ = detail;
     thickestRadius_ = 0;
@@ -641,7 +643,8 @@ bool TFabric3DForm::exportModel(const QString& path) {
     return true;
 }
 
-bool TFabric3DForm::writeModel(const QString& path, const FabricModel& model, const std::vector<Yarn>& yarns) {
+bool TFabric3DForm::writeModel(const QString& path, const FabricModel& model,
+                               const std::vector<Yarn>& yarns) {
     if (saveGlb(pathBytes(path), model, yarns) != ReadStatus::Ok) {
         showMessage(this, text(txModelFailed), QMessageBox::Warning);
         return false;

@@ -43,9 +43,9 @@ public:
 
     kentra::TStringTable Fabric3DTable;
 
-    QWidget* pnView = nullptr;                 // holds the drawing area
+    QWidget* pnView = nullptr;                  // holds the drawing area
     kentra::ui::FabricGLView* glView = nullptr; // only where OpenGL works
-    QLabel* lbNoView = nullptr;                // says why there is no drawing area
+    QLabel* lbNoView = nullptr;                 // says why there is no drawing area
     QGroupBox* gbView = nullptr;
     QPushButton* btFace = nullptr;
     QPushButton* btBack = nullptr;
@@ -136,18 +136,19 @@ private:
     void finishBuild();
     void stopBuild();
     void showModel(std::shared_ptr<const kentra::FabricModel> model, std::vector<kentra::Yarn> yarns,
-              kentra::TubeDetail detail);
+                   kentra::TubeDetail detail);
     void cameraMoved();
-    bool writeModel(const QString& path, const kentra::FabricModel& model, const std::vector<kentra::Yarn>& yarns);
+    bool writeModel(const QString& path, const kentra::FabricModel& model,
+                    const std::vector<kentra::Yarn>& yarns);
 
     QTimer* buildTimer_ = nullptr;
     QTimer* progressTimer_ = nullptr;
     QThread* worker_ = nullptr;
     std::shared_ptr<BuildJob> job_;
     uint64_t buildSeq_ = 0;
-    bool again_ = false;      // a newer build waits for the cancelled one to end
-    bool stale_ = false;      // edited while out of sight
-    bool refitNext_ = true;   // the next model shown is framed anew (another design)
+    bool again_ = false;             // a newer build waits for the cancelled one to end
+    bool stale_ = false;             // edited while out of sight
+    bool refitNext_ = true;          // the next model shown is framed anew (another design)
     uint32_t background_ = 0x858585; // dark and light yarns both stand out
     kentra::ui::FabricStyle style_;
     // Models of the current design and settings at each detail built so far, full detail first.

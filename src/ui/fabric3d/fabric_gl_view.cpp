@@ -11,9 +11,9 @@
 namespace kentra::ui {
 
 namespace {
-constexpr double kOrbitPerPixel = 0.008;          // radians
-constexpr double kKeyTurn = 5.0 * M_PI / 180.0;   // radians per arrow key
-constexpr double kKeyPan = 0.05;                  // of the view's height per arrow key
+constexpr double kOrbitPerPixel = 0.008;        // radians
+constexpr double kKeyTurn = 5.0 * M_PI / 180.0; // radians per arrow key
+constexpr double kKeyPan = 0.05;                // of the view's height per arrow key
 constexpr double kKeyZoom = 1.15;
 constexpr int kSamples = 4;
 } // namespace
@@ -94,7 +94,8 @@ void FabricGLView::initializeGL() {
     renderer_.initialize();
     // A new surface (the widget moved to another window) has no buffers yet.
     pending_ = model_ != nullptr;
-    connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, &FabricGLView::releaseGl, Qt::UniqueConnection);
+    connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, &FabricGLView::releaseGl,
+            Qt::UniqueConnection);
 }
 
 void FabricGLView::uploadPending() {
@@ -159,8 +160,8 @@ void FabricGLView::mouseMoveEvent(QMouseEvent* event) {
     const QPoint d = p - last_;
     last_ = p;
     const Qt::MouseButtons b = event->buttons();
-    const bool panning =
-        (b & (Qt::RightButton | Qt::MiddleButton)) || ((b & Qt::LeftButton) && (event->modifiers() & Qt::ShiftModifier));
+    const bool panning = (b & (Qt::RightButton | Qt::MiddleButton)) ||
+                         ((b & Qt::LeftButton) && (event->modifiers() & Qt::ShiftModifier));
     if (panning) {
         const double h = std::max(height(), 1);
         camera_.pan(-d.x() / h, d.y() / h);

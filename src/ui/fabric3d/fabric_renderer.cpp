@@ -225,8 +225,8 @@ void FabricRenderer::upload(const FabricModel& model, const std::vector<Yarn>& y
                          GL_STATIC_DRAW);
             glGenBuffers(1, &p.indexBuffer);
             glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, p.indexBuffer);
-            glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(t.indices.size() * sizeof(uint32_t)), t.indices.data(),
-                         GL_STATIC_DRAW);
+            glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(t.indices.size() * sizeof(uint32_t)),
+                         t.indices.data(), GL_STATIC_DRAW);
             p.indexCount = int32_t(t.indices.size());
             if (textured) {
                 // The picture's columns run along the yarn, its rows round it: blue-green-red rows
@@ -241,7 +241,8 @@ void FabricRenderer::upload(const FabricModel& model, const std::vector<Yarn>& y
                 glGenTextures(1, &p.texture);
                 glBindTexture(GL_TEXTURE_2D, p.texture);
                 glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-                glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, w, kYarnImageRows, 0, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+                glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, w, kYarnImageRows, 0, GL_RGB, GL_UNSIGNED_BYTE,
+                             rgb.data());
                 glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
                 glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
                 glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
@@ -255,13 +256,15 @@ void FabricRenderer::upload(const FabricModel& model, const std::vector<Yarn>& y
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 }
 
-void FabricRenderer::drawParts(bool lit, bool perPixel, const Mat4& mvp, const Mat4& view, const FabricStyle& style) {
+void FabricRenderer::drawParts(bool lit, bool perPixel, const Mat4& mvp, const Mat4& view,
+                               const FabricStyle& style) {
     // Directions in the view (towards the eye, a key light over the viewer's shoulder, and the
     // half-way vector of the highlight) turned back into the model's frame by the view's rotation.
     auto toModel = [&view](double x, double y, double z) {
         const double n = std::sqrt(x * x + y * y + z * z);
         std::array<float, 3> out{};
-        for (int c = 0; c < 3; ++c) out[size_t(c)] = float((view(0, c) * x + view(1, c) * y + view(2, c) * z) / n);
+        for (int c = 0; c < 3; ++c)
+            out[size_t(c)] = float((view(0, c) * x + view(1, c) * y + view(2, c) * z) / n);
         return out;
     };
     const std::array<float, 3> toEye = toModel(0, 0, 1), toLight = toModel(0.3, 0.47, 0.83),
@@ -300,7 +303,8 @@ void FabricRenderer::drawParts(bool lit, bool perPixel, const Mat4& mvp, const M
         }
         if (pictured) {
             glEnableVertexAttribArray(aUv);
-            glVertexAttribPointer(aUv, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(6 * sizeof(float)));
+            glVertexAttribPointer(aUv, 2, GL_FLOAT, GL_FALSE, stride,
+                                  reinterpret_cast<const void*>(6 * sizeof(float)));
             glActiveTexture(GL_TEXTURE0);
             glBindTexture(GL_TEXTURE_2D, p.texture);
         } else {

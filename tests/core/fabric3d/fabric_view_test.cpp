@@ -22,7 +22,8 @@ Bounds piece() {
 TEST(OrbitCamera, EveryStandardViewFramesTheWholeModel) {
     const Bounds b = piece();
     for (double aspect : {0.5, 1.0, 1.6, 3.0})
-        for (StandardView v : {StandardView::Face, StandardView::Back, StandardView::Side, StandardView::Reset}) {
+        for (StandardView v :
+             {StandardView::Face, StandardView::Back, StandardView::Side, StandardView::Reset}) {
             SCOPED_TRACE(testing::Message() << "aspect " << aspect << " view " << int(v));
             OrbitCamera c;
             c.frame(b, aspect);

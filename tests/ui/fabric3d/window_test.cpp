@@ -142,7 +142,8 @@ TEST_F(Fabric3DTest, CancelKeepsTheModelShownAndARefusedModelSaysWhy) {
     QTest::keyClick(Main->edCourse, Qt::Key_Return);
     ASSERT_TRUE(waitForModel(shown));
     EXPECT_EQ(form().shownModel(), before);
-    EXPECT_TRUE(form().lbStatus->text().contains(QStringLiteral("vertices"))) << form().lbStatus->text().toStdString();
+    EXPECT_TRUE(form().lbStatus->text().contains(QStringLiteral("vertices")))
+        << form().lbStatus->text().toStdString();
 }
 
 TEST_F(Fabric3DTest, ExportWritesTheFullDetailModel) {
