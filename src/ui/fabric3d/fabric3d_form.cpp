@@ -1,6 +1,5 @@
 #include "ui/fabric3d/fabric3d_form.h"
 
-#include "core/document/design_file.h"
 #include "core/document/document.h"
 #include "core/fabric3d/gltf_export.h"
 #include "core/imaging/corvan_bitmap.h"
@@ -366,7 +365,7 @@ void TFabric3DForm::showEvent(QShowEvent* event) {
 
 TFabric3DForm::BuildKey TFabric3DForm::currentKey() const {
     BuildKey k;
-    if (const DesignSession* s = designSession()) k.design = designFingerprint(s->doc);
+    k.design = designVersion_;
     k.tilesAcross = seTilesAcross->value();
     k.tilesDown = seTilesDown->value();
     k.thickness = seThickness->value();
@@ -374,6 +373,7 @@ TFabric3DForm::BuildKey TFabric3DForm::currentKey() const {
 }
 
 void TFabric3DForm::designChanged(bool refit) {
+    ++designVersion_;
     if (refit) refitNext_ = true;
     // The bar count may have changed with the design.
     refreshBars();

@@ -116,7 +116,7 @@ protected:
 private:
     struct BuildJob;
     struct BuildKey {
-        uint64_t design = 0;
+        uint64_t design = 0; // which edit of the design
         int tilesAcross = 1;
         int tilesDown = 1;
         double thickness = 1.0;
@@ -146,6 +146,9 @@ private:
     QThread* worker_ = nullptr;
     std::shared_ptr<BuildJob> job_;
     uint64_t buildSeq_ = 0;
+    // Counts the design's edits. What other windows derive and write back (a simulation's
+    // picture and run-in) is no edit and builds no model.
+    uint64_t designVersion_ = 0;
     bool again_ = false;             // a newer build waits for the cancelled one to end
     bool stale_ = false;             // edited while out of sight
     bool refitNext_ = true;          // the next model shown is framed anew (another design)

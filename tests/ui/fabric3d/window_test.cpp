@@ -169,7 +169,7 @@ TEST_F(Fabric3DTest, DrawsSamplesLikeTheirReferences) {
     form().seTilesDown->setValue(3);
     for (const char* name : {"locknit", "powernet"}) {
         SCOPED_TRACE(name);
-        ASSERT_TRUE(openSample((std::string(name) + ".trc").c_str()));
+        ASSERT_TRUE(openSample((std::string(name) + ".trc").c_str())) << form().lbStatus->text().toStdString();
         if (!glUsable()) {
             skipOrFailWithoutGl();
             GTEST_SKIP() << "no OpenGL context on this platform (ctest runs this under Xvfb as fabric3d.gl)";
