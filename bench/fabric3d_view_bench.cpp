@@ -142,8 +142,8 @@ void report(benchmark::State& state, const std::string& key, int64_t triangles) 
 // Locknit: 2 ends a repeat, 2 courses; tiles t x t give about 2,050 t^2 triangles at full detail.
 constexpr int kLargestTiles = 47;
 
-// Every size is seen from the camera that frames the largest piece, so a triangle covers the same
-// pixels in each and the figure measures the cost of triangles, not of filling the frame.
+// Every size is seen from as far as the largest piece is framed from, so a triangle covers the
+// same pixels in each and the figure measures the cost of triangles, not of filling the frame.
 const OrbitCamera& sharedCamera() {
     static const OrbitCamera camera = [] {
         ModelOptions o;
@@ -178,7 +178,9 @@ void BM_FramePerMillionTriangles(benchmark::State& state) {
         state.SkipWithError("model refused");
         return;
     }
-    const OrbitCamera& camera = sharedCamera();
+    // Centred on this piece, at the distance that frames the largest.
+    OrbitCamera camera = sharedCamera();
+    camera.target = m.camera.target;
     frame(camera, true); // the driver compiles its shaders at their first use
     for (auto _ : state) frame(camera, true);
     report(state, "size " + std::to_string(tiles), m.triangles);
