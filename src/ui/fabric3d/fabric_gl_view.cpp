@@ -30,6 +30,8 @@ FabricGLView::FabricGLView(QWidget* parent) : QOpenGLWidget(parent) {
 }
 
 FabricGLView::~FabricGLView() {
+    // Released here, while this object is whole; the context's own end then finds nothing to do.
+    if (context()) disconnect(context(), nullptr, this, nullptr);
     releaseGl();
 }
 
