@@ -4,7 +4,7 @@
 # windows look as a new user first sees them, and writes docs/images/*.png.
 #   tools/make-screenshots.sh [BUILD_DIR]   BUILD_DIR holds bin/kentra; without it ./build is
 #                                           built first (tools/build.sh)
-# Needs xvfb-run and ImageMagick's convert (tools/setup-deps.sh installs both).
+# Needs xvfb-run, Xvfb, openbox and ImageMagick's convert (tools/setup-deps.sh installs them).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -93,6 +93,41 @@ shot capture           capture        "$ex/locknit.trc"
 shot design-check      check          "$ex/satin_3bar.trc" 800
 shot environment       environment    "$ex/locknit.trc" 600
 shot help              help           "$ex/locknit.trc" 800
+
+# The 3D view on a 1280 x 800 screen under a window manager, as a user of a small laptop sees it
+# (drawn by Mesa's software renderer).
+wm_shot() {
+  local name=$1 window=$2 design=$3 width=${4:-960}
+  local raw=$scratch/$name.png log=$scratch/$name.log
+  rm -f "$raw"
+  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$scratch/display" 2>"$log" &
+  local xvfb=$!
+  for _ in $(seq 100); do [ -s "$scratch/display" ] && break; sleep 0.1; done
+  local display=":$(head -1 "$scratch/display")"
+  : >"$scratch/display"
+  DISPLAY=$display openbox --sm-disable >>"$log" 2>&1 &
+  local wm=$!
+  sleep 1
+  if ! DISPLAY=$display QT_QPA_PLATFORM=xcb "$kentra" --screenshot "$raw" "$window" "$design" >>"$log" 2>&1 ||
+      [ ! -s "$raw" ]; then
+    echo "FAILED  $name ($window): see below" >&2
+    cat "$log" >&2
+    failed=1
+  else
+    convert "$raw" -resize "${width}x>" -strip +dither -colors 256 -define png:compression-level=9 \
+      "PNG8:$out/$name.png"
+    echo "wrote   docs/images/$name.png ($(identify -format '%wx%h' "$out/$name.png"))"
+  fi
+  kill "$wm" "$xvfb" 2>/dev/null || true
+  wait "$wm" "$xvfb" 2>/dev/null || true
+}
+wm_shot 3d-locknit         fabric3d       "$ex/locknit.trc"
+wm_shot 3d-sharkskin       fabric3d       "$ex/sharkskin.trc"
+wm_shot 3d-satin           fabric3d       "$ex/satin_3bar.trc"
+wm_shot 3d-powernet-face   fabric3d       "$ex/powernet.trc"
+wm_shot 3d-powernet-back   fabric3d-back  "$ex/powernet.trc"
+wm_shot 3d-yarn-picture    fabric3d       "$ex/yarn_picture.trc"
+wm_shot 3d-close-up        fabric3d-close "$ex/locknit.trc"
 
 # Every picture the documents name must exist.
 missing=0

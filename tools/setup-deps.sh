@@ -10,6 +10,7 @@ PACKAGES=(
   clang libclang-rt-14-dev llvm libagg-dev libcairo2-dev
   libfftw3-dev nlohmann-json3-dev desktop-file-utils appstream shared-mime-info xdg-utils
   libglib2.0-bin libtinygltf-dev nodejs
+  libqt6opengl6-dev libgl1-mesa-dri libglx-mesa0
   openbox xdotool x11-utils
   dpkg-dev lintian
 )

@@ -8,7 +8,8 @@
 //                                            simulation, simulation-zoom, simulation-adv, viewer,
 //                                            treatment, guidebar, guidebar-course, yarnlist,
 //                                            yarnmaker, composition, property, cost, palette,
-//                                            nearest, colorlibrary, capture, print, check, help)
+//                                            nearest, colorlibrary, capture, print, check, help,
+//                                            fabric3d, fabric3d-back, fabric3d-close)
 //                                            and quits (tools/make-screenshots.sh takes them all)
 #include "core/production/composition.h"
 #include "kentra/program_version.h"
@@ -29,6 +30,7 @@
 #include "ui/common/ui_text.h"
 #include "ui/common/widget_map.h"
 #include "ui/design_check/design_check_form.h"
+#include "ui/fabric3d/fabric3d_form.h"
 #include "ui/files/file_manager_form.h"
 #include "ui/lapping/design_form.h"
 #include "ui/lapping/design_view_form.h"
@@ -55,7 +57,9 @@
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScrollBar>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTimer>
 #include <cstdio>
@@ -194,6 +198,43 @@ QWidget* otherScreenshot(const QString& window, QWidget*& owned) {
     return nullptr;
 }
 
+// The 3D view of a piece of about twelve by twelve needles: fabric3d (as it first opens, the face
+// turned a little), fabric3d-back (the technical back) and fabric3d-close (loops and underlaps
+// close by, seen from behind). Taken once the model the view asks for is shown.
+void fabric3dScreenshot(const QString& file, const QString& window) {
+    TFabric3DForm* form = Fabric3DForm;
+    const kentra::Document& doc = Main->doc;
+    const int wales = std::max(1, doc.velLayer->repeatWidth());
+    const int courses = std::max(1, doc.mainData.courseCount);
+    form->seTilesAcross->setValue(std::clamp((12 + wales - 1) / wales, 1, 20));
+    form->seTilesDown->setValue(std::clamp((12 + courses - 1) / courses, 1, 20));
+    Main->session().showWindow(kentra::ui::DesignWindow::Fabric3D);
+    auto* poll = new QTimer(form);
+    poll->setInterval(250);
+    // 0: waiting for the first model, 1: view set, waiting for its model, 2 and on: settling.
+    auto stage = std::make_shared<int>(0);
+    QObject::connect(poll, &QTimer::timeout, form, [=] {
+        if (!form->shownModel() || form->rebuildPending()) return;
+        if (*stage == 0) {
+            kentra::OrbitCamera c = form->camera();
+            if (window == QLatin1String("fabric3d-back")) {
+                form->btBack->click();
+                c = form->camera();
+                c.orbit(0.35, 0.45);
+            } else if (window == QLatin1String("fabric3d-close")) {
+                c.orbit(2.7, -0.15);
+                c.zoom(2.5);
+            }
+            form->setCamera(c);
+        }
+        if (++*stage < 4) return;
+        poll->stop();
+        const bool saved = form->grab().save(file);
+        QCoreApplication::exit(saved ? 0 : 1);
+    });
+    poll->start();
+}
+
 // Pictures for the documentation and for checking the layout by eye.
 void scheduleScreenshot(const QString& file, const QString& window) {
     QTimer::singleShot(2500, Main, [file, window] {
@@ -224,6 +265,9 @@ void scheduleScreenshot(const QString& file, const QString& window) {
         } else if ((window.startsWith(QLatin1String("editor")) || window == QLatin1String("input")) &&
                    EditorForm) {
             target = editorScreenshot(window);
+        } else if (window.startsWith(QLatin1String("fabric3d")) && Fabric3DForm) {
+            fabric3dScreenshot(file, window);
+            return;
         } else if (QWidget* other = otherScreenshot(window, chooser)) {
             target = other;
         }

@@ -54,6 +54,16 @@ expect_on_screen "Yarn Maker" "$maker"
 shot yarn-maker
 keys alt+w m
 gone "$maker"
+# The 3D view from its command button: on the screen and clear of the panel's buttons; the
+# button puts it away again.
+activate "$main"
+click Main/sbFabric3D
+view3d=$(window '^3D View$')
+expect_on_screen "3D view" "$view3d"
+expect_clear_of_panel "3D view" "$view3d"
+shot 3d-view
+click Main/sbFabric3D
+gone "$view3d"
 # The tool windows put away (In/Out and Yarn toggle them), then the design window's Large View.
 keys alt+w i
 gone "$guidebar"
@@ -63,4 +73,5 @@ click DesignForm/sbEnlarge
 view=$(window '^Design View$')
 expect_on_screen "design view" "$view"
 shot design-view
+
 finish

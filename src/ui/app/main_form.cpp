@@ -266,7 +266,9 @@ void TMain::buildMenus() {
     YarnMaker1 = mnWindow->addAction(QStringLiteral("Yarn Maker"));
     Treatment1 = mnWindow->addAction(QStringLiteral("Treatment"));
     Capture1 = mnWindow->addAction(QStringLiteral("Capture"));
-    for (QAction* a : {Simulation1, Design1, InOut1, Yarn1, YarnMaker1, Treatment1, Capture1}) {
+    Fabric3D1 = mnWindow->addAction(QStringLiteral("3D View"));
+    Fabric3D1->setObjectName(QStringLiteral("Fabric3D1"));
+    for (QAction* a : {Simulation1, Design1, InOut1, Yarn1, YarnMaker1, Treatment1, Capture1, Fabric3D1}) {
         a->setCheckable(true);
         a->setEnabled(false);
     }
@@ -332,6 +334,7 @@ void TMain::wireWindowCommands() {
         {DesignWindow::Simulation, Simulation1, sbSimulation, mnWindow},
         {DesignWindow::Treatment, Treatment1, sbTreatment, mnWindow},
         {DesignWindow::Capture, Capture1, sbCapture, mnWindow},
+        {DesignWindow::Fabric3D, Fabric3D1, sbFabric3D, mnWindow},
         {DesignWindow::YarnList, Yarn1, nullptr, mnWindow},
         {DesignWindow::Property, Property1, nullptr, mnProduction},
         {DesignWindow::Composition, Composition1, nullptr, mnProduction},
@@ -389,8 +392,10 @@ void TMain::buildCommandPanel() {
     sbCapture = commandButton("sbCapture", CommandIcon::Capture, 0, 1);
     sbFileManager = commandButton("sbFileManager", CommandIcon::FileManager, 1, 1);
     sbPrint = commandButton("sbPrint", CommandIcon::Print, 2, 1);
+    sbFabric3D = commandButton("sbFabric3D", CommandIcon::Fabric3D, 3, 1);
+    sbFabric3D->setToolTip(QStringLiteral("3D View"));
     // Their windows come with their own modules; until then the buttons stay off.
-    for (QToolButton* b : {sbDesign, sbGuideBar, sbSimulation, sbTreatment, sbCapture})
+    for (QToolButton* b : {sbDesign, sbGuideBar, sbSimulation, sbTreatment, sbCapture, sbFabric3D})
         b->setEnabled(false);
     connect(sbPrint, &QToolButton::clicked, this, [this] { kentra::ui::Print1Click(this); });
     connect(sbFileManager, &QToolButton::clicked, this, [this] { OpenSave1Click(); });
@@ -472,6 +477,10 @@ void TMain::applyCaptions() {
     sbCapture->setToolTip(t(7));
     sbDesign->setToolTip(t(9));
     sbPrint->setToolTip(commonText(27));
+    if (!t(72).isEmpty()) {
+        Fabric3D1->setText(t(72));
+        sbFabric3D->setToolTip(t(72));
+    }
     lbBar->setText(t(10));
     lbCourse->setText(t(11));
     lbMGauge->setText(t(12));

@@ -60,6 +60,7 @@ public:
     QToolButton* sbCapture = nullptr;
     QToolButton* sbFileManager = nullptr;
     QToolButton* sbPrint = nullptr;
+    QToolButton* sbFabric3D = nullptr;
     QGroupBox* gbBasic = nullptr;
     QLabel* lbBar = nullptr;
     QLabel* lbCourse = nullptr;
@@ -99,6 +100,7 @@ public:
     QAction* YarnMaker1 = nullptr;
     QAction* Treatment1 = nullptr;
     QAction* Capture1 = nullptr;
+    QAction* Fabric3D1 = nullptr;
     QAction* ResetLayout1 = nullptr;
     QMenu* mnProduction = nullptr;
     QAction* Property1 = nullptr;

@@ -19,6 +19,7 @@
 #include "ui/common/app_context.h"
 #include "ui/common/fonts.h"
 #include "ui/common/questions.h"
+#include "ui/fabric3d/fabric3d_form.h"
 #include "ui/lapping/design_form.h"
 #include "ui/lapping/design_view_form.h"
 #include "ui/lapping/editor_form.h"
@@ -108,9 +109,11 @@ void createWindows() {
     YarnTableForm = new TYarnTableForm(Main);
     new TSimulationAdvSetForm(Main);
     new TCost_F(Main);
+    new TFabric3DForm(Main);
 }
 
 void destroyWindows() {
+    delete Fabric3DForm;
     delete Cost_F;
     delete YarnDesignForm;
     delete YarnTableForm;

@@ -119,6 +119,31 @@ void paintPrint(QPainter& g) {
     g.drawEllipse(QPointF(25, 16), 1.3, 1.3);
 }
 
+void paintFabric3D(QPainter& g) {
+    // Two yarns as shaded tubes, one looping over the other, on a tilted ground.
+    g.setPen(QPen(kInk, 1.2));
+    g.setBrush(QColor(226, 231, 238));
+    g.drawPolygon(QPolygonF{{2, 24}, {12, 29}, {30, 21}, {20, 16}});
+    auto tube = [&g](const QPainterPath& path, const QColor& colour) {
+        g.setBrush(Qt::NoBrush);
+        g.setPen(QPen(colour.darker(150), 5.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        g.drawPath(path);
+        g.setPen(QPen(colour, 3.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        g.drawPath(path);
+        g.setPen(QPen(colour.lighter(160), 1.2, Qt::SolidLine, Qt::RoundCap));
+        g.drawPath(path.translated(-0.6, -0.6));
+    };
+    QPainterPath under;
+    under.moveTo(4, 15);
+    under.cubicTo(11, 19, 20, 11, 28, 14);
+    tube(under, kWarm);
+    QPainterPath loop;
+    loop.moveTo(10, 25);
+    loop.cubicTo(9, 15, 12, 4, 17, 4);
+    loop.cubicTo(23, 4, 24, 15, 21, 24);
+    tube(loop, kCool);
+}
+
 } // namespace
 
 QIcon commandIcon(CommandIcon which, int size) {
@@ -150,6 +175,9 @@ QIcon commandIcon(CommandIcon which, int size) {
             break;
         case CommandIcon::Print:
             paintPrint(g);
+            break;
+        case CommandIcon::Fabric3D:
+            paintFabric3D(g);
             break;
         }
         g.end();

@@ -4,7 +4,7 @@
 
 namespace kentra::ui {
 
-enum class CommandIcon { Design, GuideBar, Simulation, Treatment, Capture, FileManager, Print };
+enum class CommandIcon { Design, GuideBar, Simulation, Treatment, Capture, FileManager, Print, Fabric3D };
 
 QIcon commandIcon(CommandIcon which, int size = 32);
 

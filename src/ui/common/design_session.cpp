@@ -4,6 +4,8 @@
 #include "core/settings/environment_settings.h"
 #include "ui/common/app_context.h"
 
+#include <QWidget>
+
 namespace kentra::ui {
 
 namespace {
@@ -63,6 +65,17 @@ void DesignSession::toggleWindow(DesignWindow w) {
     // A copy: the toggle may offer another window in its place.
     const std::function<void()> toggle = offers_[size_t(w)].toggle;
     if (toggle) toggle();
+}
+
+void DesignSession::showWindow(DesignWindow w) {
+    if (!windowShown(w)) {
+        toggleWindow(w);
+        return;
+    }
+    if (auto* widget = qobject_cast<QWidget*>(offers_[size_t(w)].window)) {
+        widget->raise();
+        widget->activateWindow();
+    }
 }
 
 bool DesignSession::windowShown(DesignWindow w) const {

@@ -30,9 +30,10 @@ enum class DesignWindow {
     YarnMaker,
     Property,
     Composition,
-    TotalCost
+    TotalCost,
+    Fabric3D
 };
-inline constexpr int kDesignWindowCount = 10;
+inline constexpr int kDesignWindowCount = 11;
 
 class DesignSession : public QObject {
     Q_OBJECT
@@ -94,6 +95,8 @@ public:
                      std::function<bool()> shown);
     bool windowOffered(DesignWindow w) const;
     void toggleWindow(DesignWindow w);
+    // Brings the window into sight and to the front; a shown window is never hidden by this.
+    void showWindow(DesignWindow w);
     bool windowShown(DesignWindow w) const;
     // A window was shown or hidden by other means than its command.
     void noteWindowShown(DesignWindow w, bool shown) { emit windowShownChanged(w, shown); }

@@ -25,7 +25,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QContextMenuEvent>
-#include <QDir>
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QFrame>
@@ -38,7 +37,6 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPainter>
-#include <QProcess>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QShortcutEvent>
@@ -61,8 +59,6 @@ constexpr int kLiveTooSlowMessage = 242;
 } // namespace
 
 namespace {
-
-constexpr char kLumetraKey[] = "SOFTWARE\\Brisel\\Lumetra\\";
 
 bool isCopyKey(const QKeyEvent* e) {
     return e->key() == Qt::Key_C && (e->modifiers() & Qt::ControlModifier);
@@ -315,9 +311,11 @@ void TSimulationForm::buildMenu() {
     pmsmToClipBoard = SimulationPopupMenu->addAction(QString(), this, [this] { pmsmToClipBoardClick(); });
     pmsmToClipBoard->setShortcut(QKeySequence::Copy);
     pmsmSave = SimulationPopupMenu->addAction(QString(), this, [this] { pmsmSaveClick(); });
-    mnLumetra = SimulationPopupMenu->addMenu(QString());
-    pmnoLumetra =
-        SimulationPopupMenu->addAction(QString(), this, [this] { showMessage(this, messageText(78)); });
+    // 3D mapping is the program's own 3D view.
+    pmnoLumetra = SimulationPopupMenu->addAction(QString(), this, [] {
+        if (DesignSession* s = designSession()) s->showWindow(DesignWindow::Fabric3D);
+    });
+    pmnoLumetra->setObjectName(QStringLiteral("pmnoLumetra"));
     connect(SimulationPopupMenu, &QMenu::aboutToShow, this, [this] { RefreshMenu(); });
     setContextMenuPolicy(Qt::DefaultContextMenu);
 }
@@ -335,7 +333,6 @@ void TSimulationForm::applyCaptions() {
     lbSWidth->setText(t(6));
     lbFuzz->setText(t(7));
     lbBack->setText(t(8));
-    mnLumetra->setTitle(t(10));
     pmnoLumetra->setText(t(10));
     lbBGColor->setText(t(11));
     pmsmSave->setText(t(16));
@@ -813,8 +810,6 @@ void TSimulationForm::toggleWindow() {
 void TSimulationForm::RefreshMenu() {
     const bool has = designSession() && !designSession()->doc.simulationImage.empty();
     for (QAction* a : {pmsmViewer, pmsmToClipBoard, pmsmSave}) a->setEnabled(has);
-    mnLumetra->menuAction()->setEnabled(has);
-    pmnoLumetra->setEnabled(has);
     for (QAction* a : pmsmx) a->setChecked(false);
     if (designSession()) {
         const SimulationData& d = designSession()->doc.simulationData;
@@ -840,26 +835,6 @@ void TSimulationForm::RefreshMenu() {
         }
         if (item >= 0) pmsmx[size_t(item)]->setChecked(true);
     }
-    GetLumetraInstallVersion();
-}
-
-void TSimulationForm::GetLumetraInstallVersion() {
-    mnLumetra->clear();
-    lumetraVersions_.clear();
-    const std::vector<std::string> names = app().registry.subkeyNames(kLumetraKey);
-    for (auto it = names.rbegin(); it != names.rend(); ++it) {
-        const std::string& n = *it;
-        if (n.empty() || n.size() >= 6) continue;
-        if (!std::all_of(n.begin(), n.end(), [](char c) { return (c >= '0' && c <= '9') || c == '.'; }))
-            continue;
-        const QString name = QString::fromStdString(n);
-        lumetraVersions_.push_back(name);
-        QAction* a = mnLumetra->addAction(name, this, [this, name] { pmsmLumetraClick(name); });
-        a->setToolTip(name);
-        a->setData(int(lumetraVersions_.size() - 1));
-    }
-    mnLumetra->menuAction()->setVisible(!lumetraVersions_.empty());
-    pmnoLumetra->setVisible(lumetraVersions_.empty());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -941,16 +916,6 @@ void TSimulationForm::pmsmSaveClick() {
     QString path;
     bool jpeg = false;
     if (askPictureSavePath(this, path, jpeg)) savePicture(path, jpeg);
-}
-
-void TSimulationForm::pmsmLumetraClick(const QString& version) {
-    if (!designSession() || designSession()->doc.simulationImage.empty()) return;
-    copyPicture();
-    const std::string dir =
-        app().registry.readString(std::string(kLumetraKey) + version.toStdString() + "\\Directory", "bin");
-    const QString folder = pathText(dir);
-    // Started directly with an (empty) argument list; a failed start is not reported.
-    QProcess::startDetached(QDir(folder).filePath(QStringLiteral("lumetra.exe")), QStringList(), folder);
 }
 
 void TSimulationForm::sbAdvancedClick() {

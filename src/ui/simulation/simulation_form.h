@@ -73,8 +73,7 @@ public:
     QAction* pmsmViewer = nullptr;
     QAction* pmsmToClipBoard = nullptr;
     QAction* pmsmSave = nullptr;
-    QMenu* mnLumetra = nullptr;      // "3D Mapping" with its version items
-    QAction* pmnoLumetra = nullptr;  // "3D Mapping" when no version is registered
+    QAction* pmnoLumetra = nullptr;  // "3D Mapping": shows the 3D view
     QPushButton* btCancel = nullptr; // on the progress window while a run lasts
     QCheckBox* cbLive = nullptr;     // the picture follows every edit
 
@@ -90,7 +89,6 @@ public:
     void PlaceWindow();
     void ArrangeControls();
     void RefreshMenu();
-    void GetLumetraInstallVersion();
     // The question before a design is saved; OK simulates again first.
     void askBeforeSave();
 
@@ -106,7 +104,6 @@ public:
     void pmsmViewerClick();
     void pmsmToClipBoardClick();
     void pmsmSaveClick();
-    void pmsmLumetraClick(const QString& version);
     void sbAdvancedClick();
 
     // Writes the picture as BMP (jpeg false) or JPEG; false with "Message" 69 shown on failure.
@@ -196,7 +193,6 @@ private:
     kentra::TCorvanBitmap pending_; // the worker's result before it becomes the shown picture
     kentra::SimulationRun lastRun_;
     std::unique_ptr<ProgressPercentage> progress_;
-    std::vector<QString> lumetraVersions_;
 };
 
 extern TSimulationForm* SimulationForm;

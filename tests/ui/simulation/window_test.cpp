@@ -5,6 +5,7 @@
 #include "ui/app/startup.h"
 #include "ui/capture/capture_form.h"
 #include "ui/common/app_context.h"
+#include "ui/fabric3d/fabric3d_form.h"
 #include "ui/simulation/simulation_adv_set_form.h"
 #include "ui/simulation/simulation_form.h"
 #include "ui/simulation/viewer_form.h"
@@ -305,20 +306,16 @@ TEST_F(SimulationWindowTest, AdvancedWindowWritesItsFieldsAtOnce) {
     SimulationAdvSetForm->hide();
 }
 
-TEST_F(SimulationWindowTest, MappingVersionsComeFromTheRegistry) {
-    form().RefreshMenu();
-    EXPECT_TRUE(form().mnLumetra->actions().isEmpty());
-    EXPECT_TRUE(form().pmnoLumetra->isVisible());
-
-    Registry& reg = ui::app().registry;
-    for (const char* k : {"3.1", "10.5.1", "2a", "4.0"})
-        reg.writeString(std::string("SOFTWARE\\Brisel\\Lumetra\\") + k + "\\Directory", "bin",
-                        "/nonexistent");
-    form().RefreshMenu();
-    QStringList items;
-    for (QAction* a : form().mnLumetra->actions()) items << a->text();
-    EXPECT_EQ(items, (QStringList{QStringLiteral("4.0"), QStringLiteral("3.1")}));
-    EXPECT_FALSE(form().pmnoLumetra->isVisible());
+TEST_F(SimulationWindowTest, ThreeDMappingShowsTheThreeDView) {
+    ASSERT_NE(Fabric3DForm, nullptr);
+    EXPECT_FALSE(Fabric3DForm->isVisible());
+    // Without a simulation picture too: the 3D view builds its own model.
+    EXPECT_TRUE(form().pmnoLumetra->isEnabled());
+    form().pmnoLumetra->trigger();
+    EXPECT_TRUE(Fabric3DForm->isVisible());
+    // Asked again it stays open.
+    form().pmnoLumetra->trigger();
+    EXPECT_TRUE(Fabric3DForm->isVisible());
 }
 
 TEST_F(SimulationWindowTest, WithTheCaptureMinimisedTheInfoPanelShowsTheIconAboveThePicture) {
