@@ -228,7 +228,7 @@ int costFigures(Args args) {
     for (const CostYarnRow& r : s.yarns) {
         j.beginObject();
         j.field("yarnIndex", r.yarnIndex);
-        j.field("name", sheetText(r.name));
+        j.field("name", r.name.utf8());
         number(j, "composition", r.composition);
         number(j, "netWeight", r.netWeight);
         number(j, "knitLoss", r.knittingLoss);

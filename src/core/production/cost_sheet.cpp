@@ -16,11 +16,6 @@ namespace kentra {
 
 namespace {
 
-// Design texts are bytes of the Korean code page unless they already are UTF-8.
-std::string designUtf8(const std::string& bytes) {
-    return designTextUtf8(bytes);
-}
-
 std::string limitedText(double value, int decimals) {
     return std::isfinite(value) ? numberText(value, decimals) : std::string("-");
 }
@@ -171,12 +166,12 @@ CostSheetTexts costSheetTexts(const CostSheet& s, const Document& doc, const TSt
     t.title = label(0);
     t.exchangeRate = label(1) + " " + shortestNumberText(cost.exchangeRate);
     if (!doc.metaData.weavingDate.empty())
-        t.weavingDate = std::string("(") + designUtf8(doc.metaData.weavingDate) + ")";
-    t.department = label(2) + " " + designUtf8(doc.metaData.department);
+        t.weavingDate = std::string("(") + doc.metaData.weavingDate.utf8() + ")";
+    t.department = label(2) + " " + doc.metaData.department.utf8();
     t.date = "Date : " + today;
-    t.code = label(4) + " " + designUtf8(doc.mainData.fabricCode);
-    t.name = label(5) + " " + designUtf8(fabricNameOf(doc.mainData.fileName));
-    t.company = designUtf8(doc.metaData.department);
+    t.code = label(4) + " " + doc.mainData.fabricCode.utf8();
+    t.name = label(5) + " " + designTextUtf8(fabricNameOf(doc.mainData.fileName));
+    t.company = doc.metaData.department.utf8();
 
     for (int i = 0; i < 9; ++i) t.comparisonLabels[size_t(i)] = label(6 + i);
     t.comparisonValues = {
@@ -188,7 +183,7 @@ CostSheetTexts costSheetTexts(const CostSheet& s, const Document& doc, const TSt
     };
     for (int i = 0; i < 8; ++i) t.yarnHeaders[size_t(i)] = label(15 + i);
     for (const CostYarnRow& r : s.yarns) {
-        t.yarnRows.push_back({designUtf8(r.name), groupedNumberText(r.composition, 2),
+        t.yarnRows.push_back({r.name.utf8(), groupedNumberText(r.composition, 2),
                               groupedNumberText(r.netWeight, 2), shortestNumberText(r.knittingLoss),
                               shortestNumberText(r.treatmentLoss), groupedNumberText(r.price, 2),
                               groupedNumberText(r.amount, 3), groupedNumberText(r.dollars, 4)});

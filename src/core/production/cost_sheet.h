@@ -21,7 +21,7 @@ double treatmentLossOf(const CostData& cost, LossClass c);
 
 struct CostYarnRow {
     int yarnIndex = 0;
-    std::string name;         // the yarn's name, empty when it has none
+    CodePageText name;        // the yarn's name, empty when it has none
     double composition = 0;   // Py, percent of the fabric weight
     double weightPerYard = 0; // Gy
     double netWeight = 0;     // g per metre of finished fabric
