@@ -301,9 +301,7 @@ public:
             fail("the text is longer than " + std::to_string(maxBytes) + " bytes in the design's code page");
         return bytes;
     }
-    CodePageText codePageText(size_t maxBytes) const {
-        return CodePageText::fromBytes(text(maxBytes));
-    }
+    CodePageText codePageText(size_t maxBytes) const { return CodePageText::fromBytes(text(maxBytes)); }
 
     template <size_t N> int named(const char* const (&names)[N], int lo, int hi) const {
         if (v_->is_string()) {
@@ -1011,8 +1009,7 @@ DesignTextExport exportDesignText(const Document& doc, BarNaming naming, const s
     const CostData& k = doc.cost;
     J items = J::array();
     for (int i = 0; i < CostData::kCostValues; ++i)
-        items.push_back(
-            J{{"name", textJson(k.costName(i))}, {"value", numberJson(k.costValues[size_t(i)])}});
+        items.push_back(J{{"name", textJson(k.costName(i))}, {"value", numberJson(k.costValues[size_t(i)])}});
     root["cost"] = J{{"exchangeRate", numberJson(k.exchangeRate)},
                      {"workDays", numberJson(k.workDays)},
                      {"items", items},

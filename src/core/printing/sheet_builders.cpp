@@ -210,8 +210,8 @@ void sheetHeader(Flow& f, const Document& doc, const PrintTables& t, const std::
     addText(p, kLeft, f.y, 500, kLineStep,
             t.hidden.text(24) + " " + sheetText(fabricNameOf(doc.mainData.fileName)), sans(12, true));
     f.y += kLineStep;
-    addText(p, kLeft, f.y, 360, kLineStep,
-            t.hidden.text(codeEntry) + " " + doc.mainData.fabricCode.utf8(), sans(12, true));
+    addText(p, kLeft, f.y, 360, kLineStep, t.hidden.text(codeEntry) + " " + doc.mainData.fabricCode.utf8(),
+            sans(12, true));
     addText(p, 400, f.y, 356, kLineStep, t.hidden.text(26) + " " + md.weavingDate.utf8(),
             sans(12, true, TextAlign::Right));
     f.y += kLineStep + 10;
@@ -803,8 +803,7 @@ Printout buildLandscapeSheet(const Document& doc, ChainSteps chain, const PrintT
     tableRow(g8,
              {md.machineName.utf8(), withUnit(atMost(m.width, 2), "\""), std::to_string(md.rpm),
               withUnit(atMost(m.cpc, 2), "c/cm"), withUnit(grouped(greigeWeight, 1), "g"),
-              std::to_string(md.cutYards), withUnit(grouped(pieceWeight, 3), "kg"),
-              md.weavingDate.utf8()},
+              std::to_string(md.cutYards), withUnit(grouped(pieceWeight, 3), "kg"), md.weavingDate.utf8()},
              false);
     y += 10;
 

@@ -158,7 +158,8 @@ bool MetaData::read(BinReader& r) {
         // A terminated text takes at least five bytes.
         int32_t n = r.count(5);
         std::vector<CodePageText> texts;
-        for (int32_t i = 0; i < n && r.ok(); ++i) texts.push_back(CodePageText::fromBytes(r.terminatedText()));
+        for (int32_t i = 0; i < n && r.ok(); ++i)
+            texts.push_back(CodePageText::fromBytes(r.terminatedText()));
         if (r.failed()) return false;
         remarks = std::move(texts);
     }

@@ -312,7 +312,8 @@ TEST(GuideBarDataBlock, VersionsCoverFewerBars) {
     g.formula = {0, 1, 2, 0, 1, 0};
     g.noTension = {1, 0, 1, 0, 1, 1};
     g.brightnessByRunIn = {0, 1, 0, 1, 0, 1};
-    for (size_t i = 0; i < g.inOutDescription.size(); ++i) g.inOutDescription[i] = CodePageText::fromBytes(std::string(1, char('a' + i)));
+    for (size_t i = 0; i < g.inOutDescription.size(); ++i)
+        g.inOutDescription[i] = CodePageText::fromBytes(std::string(1, char('a' + i)));
     BinWriter w;
     g.write(w);
     GuideBarData back;

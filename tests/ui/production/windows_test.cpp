@@ -180,7 +180,8 @@ TEST_F(ProductionWindowsTest, PropertySheetStoresAndLoads) {
     ASSERT_TRUE(f.Store());
     EXPECT_EQ(Main->doc.metaData.department.bytes(), "\xc6\xed\xc1\xf7");
     EXPECT_EQ(Main->doc.mainData.note.bytes(), "line one");
-    EXPECT_EQ(Main->doc.metaData.remarks, std::vector<CodePageText>{CodePageText::fromBytes("line one\r\nline two")});
+    EXPECT_EQ(Main->doc.metaData.remarks,
+              std::vector<CodePageText>{CodePageText::fromBytes("line one\r\nline two")});
 
     // A bad number is refused and nothing is stored.
     ScriptedAnswers answers;

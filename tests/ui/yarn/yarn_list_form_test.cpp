@@ -6,8 +6,8 @@
 #include "ui/app/main_form.h"
 #include "ui/app/startup.h"
 #include "ui/bar_setup/guide_bar_form.h"
-#include "ui/yarn/yarn_list_form.h"
 #include "ui/ui_test_env.h"
+#include "ui/yarn/yarn_list_form.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -262,7 +262,8 @@ TEST_F(YarnListFormTest, ClicksAndMenusSetMaterialAndOpticalProperty) {
 TEST_F(YarnListFormTest, AddAndDeleteKeepTheThreadingValid) {
     auto& layer = *Main->doc.velLayer;
     layer.yarns.resize(5, createDefaultYarn());
-    for (int i = 0; i < 5; ++i) layer.yarns[size_t(i)].name = CodePageText::fromBytes(std::string(1, char('A' + i)));
+    for (int i = 0; i < 5; ++i)
+        layer.yarns[size_t(i)].name = CodePageText::fromBytes(std::string(1, char('A' + i)));
     layer.bars[0].threading = {WaleState{3, 1, 1, 0}, WaleState{4, 1, 1, 0}};
     layer.bars[0].expandThreading();
     form->refreshGrid();
