@@ -7,6 +7,10 @@
 
 using namespace kentra;
 
+namespace {
+constexpr size_t kDeflatedPictureBytes = size_t(64) << 10;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     MachineDefaults defaults;
     Document doc;
@@ -21,7 +25,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // faults and zero fills on every input.
     static BinWriter w;
     w.buffer().clear();
-    if (roundTrip && writeDesign(doc, 2, w)) {
+    // Deflating a large picture at the file's compression level costs many times the rest of a
+    // run. Small pictures keep the compressed writer covered (the deflate and the raw fallback);
+    // a larger one goes through the round trip uncompressed, which checks the same fields.
+    const int compression = doc.simulationImage.pixelBytes() > kDeflatedPictureBytes ? 0 : 2;
+    if (roundTrip && writeDesign(doc, compression, w)) {
         Document again;
         DesignFileResult r = openDesignFromMemory(w.buffer().data(), w.size(), again, defaults);
         if (!r.ok()) __builtin_trap();

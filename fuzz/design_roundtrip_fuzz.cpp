@@ -26,8 +26,9 @@ void buildDesign(FuzzedDataProvider& in, Document& doc, const MachineDefaults& d
     for (int i = 0; i < yarns; ++i) {
         Yarn y = createDefaultYarn();
         y.color = in.ConsumeIntegral<int32_t>();
-        y.name = in.ConsumeRandomLengthString(32);
-        y.name.resize(strnlen(y.name.c_str(), y.name.size()));
+        std::string name = in.ConsumeRandomLengthString(32);
+        name.resize(strnlen(name.c_str(), name.size()));
+        y.name = CodePageText::fromBytes(std::move(name));
         y.count = in.ConsumeFloatingPointInRange(0.0, 5000.0);
         if (in.ConsumeBool()) y.setImage(in.ConsumeBytes<uint8_t>(in.ConsumeIntegralInRange(0, 3) * 300));
         layer.yarns.push_back(std::move(y));

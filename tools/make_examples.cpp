@@ -72,10 +72,10 @@ std::vector<CourseLap> parseLapping(const std::string& text) {
 
 Yarn makeYarn(const YarnSpec& y) {
     Yarn yarn = createDefaultYarn();
-    yarn.name = y.name;
-    yarn.code = y.code;
-    yarn.maker = "Kentra sample mill";
-    yarn.date = "2026-12";
+    yarn.name = CodePageText::fromUtf8(y.name);
+    yarn.code = CodePageText::fromUtf8(y.code);
+    yarn.maker = CodePageText::fromUtf8("Kentra sample mill");
+    yarn.date = CodePageText::fromUtf8("2026-12");
     yarn.count = y.denier;
     yarn.filaments = y.filaments;
     yarn.material = uint8_t(y.material);
@@ -96,8 +96,8 @@ bool build(const DesignSpec& spec, Document& doc) {
     d.cpc = spec.cpc;
     d.width = spec.width;
     doc.newDesign(d);
-    doc.mainData.fabricCode = spec.fabricCode;
-    doc.mainData.note = spec.note;
+    doc.mainData.fabricCode = CodePageText::fromUtf8(spec.fabricCode);
+    doc.mainData.note = CodePageText::fromUtf8(spec.note);
     VelLayer& layer = *doc.velLayer;
     layer.yarns.clear();
     for (const auto& y : spec.yarns) layer.yarns.push_back(makeYarn(y));
@@ -304,13 +304,13 @@ int main(int argc, char** argv) {
                     {6, "1-1/0-0", {run(3, 1)}, 520}}};
     doc.chartSettings.resetEl();
     if (!build(six, doc)) return 2;
-    const auto korean = [](const char* utf8) { return utf8ToCodepage(utf8, "CP949"); };
+    const auto korean = [](const char* utf8) { return CodePageText::fromUtf8(utf8); };
     // GB 2 slows its run-in over the second half of the repeat.
     for (int c = 8; c < 16; ++c) doc.velLayer->bars[4].courseStates[size_t(c)].runIn = 1800;
     doc.guideBarData.inOutDescription[3] = korean("2 in 1 out (파일러)");
     MetaData& md = doc.metaData;
     md.machineName = korean("KS-4 편직 2호기");
-    md.weavingDate = "2026.12.10";
+    md.weavingDate = CodePageText::fromUtf8("2026.12.10");
     md.department = korean("편직부");
     md.remarks = {korean("샘플 원단: 가공 후 폭 105인치 확인.\r\nFinish: heat set 190 C, 30 s.")};
     md.rpm = 1770;

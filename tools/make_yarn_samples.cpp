@@ -199,7 +199,7 @@ int main(int argc, char** argv) {
     std::vector<Yarn>& yarns = doc.velLayer->yarns;
     for (int row = 1; row <= int(yarns.size()); ++row)
         if (importYarnDesignIntoRow(yarns, row, d, m.importImage()) < 0) return 2;
-    doc.mainData.note = "Tricot in a space-dyed yarn imported from the Yarn Maker";
+    doc.mainData.note = CodePageText::fromUtf8("Tricot in a space-dyed yarn imported from the Yarn Maker");
     SimulationContext context;
     SimulationOptions options;
     options.seed = 1;

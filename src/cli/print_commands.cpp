@@ -55,15 +55,6 @@ void number(JsonWriter& j, const char* key, double v) {
         j.null();
 }
 
-void share(JsonWriter& j, const char* key, const CostSheet& s, double amount) {
-    const double r = std::floor(s.shareOf(amount) + 0.5);
-    j.key(key);
-    if (std::isfinite(r) && std::fabs(r) < 1e15)
-        j.value(static_cast<long long>(r));
-    else
-        j.null();
-}
-
 } // namespace
 
 int printSheet(Args args) {
@@ -217,66 +208,8 @@ int costFigures(Args args) {
     if (costFile && loadCostFile(*costFile, doc.cost) != ReadStatus::Ok)
         return fileError(*costFile, "the cost file cannot be read");
     prepareDocumentForPrint(doc);
-    const CostSheet s = computeCostSheet(doc);
-    const CostData& c = doc.cost;
     JsonWriter j;
-    j.beginObject();
-    number(j, "finishedWeight", s.finishedWeight);
-    number(j, "greigeWeight", s.greigeWeight);
-    number(j, "ratio", s.ratio);
-    j.key("yarns").beginArray();
-    for (const CostYarnRow& r : s.yarns) {
-        j.beginObject();
-        j.field("yarnIndex", r.yarnIndex);
-        j.field("name", sheetText(r.name));
-        number(j, "composition", r.composition);
-        number(j, "netWeight", r.netWeight);
-        number(j, "knitLoss", r.knittingLoss);
-        number(j, "treatLoss", r.treatmentLoss);
-        number(j, "price", r.price);
-        number(j, "amount", r.amount);
-        number(j, "amountUsd", r.dollars);
-        j.endObject();
-    }
-    j.endArray();
-    number(j, "Y", s.yarnCost);
-    j.key("items").beginArray();
-    for (int n = 0; n < CostData::kCostValues; ++n) {
-        j.beginObject();
-        j.field("name", c.costName(n).utf8());
-        number(j, "monthly", c.costValues[size_t(n)]);
-        number(j, "share", s.items[size_t(n)]);
-        j.endObject();
-    }
-    j.endArray();
-    const std::pair<const char*, double> steps[] = {
-        {"K", s.knittingFee},
-        {"knitLoss", s.knittingLoss},
-        {"greigeCost", s.greigeCost},
-        {"greigeMargin", s.greigeMargin},
-        {"R", s.greigePrice},
-        {"treatCost", s.finishingFee},
-        {"treatLossAmount", s.finishingLoss},
-        {"finishingCost", s.finishingCost},
-        {"finishedCost", s.finishedCost},
-        {"finishedMargin", s.finishedMargin},
-        {"F", s.finishedPrice},
-    };
-    for (const auto& [name, v] : steps) number(j, name, v);
-    j.key("shares").beginObject();
-    share(j, "Y", s, s.yarnCost);
-    j.key("items").beginArray();
-    for (int n = 0; n < CostData::kCostValues; ++n) {
-        const double r = std::floor(s.shareOf(s.items[size_t(n)]) + 0.5);
-        if (std::isfinite(r) && std::fabs(r) < 1e15)
-            j.value(static_cast<long long>(r));
-        else
-            j.null();
-    }
-    j.endArray();
-    for (const auto& [name, v] : steps) share(j, name, s, v);
-    j.endObject();
-    j.endObject();
+    costSheetToJson(computeCostSheet(doc), doc.cost, j);
     std::printf("%s\n", j.str().c_str());
     return Success;
 }

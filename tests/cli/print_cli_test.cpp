@@ -1,4 +1,5 @@
 // kentra-cli sheet / production / cost on the example designs.
+#include "core/document/design_file.h"
 #include "core/production/cost.h"
 
 #include "support/cli_run.h"
@@ -99,17 +100,39 @@ TEST_F(PrintCli, CostFiguresWithAZeroCapacity) {
               2);
 }
 
-// Korean cost item names (kept in the cost file's code page) come out of cost --json as UTF-8.
-TEST_F(PrintCli, CostJsonWritesKoreanNamesAsUtf8) {
+// Korean texts (kept in the design and cost files' code page) come out of the JSON and the
+// printed PDF as UTF-8.
+TEST_F(PrintCli, KoreanTextsReachJsonAndPdfAsUtf8) {
     kentra::CostData cost;
     cost.setCostName(0, kentra::CodePageText::fromUtf8("인건비"));
     cost.costValues[0] = 1000;
     const fs::path cst = dir / "korean.cst";
     ASSERT_EQ(kentra::saveCostFile(cst.string(), cost), kentra::ReadStatus::Ok);
-    const Outcome o = run({"cost", example("locknit.trc"), "--cost", cst.string(), "--json"});
-    ASSERT_EQ(o.code, 0) << o.err;
-    EXPECT_TRUE(kentra::isValidUtf8(o.out));
-    EXPECT_NE(o.out.find("\"name\": \"인건비\""), std::string::npos) << o.out;
+    kentra::Document doc;
+    ASSERT_TRUE(kentra::openDesign(example("locknit.trc"), doc, kentra::MachineDefaults{}).ok());
+    doc.velLayer->yarns[0].name = kentra::CodePageText::fromUtf8("나일론");
+    doc.velLayer->yarns[0].maker = kentra::CodePageText::fromUtf8("서울 섬유");
+    const fs::path trc = dir / "korean.trc";
+    ASSERT_TRUE(kentra::saveDesign(trc.string(), doc, 2));
+
+    const Outcome costJson = run({"cost", trc.string(), "--cost", cst.string(), "--json"});
+    ASSERT_EQ(costJson.code, 0) << costJson.err;
+    EXPECT_TRUE(kentra::isValidUtf8(costJson.out));
+    EXPECT_NE(costJson.out.find("\"name\": \"인건비\""), std::string::npos) << costJson.out;
+    EXPECT_NE(costJson.out.find("\"name\": \"나일론\""), std::string::npos) << costJson.out;
+    const Outcome info = run({"info", trc.string(), "--json"});
+    ASSERT_EQ(info.code, 0) << info.err;
+    EXPECT_TRUE(kentra::isValidUtf8(info.out));
+    EXPECT_NE(info.out.find("서울 섬유"), std::string::npos);
+
+    const fs::path pdf = dir / "yarn.pdf";
+    const Outcome sheet = run({"sheet", trc.string(), "--style", "yarn", "-o", pdf.string()});
+    ASSERT_EQ(sheet.code, 0) << sheet.err;
+    const std::string text = pdfText(pdf);
+    if (!text.empty()) {
+        EXPECT_NE(text.find("나일론"), std::string::npos) << text;
+        EXPECT_NE(text.find("서울 섬유"), std::string::npos) << text;
+    }
 }
 
 } // namespace

@@ -48,6 +48,11 @@ J textJson(const std::string& bytes) {
     return J{{"hex", h}};
 }
 
+// The design text keeps a code-page text's exact bytes.
+J textJson(const CodePageText& text) {
+    return textJson(text.bytes());
+}
+
 J numberJson(double d) {
     if (std::isnan(d)) return "NaN";
     if (std::isinf(d)) return d > 0 ? "Infinity" : "-Infinity";
@@ -296,6 +301,7 @@ public:
             fail("the text is longer than " + std::to_string(maxBytes) + " bytes in the design's code page");
         return bytes;
     }
+    CodePageText codePageText(size_t maxBytes) const { return CodePageText::fromBytes(text(maxBytes)); }
 
     template <size_t N> int named(const char* const (&names)[N], int lo, int hi) const {
         if (v_->is_string()) {
@@ -470,9 +476,9 @@ private:
     void readTexts(const Node& n, MainData& m) {
         n.expectObject({"fileName", "spareText", "fabricCode", "note"});
         if (n.has("fileName")) m.fileName = n["fileName"].text(kMainDataTextMax);
-        if (n.has("spareText")) m.spareText = n["spareText"].text(kMainDataTextMax);
-        if (n.has("fabricCode")) m.fabricCode = n["fabricCode"].text(kMainDataTextMax);
-        if (n.has("note")) m.note = n["note"].text(kMainDataTextMax);
+        if (n.has("spareText")) m.spareText = n["spareText"].codePageText(kMainDataTextMax);
+        if (n.has("fabricCode")) m.fabricCode = n["fabricCode"].codePageText(kMainDataTextMax);
+        if (n.has("note")) m.note = n["note"].codePageText(kMainDataTextMax);
     }
 
     void readYarns(const Node& n, VelLayer& layer) {
@@ -514,21 +520,21 @@ private:
                         "countUnit",
                         "image"});
         Yarn y = createDefaultYarn();
-        if (n.has("name")) y.name = n["name"].text(kYarnTextMax);
-        if (n.has("code")) y.code = n["code"].text(kYarnTextMax);
-        if (n.has("maker")) y.maker = n["maker"].text(kYarnTextMax);
-        if (n.has("date")) y.date = n["date"].text(kYarnTextMax);
-        if (n.has("reservedText")) y.reservedText = n["reservedText"].text(kYarnTextMax);
+        if (n.has("name")) y.name = n["name"].codePageText(kYarnTextMax);
+        if (n.has("code")) y.code = n["code"].codePageText(kYarnTextMax);
+        if (n.has("maker")) y.maker = n["maker"].codePageText(kYarnTextMax);
+        if (n.has("date")) y.date = n["date"].codePageText(kYarnTextMax);
+        if (n.has("reservedText")) y.reservedText = n["reservedText"].codePageText(kYarnTextMax);
         if (n.has("reservedInt")) y.reservedInt = n["reservedInt"].int32();
         if (n.has("costPerKg")) y.costPerKg = n["costPerKg"].number();
         if (n.has("count")) y.count = n["count"].number();
         if (n.has("filaments")) y.filaments = n["filaments"].int32();
         if (n.has("material")) y.material = uint8_t(n["material"].named(kMaterialNames, 0, 255));
-        if (n.has("customMaterial")) y.customMaterial = n["customMaterial"].text(kLongTextMax);
+        if (n.has("customMaterial")) y.customMaterial = n["customMaterial"].codePageText(kLongTextMax);
         if (n.has("opticalProperty"))
             y.opticalProperty = uint8_t(n["opticalProperty"].named(kOpticalNames, 0, 255));
         if (n.has("customOpticalProperty"))
-            y.customOpticalProperty = n["customOpticalProperty"].text(kLongTextMax);
+            y.customOpticalProperty = n["customOpticalProperty"].codePageText(kLongTextMax);
         if (n.has("contraction")) y.contraction = n["contraction"].number();
         if (n.has("reflectance")) y.reflectance = n["reflectance"].number();
         if (n.has("transmittance")) y.transmittance = n["transmittance"].number();
@@ -701,7 +707,7 @@ private:
         GuideBarData& g = d.guideBarData;
         ChartSettings& chart = d.chartSettings;
         if (n.has("formula")) g.formula[size_t(i)] = n["formula"].named(kFormulaNames, INT32_MIN, INT32_MAX);
-        if (n.has("description")) g.inOutDescription[size_t(i)] = n["description"].text(kLongTextMax);
+        if (n.has("description")) g.inOutDescription[size_t(i)] = n["description"].codePageText(kLongTextMax);
         if (n.has("noTension")) g.noTension[size_t(i)] = n["noTension"].flag();
         if (n.has("brightnessByRunIn")) g.brightnessByRunIn[size_t(i)] = n["brightnessByRunIn"].flag();
         if (n.has("treated")) {
@@ -806,13 +812,13 @@ private:
         n.expectObject({"machineName", "weavingDate", "department", "remarks", "rpm", "greigeCpc", "hours",
                         "efficiency", "widthCount", "dailyYards", "testWidth", "testHeight", "testWeight",
                         "cutYards", "logo"});
-        if (n.has("machineName")) m.machineName = n["machineName"].text(kLongTextMax);
-        if (n.has("weavingDate")) m.weavingDate = n["weavingDate"].text(kLongTextMax);
-        if (n.has("department")) m.department = n["department"].text(kLongTextMax);
+        if (n.has("machineName")) m.machineName = n["machineName"].codePageText(kLongTextMax);
+        if (n.has("weavingDate")) m.weavingDate = n["weavingDate"].codePageText(kLongTextMax);
+        if (n.has("department")) m.department = n["department"].codePageText(kLongTextMax);
         if (n.has("remarks")) {
             Node r = n["remarks"];
             if (!r.json().is_array()) r.fail("an array of texts is expected here");
-            for (size_t k = 0; k < r.size(); ++k) m.remarks.push_back(r.at(k).text(kLongTextMax));
+            for (size_t k = 0; k < r.size(); ++k) m.remarks.push_back(r.at(k).codePageText(kLongTextMax));
         }
         if (n.has("rpm")) m.rpm = n["rpm"].int32();
         if (n.has("greigeCpc")) m.greigeCpc = n["greigeCpc"].number();
@@ -978,7 +984,7 @@ DesignTextExport exportDesignText(const Document& doc, BarNaming naming, const s
                          {"defaultFilaments", doc.guideBarData.defaultFilaments}};
     const MetaData& md = doc.metaData;
     J remarks = J::array();
-    for (const std::string& r : md.remarks) remarks.push_back(textJson(r));
+    for (const CodePageText& r : md.remarks) remarks.push_back(textJson(r));
     J logo = nullptr;
     if (md.hasLogo()) {
         DesignTextAttachment a{stem + ".logo.bmp", md.logo};
@@ -1003,12 +1009,11 @@ DesignTextExport exportDesignText(const Document& doc, BarNaming naming, const s
     const CostData& k = doc.cost;
     J items = J::array();
     for (int i = 0; i < CostData::kCostValues; ++i)
-        items.push_back(
-            J{{"name", textJson(k.costName(i).bytes())}, {"value", numberJson(k.costValues[size_t(i)])}});
+        items.push_back(J{{"name", textJson(k.costName(i))}, {"value", numberJson(k.costValues[size_t(i)])}});
     root["cost"] = J{{"exchangeRate", numberJson(k.exchangeRate)},
                      {"workDays", numberJson(k.workDays)},
                      {"items", items},
-                     {"eighthName", textJson(k.costName(CostData::kCostNames - 1).bytes())},
+                     {"eighthName", textJson(k.costName(CostData::kCostNames - 1))},
                      {"reservedCost", numberJson(k.reservedCost)},
                      {"polyLoss", numberJson(k.polyLoss)},
                      {"spanLoss", numberJson(k.spanLoss)},

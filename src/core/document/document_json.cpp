@@ -7,8 +7,8 @@ namespace kentra {
 
 namespace {
 
-void text(JsonWriter& j, const char* key, const std::string& bytes) {
-    j.field(key, designTextUtf8(bytes));
+void text(JsonWriter& j, const char* key, const CodePageText& t) {
+    j.field(key, t.utf8());
 }
 
 void barToJson(const Vel& bar, JsonWriter& j) {
@@ -50,7 +50,7 @@ void barToJson(const Vel& bar, JsonWriter& j) {
 void mainDataToJson(const MainData& m, JsonWriter& j) {
     j.beginObject();
     j.field("version", m.version);
-    text(j, "fileName", m.fileName);
+    j.field("fileName", designTextUtf8(m.fileName));
     text(j, "spareText", m.spareText);
     text(j, "fabricCode", m.fabricCode);
     text(j, "note", m.note);
@@ -93,7 +93,7 @@ void yarnToJson(const Yarn& y, JsonWriter& j) {
         j.null();
     else
         j.value(sha256Hex(y.image.data(), y.image.size()));
-    text(j, "specText", specText(y));
+    j.field("specText", specText(y));
     j.endObject();
 }
 
@@ -142,7 +142,7 @@ void guideBarDataToJson(const GuideBarData& g, JsonWriter& j) {
     for (uint8_t b : g.brightnessByRunIn) j.value(int(b));
     j.endArray();
     j.key("inOutDescription").beginArray();
-    for (const std::string& s : g.inOutDescription) j.value(designTextUtf8(s));
+    for (const CodePageText& s : g.inOutDescription) j.value(s.utf8());
     j.endArray();
     j.endObject();
 }
@@ -165,7 +165,7 @@ void documentToJson(const Document& doc, int fileVersion, JsonWriter& j) {
     j.key("mainData");
     mainDataToJson(doc.mainData, j);
     j.key("metaData");
-    doc.metaData.toJson(j, "CP949");
+    doc.metaData.toJson(j);
     j.key("velLayer");
     if (doc.velLayer)
         velLayerToJson(*doc.velLayer, j);

@@ -9,7 +9,7 @@ void GuideBarData::write(BinWriter& w) const {
     for (int32_t f : formula) w.i32(f);
     for (uint8_t b : noTension) w.u8(b);
     for (uint8_t b : brightnessByRunIn) w.u8(b);
-    for (const std::string& s : inOutDescription) w.terminatedText(s);
+    for (const CodePageText& s : inOutDescription) w.terminatedText(s.bytes());
 }
 
 bool GuideBarData::read(BinReader& r) {
@@ -36,7 +36,7 @@ bool GuideBarData::read(BinReader& r) {
     if (v >= 2) perBar(formula, [&] { return r.i32(); });
     if (v >= 4) perBar(noTension, [&] { return r.u8(); });
     if (v >= 5) perBar(brightnessByRunIn, [&] { return r.u8(); });
-    if (v >= 3) perBar(inOutDescription, [&] { return r.terminatedText(); });
+    if (v >= 3) perBar(inOutDescription, [&] { return CodePageText::fromBytes(r.terminatedText()); });
     return r.ok();
 }
 

@@ -6,6 +6,7 @@
 
 #include "core/io/bin_reader.h"
 #include "core/io/bin_writer.h"
+#include "core/io/codepage.h"
 
 namespace kentra {
 
@@ -15,7 +16,7 @@ struct GuideBarData {
     std::array<int32_t, 6> formula{2, 2, 2, 2, 2, 2};
     std::array<uint8_t, 6> noTension{};
     std::array<uint8_t, 6> brightnessByRunIn{};
-    std::array<std::string, 6> inOutDescription;
+    std::array<CodePageText, 6> inOutDescription;
 
     void reset() { *this = GuideBarData{}; }
     // GuideBarData block (writer version 7); reading resets first.

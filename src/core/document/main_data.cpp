@@ -1,5 +1,7 @@
 #include "core/document/main_data.h"
 
+#include <optional>
+
 namespace kentra {
 
 void MainData::init(const MachineDefaults& d) {
@@ -22,9 +24,9 @@ static std::string clipped(const std::string& s) {
 void MainData::write(BinWriter& w) const {
     w.i32(2);
     w.terminatedText(clipped(fileName));
-    w.terminatedText(clipped(spareText));
-    w.terminatedText(clipped(fabricCode));
-    w.terminatedText(clipped(note));
+    w.terminatedText(clipped(spareText.bytes()));
+    w.terminatedText(clipped(fabricCode.bytes()));
+    w.terminatedText(clipped(note.bytes()));
     w.i32(barCount);
     w.i32(courseCount);
     w.i32(gauge);
@@ -36,14 +38,18 @@ bool MainData::read(BinReader& r, const MachineDefaults& d) {
     init(d);
     const int32_t v = r.i32();
     if (r.ok() && v > 0) {
-        auto text = [&](std::string& field) {
+        auto text = [&]() -> std::optional<std::string> {
             std::string s = r.terminatedText();
-            if (r.ok()) field = clipped(s);
+            if (r.ok()) return clipped(s);
+            return std::nullopt;
         };
-        text(fileName);
-        text(spareText);
-        if (v > 1) text(fabricCode);
-        text(note);
+        auto codePageText = [&](CodePageText& field) {
+            if (auto s = text()) field = CodePageText::fromBytes(std::move(*s));
+        };
+        if (auto s = text()) fileName = std::move(*s);
+        codePageText(spareText);
+        if (v > 1) codePageText(fabricCode);
+        codePageText(note);
     }
     if (r.ok() && v >= 1) {
         int32_t bars = r.i32();

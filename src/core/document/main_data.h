@@ -6,6 +6,7 @@
 #include "core/document/machine_defaults.h"
 #include "core/io/bin_reader.h"
 #include "core/io/bin_writer.h"
+#include "core/io/codepage.h"
 
 namespace kentra {
 
@@ -14,10 +15,12 @@ constexpr size_t kMainDataTextMax = 255;
 
 struct MainData {
     int32_t version = 2;
+    // The name of the file the design was saved as. This program writes the file system's name
+    // (UTF-8), older files hold it in the code page: outputs show it with designTextUtf8.
     std::string fileName;
-    std::string spareText;
-    std::string fabricCode;
-    std::string note;
+    CodePageText spareText;
+    CodePageText fabricCode;
+    CodePageText note;
     int32_t barCount = 2;
     int32_t courseCount = 16;
     int32_t gauge = 28;

@@ -9,6 +9,7 @@ void Vel::resizeCourses(int n) {
     courseCount = n;
     const size_t un = size_t(n);
     if (laps.size() > un) laps.resize(un);
+    laps.reserve(un);
     while (laps.size() < un) {
         if (laps.size() % 2 == 0)
             laps.push_back({2, 3, 2});

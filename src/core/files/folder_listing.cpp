@@ -161,7 +161,7 @@ void sortEntries(std::vector<size_t>& order, const std::vector<FileEntry>& entri
         if (column != kColumnName && a.hasDetails != b.hasDetails) return a.hasDetails ? 1 : -1;
         switch (column) {
         case kColumnRemark:
-            return a.remark.compare(b.remark);
+            return a.remark.bytes().compare(b.remark.bytes());
         case kColumnSize: {
             const uint64_t ka = a.size / 1024, kb = b.size / 1024;
             return ka < kb ? -1 : (ka > kb ? 1 : 0);

@@ -4,6 +4,7 @@
 // folder tree and the disk space line.
 #include "core/document/design_file.h"
 #include "core/imaging/corvan_bitmap.h"
+#include "core/io/codepage.h"
 
 #include <cstdint>
 #include <ctime>
@@ -37,7 +38,7 @@ struct FileEntry {
     ListedTime modified;
     // Cleared when the file turns out unreadable: the list then shows no remark, size or date.
     bool hasDetails = true;
-    std::string remark; // design text bytes, filled by readFileDetails
+    CodePageText remark; // filled by readFileDetails
 };
 
 // "%d-%d-%d  %d:%d" (year, month, day, two blanks, hour, minute, no leading zeros).
@@ -59,7 +60,7 @@ bool makeThumbnail(const TCorvanBitmap* preview, TCorvanBitmap& thumbnail);
 
 struct FileDetails {
     ReadStatus status = ReadStatus::Ok;
-    std::string remark;      // empty unless the header was read whole
+    CodePageText remark;     // empty unless the header was read whole
     TCorvanBitmap thumbnail; // only when asked for; white for a damaged or newer file
     bool hasPicture = false; // the thumbnail shows a preview
 };

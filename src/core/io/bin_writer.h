@@ -26,10 +26,12 @@ public:
         std::memcpy(&v, &d, 8);
         little<8>(v);
     }
+    // Copied straight in: a resize would zero-fill a large block (a picture) before the copy.
     void bytes(const void* p, size_t n) {
         if (n == 0) return;
-        const size_t at = grow(n);
-        std::memcpy(buf_.data() + at, p, n);
+        const auto* b = static_cast<const uint8_t*>(p);
+        if (buf_.capacity() - buf_.size() < n) buf_.reserve(std::max(buf_.capacity() * 2, buf_.size() + n));
+        buf_.insert(buf_.end(), b, b + n);
     }
     void zeros(size_t n) { buf_.resize(buf_.size() + n, 0); }
     // Pads with zero bytes up to an absolute offset (no-op when already past it).

@@ -1,6 +1,7 @@
 #include "core/io/codepage.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <iconv.h>
 
 namespace kentra {
@@ -41,6 +42,18 @@ std::string convert(std::string_view in, const char* from, const char* to, std::
 
 std::string designTextUtf8(std::string_view bytes) {
     return isValidUtf8(bytes) ? std::string(bytes) : codepageToUtf8(bytes, CodePageText::kCodePage);
+}
+
+CodePageText CodePageText::cut(size_t maxBytes) const {
+    if (bytes_.size() <= maxBytes) return *this;
+    // A lead byte of the code page (0x81 and above) starts a two-byte character.
+    size_t end = 0;
+    while (end < bytes_.size()) {
+        const size_t step = (uint8_t(bytes_[end]) >= 0x81 && end + 1 < bytes_.size()) ? 2 : 1;
+        if (end + step > maxBytes) break;
+        end += step;
+    }
+    return CodePageText(bytes_.substr(0, end));
 }
 
 std::string codepageToUtf8(std::string_view bytes, const char* codepage) {

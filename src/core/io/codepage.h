@@ -39,6 +39,9 @@ public:
     std::string utf8() const { return designTextUtf8(bytes_); }
     bool empty() const { return bytes_.empty(); }
     size_t size() const { return bytes_.size(); }
+    void clear() { bytes_.clear(); }
+    // The first bytes up to maxBytes, without splitting a double-byte character.
+    CodePageText cut(size_t maxBytes) const;
 
     friend bool operator==(const CodePageText&, const CodePageText&) = default;
 

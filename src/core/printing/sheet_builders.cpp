@@ -187,7 +187,7 @@ void sheetHeader(Flow& f, const Document& doc, const PrintTables& t, const std::
     Printout& p = f.p;
     const MetaData& md = doc.metaData;
     // Company field and logo stand at the top right of the first page.
-    addText(p, 556, 40, 200, 20, sheetText(md.department), sans(12, true, TextAlign::Right));
+    addText(p, 556, 40, 200, 20, md.department.utf8(), sans(12, true, TextAlign::Right));
     TCorvanBitmap logo;
     if (!withLogo) {
     } else if (md.hasLogo() && decodeBmp(md.logo.data(), md.logo.size(), logo) && !logo.empty()) {
@@ -210,9 +210,9 @@ void sheetHeader(Flow& f, const Document& doc, const PrintTables& t, const std::
     addText(p, kLeft, f.y, 500, kLineStep,
             t.hidden.text(24) + " " + sheetText(fabricNameOf(doc.mainData.fileName)), sans(12, true));
     f.y += kLineStep;
-    addText(p, kLeft, f.y, 360, kLineStep,
-            t.hidden.text(codeEntry) + " " + sheetText(doc.mainData.fabricCode), sans(12, true));
-    addText(p, 400, f.y, 356, kLineStep, t.hidden.text(26) + " " + sheetText(md.weavingDate),
+    addText(p, kLeft, f.y, 360, kLineStep, t.hidden.text(codeEntry) + " " + doc.mainData.fabricCode.utf8(),
+            sans(12, true));
+    addText(p, 400, f.y, 356, kLineStep, t.hidden.text(26) + " " + md.weavingDate.utf8(),
             sans(12, true, TextAlign::Right));
     f.y += kLineStep + 10;
 }
@@ -283,7 +283,7 @@ std::string remarksText(const MetaData& md) {
     std::string out;
     for (size_t i = 0; i < md.remarks.size(); ++i) {
         if (i) out += '\n';
-        out += sheetText(md.remarks[i]);
+        out += md.remarks[i].utf8();
     }
     return out;
 }
@@ -327,13 +327,13 @@ void simpleUseTable(Flow& f, const Document& doc, const PrintTables& t) {
         f.need(kLineStep);
         const bool hasYarn = u.yarnIndex >= 0 && size_t(u.yarnIndex) < layer.yarns.size();
         const Yarn y = hasYarn ? layer.yarns[size_t(u.yarnIndex)] : Yarn{};
-        const std::string name = y.name.empty() ? specText(y) : sheetText(y.name);
+        const std::string name = y.name.empty() ? specText(y) : y.name.utf8();
         const std::string cells[10] = {
             sheetBarLabel(u.barIndex, doc.layerMode, doc.mainData.barCount),
             yarnLetter(u.yarnIndex),
-            sheetText(y.maker),
+            y.maker.utf8(),
             name,
-            sheetText(y.code),
+            y.code.utf8(),
             withUnit(atMost(u.percent, 2), "%"),
             std::to_string(u.runInPerRack),
             std::to_string(u.endsPerBeam),
@@ -356,7 +356,7 @@ void dailyAndMachineLines(Flow& f, const Document& doc, const SheetFigures& fig,
             sans(12));
     f.y += kLineStep + 10;
     f.need(kLineStep);
-    addText(f.p, kLeft, f.y, kContent, kLineStep, machineLabel + " : " + sheetText(doc.metaData.machineName),
+    addText(f.p, kLeft, f.y, kContent, kLineStep, machineLabel + " : " + doc.metaData.machineName.utf8(),
             sans(12));
     f.y += kLineStep + 10;
 }
@@ -517,16 +517,16 @@ Printout buildYarnSheet(const Document& doc, const PrintTables& t) {
         const Yarn& y = layer.yarns[i];
         f.need(kLineStep);
         const std::string cells[11] = {yarnLetter(int(i)),
-                                       sheetText(y.name),
-                                       sheetText(y.code),
-                                       sheetText(y.maker),
+                                       y.name.utf8(),
+                                       y.code.utf8(),
+                                       y.maker.utf8(),
                                        specText(y),
                                        "",
                                        withUnit(atMost(yarnSheetContraction(y.contraction), 2), "%"),
                                        atMost(y.reflectance, 2),
                                        atMost(y.transmittance, 2),
                                        atMost(y.costPerKg, 2),
-                                       sheetText(y.date)};
+                                       y.date.utf8()};
         rowOf(cells, false);
         addFill(p, lefts[5] + (lefts[6] - lefts[5] - 20) / 2, f.y + 4, 20, 11, uint32_t(y.color) & 0xFFFFFF);
         f.y += kLineStep;
@@ -801,10 +801,9 @@ Printout buildLandscapeSheet(const Document& doc, ChainSteps chain, const PrintT
              {L.text(13), L.text(14), L.text(15), L.text(8), L.text(7), L.text(16), L.text(17), L.text(18)},
              true);
     tableRow(g8,
-             {sheetText(md.machineName), withUnit(atMost(m.width, 2), "\""), std::to_string(md.rpm),
+             {md.machineName.utf8(), withUnit(atMost(m.width, 2), "\""), std::to_string(md.rpm),
               withUnit(atMost(m.cpc, 2), "c/cm"), withUnit(grouped(greigeWeight, 1), "g"),
-              std::to_string(md.cutYards), withUnit(grouped(pieceWeight, 3), "kg"),
-              sheetText(md.weavingDate)},
+              std::to_string(md.cutYards), withUnit(grouped(pieceWeight, 3), "kg"), md.weavingDate.utf8()},
              false);
     y += 10;
 
@@ -819,7 +818,7 @@ Printout buildLandscapeSheet(const Document& doc, ChainSteps chain, const PrintT
                 cells[1] = specText(yarn);
                 cells[2] = std::to_string(u->endsPerBeam);
                 cells[3] = std::to_string(u->beamCount);
-                cells[4] = sheetText(yarn.maker);
+                cells[4] = yarn.maker.utf8();
             }
             cells[5] = arrangementText(doc, k, true);
             cells[6] = chainText(layer.bars[size_t(k)], chain, 6);
@@ -869,7 +868,7 @@ Printout buildLandscapeSheet(const Document& doc, ChainSteps chain, const PrintT
               std::to_string(md.efficiency) + "%", std::to_string(md.widthCount),
               std::to_string(md.dailyYards) + "Y"},
              false);
-    addText(p, right - 300, y + 8, 300, rh, sheetText(md.department), sans(12, true, TextAlign::Right));
+    addText(p, right - 300, y + 8, 300, rh, md.department.utf8(), sans(12, true, TextAlign::Right));
     return p;
 }
 

@@ -54,8 +54,8 @@ std::string sheetText(const std::string& bytes) {
 }
 
 std::string arrangementText(const Document& doc, int barIndex, bool landscape) {
-    const std::string& description = doc.guideBarData.inOutDescription[size_t(std::clamp(barIndex, 0, 5))];
-    if (!description.empty()) return sheetText(description);
+    const CodePageText& description = doc.guideBarData.inOutDescription[size_t(std::clamp(barIndex, 0, 5))];
+    if (!description.empty()) return description.utf8();
     const Vel& bar = doc.velLayer->bars[size_t(barIndex)];
     if (bar.threading.size() == 1) return "FULL";
     std::string out;

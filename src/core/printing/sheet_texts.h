@@ -75,7 +75,8 @@ std::string atMost(double value, int decimals);
 std::string grouped(double value, int decimals);
 // The daily production line after its label: "1770 X 24h X 60 X 0.85 / 20.28 / 91.44 X 2 = 2336.58".
 std::string dailyProductionText(const Document& doc, const SheetFigures& f);
-// Design texts (code page bytes) as UTF-8; UTF-8 texts stay as they are.
+// Texts kept as bytes that may be either UTF-8 or the code page (the saved file's name, chart
+// texts) as UTF-8.
 std::string sheetText(const std::string& bytes);
 // The yarn's contraction percent as the yarn sheet prints it: 100 / max(contraction + 1, 0.01).
 double yarnSheetContraction(double contraction);

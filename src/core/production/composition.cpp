@@ -167,7 +167,7 @@ std::string compositionCellText(const YarnUse& use, const std::vector<Yarn>& yar
     case kColSpec:
         if (!known) return {};
         return yarns[size_t(use.yarnIndex)].name.empty() ? specText(yarns[size_t(use.yarnIndex)])
-                                                         : yarns[size_t(use.yarnIndex)].name;
+                                                         : yarns[size_t(use.yarnIndex)].name.utf8();
     case kColEndsPerBeam:
         return std::to_string(use.endsPerBeam);
     case kColBeamCount:

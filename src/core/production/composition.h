@@ -43,7 +43,7 @@ enum CompositionColumn : int {
 // any other column (nothing changes).
 int enterUseEnds(YarnUse& use, int column, int value);
 
-// The text of a yarn-grid cell for a use; empty for a column outside 0..9. `yarns` may be any
+// The text of a yarn-grid cell for a use, in UTF-8; empty for a column outside 0..9. `yarns` may be any
 // size: a use whose yarn is missing leaves the yarn-summary column empty.
 std::string compositionCellText(const YarnUse& use, const std::vector<Yarn>& yarns, int column);
 

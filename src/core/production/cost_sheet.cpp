@@ -7,6 +7,7 @@
 
 #include "core/document/document.h"
 #include "core/io/codepage.h"
+#include "core/io/json_writer.h"
 #include "core/production/composition.h"
 #include "core/production/property_sheet.h"
 #include "core/settings/number_format.h"
@@ -15,11 +16,6 @@
 namespace kentra {
 
 namespace {
-
-// Design texts are bytes of the Korean code page unless they already are UTF-8.
-std::string designUtf8(const std::string& bytes) {
-    return designTextUtf8(bytes);
-}
 
 std::string limitedText(double value, int decimals) {
     return std::isfinite(value) ? numberText(value, decimals) : std::string("-");
@@ -171,12 +167,12 @@ CostSheetTexts costSheetTexts(const CostSheet& s, const Document& doc, const TSt
     t.title = label(0);
     t.exchangeRate = label(1) + " " + shortestNumberText(cost.exchangeRate);
     if (!doc.metaData.weavingDate.empty())
-        t.weavingDate = std::string("(") + designUtf8(doc.metaData.weavingDate) + ")";
-    t.department = label(2) + " " + designUtf8(doc.metaData.department);
+        t.weavingDate = std::string("(") + doc.metaData.weavingDate.utf8() + ")";
+    t.department = label(2) + " " + doc.metaData.department.utf8();
     t.date = "Date : " + today;
-    t.code = label(4) + " " + designUtf8(doc.mainData.fabricCode);
-    t.name = label(5) + " " + designUtf8(fabricNameOf(doc.mainData.fileName));
-    t.company = designUtf8(doc.metaData.department);
+    t.code = label(4) + " " + doc.mainData.fabricCode.utf8();
+    t.name = label(5) + " " + designTextUtf8(fabricNameOf(doc.mainData.fileName));
+    t.company = doc.metaData.department.utf8();
 
     for (int i = 0; i < 9; ++i) t.comparisonLabels[size_t(i)] = label(6 + i);
     t.comparisonValues = {
@@ -188,7 +184,7 @@ CostSheetTexts costSheetTexts(const CostSheet& s, const Document& doc, const TSt
     };
     for (int i = 0; i < 8; ++i) t.yarnHeaders[size_t(i)] = label(15 + i);
     for (const CostYarnRow& r : s.yarns) {
-        t.yarnRows.push_back({designUtf8(r.name), groupedNumberText(r.composition, 2),
+        t.yarnRows.push_back({r.name.utf8(), groupedNumberText(r.composition, 2),
                               groupedNumberText(r.netWeight, 2), shortestNumberText(r.knittingLoss),
                               shortestNumberText(r.treatmentLoss), groupedNumberText(r.price, 2),
                               groupedNumberText(r.amount, 3), groupedNumberText(r.dollars, 4)});
@@ -228,6 +224,79 @@ bool parseCurrencyEntry(const std::string& text, double& value) {
     for (char ch : text)
         if (ch != ',') plain += ch;
     return parseFloatEntry(plain, value);
+}
+
+namespace {
+
+// A whole percent of the sheet's figure, or null where the share has no finite value.
+void wholeShare(JsonWriter& j, const CostSheet& s, double amount) {
+    const double r = std::floor(s.shareOf(amount) + 0.5);
+    if (std::isfinite(r) && std::fabs(r) < 1e15)
+        j.value(static_cast<long long>(r));
+    else
+        j.null();
+}
+
+} // namespace
+
+void costSheetToJson(const CostSheet& s, const CostData& c, JsonWriter& j) {
+    // The writer gives null for a figure that is not finite.
+    auto number = [&](const char* key, double v) { j.key(key).value(v); };
+    j.beginObject();
+    number("finishedWeight", s.finishedWeight);
+    number("greigeWeight", s.greigeWeight);
+    number("ratio", s.ratio);
+    j.key("yarns").beginArray();
+    for (const CostYarnRow& r : s.yarns) {
+        j.beginObject();
+        j.field("yarnIndex", r.yarnIndex);
+        j.field("name", r.name.utf8());
+        number("composition", r.composition);
+        number("netWeight", r.netWeight);
+        number("knitLoss", r.knittingLoss);
+        number("treatLoss", r.treatmentLoss);
+        number("price", r.price);
+        number("amount", r.amount);
+        number("amountUsd", r.dollars);
+        j.endObject();
+    }
+    j.endArray();
+    number("Y", s.yarnCost);
+    j.key("items").beginArray();
+    for (int n = 0; n < CostData::kCostValues; ++n) {
+        j.beginObject();
+        j.field("name", c.costName(n).utf8());
+        number("monthly", c.costValues[size_t(n)]);
+        number("share", s.items[size_t(n)]);
+        j.endObject();
+    }
+    j.endArray();
+    const std::pair<const char*, double> steps[] = {
+        {"K", s.knittingFee},
+        {"knitLoss", s.knittingLoss},
+        {"greigeCost", s.greigeCost},
+        {"greigeMargin", s.greigeMargin},
+        {"R", s.greigePrice},
+        {"treatCost", s.finishingFee},
+        {"treatLossAmount", s.finishingLoss},
+        {"finishingCost", s.finishingCost},
+        {"finishedCost", s.finishedCost},
+        {"finishedMargin", s.finishedMargin},
+        {"F", s.finishedPrice},
+    };
+    for (const auto& [name, v] : steps) number(name, v);
+    j.key("shares").beginObject();
+    j.key("Y");
+    wholeShare(j, s, s.yarnCost);
+    j.key("items").beginArray();
+    for (int n = 0; n < CostData::kCostValues; ++n) wholeShare(j, s, s.items[size_t(n)]);
+    j.endArray();
+    for (const auto& [name, v] : steps) {
+        j.key(name);
+        wholeShare(j, s, v);
+    }
+    j.endObject();
+    j.endObject();
 }
 
 } // namespace kentra

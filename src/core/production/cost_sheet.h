@@ -11,6 +11,7 @@
 namespace kentra {
 
 struct Document;
+class JsonWriter;
 class TStringTable;
 
 // Which losses a yarn takes: P the poly losses, SPANDEX the span losses, every other the nylon.
@@ -21,7 +22,7 @@ double treatmentLossOf(const CostData& cost, LossClass c);
 
 struct CostYarnRow {
     int yarnIndex = 0;
-    std::string name;         // the yarn's name, empty when it has none
+    CodePageText name;        // the yarn's name, empty when it has none
     double composition = 0;   // Py, percent of the fabric weight
     double weightPerYard = 0; // Gy
     double netWeight = 0;     // g per metre of finished fabric
@@ -109,6 +110,10 @@ struct CostSheetTexts {
 // Labels come from the "Print_cost" table; today is the date text "yyyy.mm.dd".
 CostSheetTexts costSheetTexts(const CostSheet& sheet, const Document& doc, const TStringTable& printCost,
                               const std::string& today);
+
+// The figures of `kentra-cli cost --json`: the sheet's steps, its yarns and cost items (names in
+// UTF-8), and their whole-percent shares.
+void costSheetToJson(const CostSheet& sheet, const CostData& cost, JsonWriter& j);
 
 // A currency entry: a number that may carry thousands separators.
 bool parseCurrencyEntry(const std::string& text, double& value);

@@ -90,9 +90,9 @@ int MetaData::logoHeight() const {
 
 void MetaData::write(BinWriter& w) const {
     w.i32(kCurrentVersion);
-    w.terminatedText(machineName);
-    w.terminatedText(weavingDate);
-    w.terminatedText(department);
+    w.terminatedText(machineName.bytes());
+    w.terminatedText(weavingDate.bytes());
+    w.terminatedText(department.bytes());
     w.i32(rpm);
     w.f64(greigeCpc);
     w.f64(hours);
@@ -104,7 +104,7 @@ void MetaData::write(BinWriter& w) const {
     w.f64(testWeight);
     w.i32(cutYards);
     w.i32(int32_t(remarks.size()));
-    for (const auto& s : remarks) w.terminatedText(s);
+    for (const CodePageText& s : remarks) w.terminatedText(s.bytes());
     BmpHeaderInfo info;
     if (wellFormedLogo(logo, info)) {
         w.u8(1);
@@ -124,13 +124,13 @@ bool MetaData::read(BinReader& r) {
         std::string name = r.terminatedText();
         std::string date = r.terminatedText();
         if (r.failed()) return false;
-        machineName = std::move(name);
-        weavingDate = std::move(date);
+        machineName = CodePageText::fromBytes(std::move(name));
+        weavingDate = CodePageText::fromBytes(std::move(date));
     }
     if (v > 4) {
         std::string dept = r.terminatedText();
         if (r.failed()) return false;
-        department = std::move(dept);
+        department = CodePageText::fromBytes(std::move(dept));
     }
     if (v > 0) {
         int rp = r.i32();
@@ -157,8 +157,9 @@ bool MetaData::read(BinReader& r) {
     if (v > 3) {
         // A terminated text takes at least five bytes.
         int32_t n = r.count(5);
-        std::vector<std::string> texts;
-        for (int32_t i = 0; i < n && r.ok(); ++i) texts.push_back(r.terminatedText());
+        std::vector<CodePageText> texts;
+        for (int32_t i = 0; i < n && r.ok(); ++i)
+            texts.push_back(CodePageText::fromBytes(r.terminatedText()));
         if (r.failed()) return false;
         remarks = std::move(texts);
     }
@@ -189,14 +190,14 @@ bool MetaData::read(BinReader& r) {
     return true;
 }
 
-void MetaData::toJson(JsonWriter& j, const char* codePage) const {
+void MetaData::toJson(JsonWriter& j) const {
     j.beginObject();
     j.field("version", version);
-    j.field("machineName", codepageToUtf8(machineName, codePage));
-    j.field("weavingDate", codepageToUtf8(weavingDate, codePage));
-    j.field("department", codepageToUtf8(department, codePage));
+    j.field("machineName", machineName.utf8());
+    j.field("weavingDate", weavingDate.utf8());
+    j.field("department", department.utf8());
     j.key("remarks").beginArray();
-    for (const auto& s : remarks) j.value(codepageToUtf8(s, codePage));
+    for (const CodePageText& s : remarks) j.value(s.utf8());
     j.endArray();
     j.field("rpm", rpm);
     j.field("greigeCpc", greigeCpc);

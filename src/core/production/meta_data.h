@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "core/io/codepage.h"
+
 namespace kentra {
 
 class BinReader;
@@ -15,11 +17,10 @@ struct MetaData {
     static constexpr int kLogoMaxHeight = 200;
 
     int version = kCurrentVersion;
-    // Texts are bytes in the design file's code page.
-    std::string machineName;
-    std::string weavingDate;
-    std::string department;
-    std::vector<std::string> remarks; // the sheet keeps its whole memo as one entry
+    CodePageText machineName;
+    CodePageText weavingDate;
+    CodePageText department;
+    std::vector<CodePageText> remarks; // the sheet keeps its whole memo as one entry
     int rpm = 0;
     double greigeCpc = 20.28;
     double hours = 24;
@@ -41,8 +42,7 @@ struct MetaData {
     // Resets, then reads a block of any version; false when the input is damaged or short (the
     // fields read before the damage keep their values).
     bool read(BinReader& r);
-    // Texts decoded from codePage to UTF-8.
-    void toJson(JsonWriter& j, const char* codePage = "CP949") const;
+    void toJson(JsonWriter& j) const;
 
     bool hasLogo() const { return !logo.empty(); }
     // Pixel size from the logo's header; 0 when there is no well-formed logo.

@@ -43,17 +43,19 @@ bool parseFloatEntry(const std::string& text, double& value) {
     return true;
 }
 
-std::string firstMemoLine(const std::string& memo) {
-    return memo.substr(0, memo.find_first_of("\r\n"));
+// CR and LF never occur inside a double-byte character of the code page.
+CodePageText firstMemoLine(const CodePageText& memo) {
+    const std::string& bytes = memo.bytes();
+    return CodePageText::fromBytes(bytes.substr(0, bytes.find_first_of("\r\n")));
 }
 
-std::string memoFromRemarks(const std::vector<std::string>& remarks) {
+CodePageText memoFromRemarks(const std::vector<CodePageText>& remarks) {
     std::string memo;
     for (size_t i = 0; i < remarks.size(); ++i) {
         if (i) memo += "\r\n";
-        memo += remarks[i];
+        memo += remarks[i].bytes();
     }
-    return memo;
+    return CodePageText::fromBytes(std::move(memo));
 }
 
 void showPropertySheet(const Document& doc, PropertySheetTexts& t) {

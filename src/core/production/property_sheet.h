@@ -4,24 +4,26 @@
 #include <string>
 #include <vector>
 
+#include "core/io/codepage.h"
+
 namespace kentra {
 
 struct Document;
 struct MetaData;
 class TCorvanBitmap;
 
-// Texts of the sheet. Design texts are bytes in the design's code page; numbers are plain ASCII.
+// Texts of the sheet. Numbers are plain ASCII.
 struct PropertySheetTexts {
-    // Read-only.
+    // Read-only; the saved file's name (designTextUtf8 shows it).
     std::string fabricName;
     std::string greigeWidth, greigeGauge, greigeCpc;
     std::string finishedWidth, finishedWpi, finishedCpc;
     std::string dailyYards;
     // Edited.
-    std::string fabricCode;
-    std::string machineName;
-    std::string weavingDate;
-    std::string department;
+    CodePageText fabricCode;
+    CodePageText machineName;
+    CodePageText weavingDate;
+    CodePageText department;
     std::string rpm;
     std::string hours;
     std::string efficiency;
@@ -30,7 +32,7 @@ struct PropertySheetTexts {
     std::string testHeight;
     std::string testWeight;
     std::string cutYards;
-    std::string memo; // lines separated by CR LF
+    CodePageText memo; // lines separated by CR LF
 };
 
 // The fields whose numbers are checked when the sheet is stored, in the order they are stored.
@@ -66,8 +68,8 @@ bool parseIntEntry(const std::string& text, int32_t& value);
 bool parseFloatEntry(const std::string& text, double& value);
 
 // The memo's first line (up to CR or LF), and the memo built from remark entries.
-std::string firstMemoLine(const std::string& memo);
-std::string memoFromRemarks(const std::vector<std::string>& remarks);
+CodePageText firstMemoLine(const CodePageText& memo);
+CodePageText memoFromRemarks(const std::vector<CodePageText>& remarks);
 
 // A picked picture as the stored logo: a BMP of the picture itself when it is at most 200 pixels
 // high, else scaled smoothly to 200 pixels high (width × 200 / height, at least 1). False for an

@@ -174,8 +174,8 @@ std::string chainText(const Vel& bar, int courseCount) {
     return out + " =   " + std::to_string(courseCount) + " COS";
 }
 
-std::string threadingText(const Vel& bar, const std::string& description) {
-    if (!description.empty()) return utf8Text(description);
+std::string threadingText(const Vel& bar, const CodePageText& description) {
+    if (!description.empty()) return description.utf8();
     std::string out;
     if (bar.threading.size() <= 1) {
         out = "FULL";
@@ -206,7 +206,7 @@ UploadResult buildUploadSummary(const Document& doc, const std::string& name,
     }
 
     XmlOut x;
-    x.open("project", " name=\"" + attr(utf8Text(name)) + "\" code=\"" + attr(utf8Text(m.fabricCode)) + "\"");
+    x.open("project", " name=\"" + attr(utf8Text(name)) + "\" code=\"" + attr(m.fabricCode.utf8()) + "\"");
     x.open("layers");
     for (int i = 0; i < bars; ++i) {
         const YarnUse& use = layer.yarnUses[size_t(i)];
@@ -217,9 +217,9 @@ UploadResult buildUploadSummary(const Document& doc, const std::string& name,
         x.open("layer", " name=\"L" + std::to_string(int64_t(use.barIndex) + 1) + "\"");
         x.open("yarn");
         x.leaf("idx", yarnLetter(use.yarnIndex));
-        x.leaf("maker", utf8Text(yarn.maker));
-        x.leaf("spec", utf8Text(yarn.name.empty() ? specText(yarn) : yarn.name));
-        x.leaf("code", utf8Text(yarn.code));
+        x.leaf("maker", yarn.maker.utf8());
+        x.leaf("spec", yarn.name.empty() ? specText(yarn) : yarn.name.utf8());
+        x.leaf("code", yarn.code.utf8());
         x.leaf("rgb_color", std::to_string(c & 0xFF) + "," + std::to_string((c >> 8) & 0xFF) + "," +
                                 std::to_string((c >> 16) & 0xFF));
         x.leaf("lab_color",
@@ -236,7 +236,7 @@ UploadResult buildUploadSummary(const Document& doc, const std::string& name,
         x.close("chainlink");
         x.leaf("array", std::to_string(bar.threadingStart));
         x.leaf("inout",
-               threadingText(bar, i < 6 ? doc.guideBarData.inOutDescription[size_t(i)] : std::string()));
+               threadingText(bar, i < 6 ? doc.guideBarData.inOutDescription[size_t(i)] : CodePageText()));
         x.close("layer");
     }
     x.close("layers");
@@ -259,7 +259,7 @@ UploadResult buildUploadSummary(const Document& doc, const std::string& name,
     x.leaf("weight_per_width", weightText(w / m.cpc * sim.fabricCpc / meta.widthCount));
     x.close("simulated");
     x.leaf("quota_per_day", productionText(meta.rpm, meta.hours, meta.efficiency, m.cpc, meta.widthCount));
-    x.leaf("machine_name", utf8Text(meta.machineName));
+    x.leaf("machine_name", meta.machineName.utf8());
     x.leaf("note", "test");
     x.leaf("magnification_ratio", std::to_string(sim.zoomWhole) + "." + std::to_string(sim.zoomTenths));
     x.close("production");

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/io/codepage.h"
 #include "core/upload/multipart_form.h"
 
 namespace kentra {
@@ -41,7 +42,7 @@ LabColor labOfColor(int32_t color);
 // "1,0 / 1,2 /  =   16 COS": the laps, shortened to the first two when they simply alternate.
 std::string chainText(const Vel& bar, int courseCount);
 // The bar's threading ("3A 1X 2B   START=0", "FULL  START=0"), or its description when it has one.
-std::string threadingText(const Vel& bar, const std::string& description);
+std::string threadingText(const Vel& bar, const CodePageText& description);
 // The daily production line of the summary.
 std::string productionText(int rpm, double hours, int efficiency, double cpc, int widthCount);
 

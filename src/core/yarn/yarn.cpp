@@ -56,8 +56,8 @@ std::string fixedText(std::string s) {
     return s;
 }
 
-void writeFixedText(BinWriter& w, const std::string& s) {
-    w.countedText(fixedText(s));
+void writeFixedText(BinWriter& w, const CodePageText& s) {
+    w.countedText(fixedText(s.bytes()));
 }
 
 template <class T, class Get> void take(BinReader& r, T& field, Get get) {
@@ -65,14 +65,14 @@ template <class T, class Get> void take(BinReader& r, T& field, Get get) {
     if (r.ok()) field = T(v);
 }
 
-void takeFixedText(BinReader& r, std::string& field) {
+void takeFixedText(BinReader& r, CodePageText& field) {
     std::string s = r.countedText();
-    if (r.ok()) field = fixedText(std::move(s));
+    if (r.ok()) field = CodePageText::fromBytes(fixedText(std::move(s)));
 }
 
-void takeText(BinReader& r, std::string& field) {
+void takeText(BinReader& r, CodePageText& field) {
     std::string s = r.countedText();
-    if (r.ok()) field = std::move(s);
+    if (r.ok()) field = CodePageText::fromBytes(std::move(s));
 }
 
 } // namespace
@@ -161,7 +161,7 @@ std::string materialText(const Yarn& y) {
     case 4:
         return "COTTON";
     case 5:
-        return y.customMaterial;
+        return y.customMaterial.utf8();
     default:
         return {};
     }
@@ -178,7 +178,7 @@ static std::string materialPrefix(const Yarn& y) {
     case 4:
         return "COTTON ";
     case 5:
-        return y.customMaterial + " ";
+        return y.customMaterial.utf8() + " ";
     default:
         return {};
     }
@@ -187,7 +187,7 @@ static std::string materialPrefix(const Yarn& y) {
 std::string opticalPropertyText(const Yarn& y) {
     static const char* const kNames[] = {"SD", "FD", "CD", "SPK", "BRT", "PDD", "-", "SDY", "AMT"};
     if (y.opticalProperty < 9) return kNames[y.opticalProperty];
-    if (y.opticalProperty == 9) return y.customOpticalProperty;
+    if (y.opticalProperty == 9) return y.customOpticalProperty.utf8();
     return {};
 }
 
@@ -238,8 +238,8 @@ void writeYarn(BinWriter& w, const Yarn& y) {
         w.i32(y.resolution);
         w.u8(y.countUnit);
     }
-    w.countedText(y.customMaterial);
-    w.countedText(y.customOpticalProperty);
+    w.countedText(y.customMaterial.bytes());
+    w.countedText(y.customOpticalProperty.bytes());
 }
 
 bool readYarn(BinReader& r, Yarn& y) {

@@ -6,6 +6,7 @@
 
 #include "core/io/bin_reader.h"
 #include "core/io/bin_writer.h"
+#include "core/io/codepage.h"
 
 namespace kentra {
 
@@ -15,11 +16,11 @@ constexpr size_t kYarnTextMax = 255;
 constexpr int kYarnImageRows = 100;
 
 struct Yarn {
-    std::string name;
-    std::string code;
-    std::string reservedText;
-    std::string maker;
-    std::string date;
+    CodePageText name;
+    CodePageText code;
+    CodePageText reservedText;
+    CodePageText maker;
+    CodePageText date;
     int32_t reservedInt = 0;
     double costPerKg = 0.0;
     double count = 40.0;
@@ -29,8 +30,8 @@ struct Yarn {
     uint8_t countUnit = 0;
     uint8_t material = 0;
     uint8_t opticalProperty = 0;
-    std::string customMaterial;
-    std::string customOpticalProperty;
+    CodePageText customMaterial;
+    CodePageText customOpticalProperty;
     double contraction = 0.0;
     double reflectance = 0.3;
     double transmittance = 0.3;
@@ -82,10 +83,10 @@ double yarnDiameter(uint16_t resolution, int16_t count, uint8_t unitCode);
 // Count of plied components: the sum in a direct unit, 1 / sum(1 / count) in an indirect one.
 double resultantCount(const std::vector<double>& counts, uint8_t unitCode);
 
-// Texts of the material and optical property as the yarn list shows them.
+// Texts of the material and optical property as the yarn list shows them (UTF-8).
 std::string materialText(const Yarn& y);
 std::string opticalPropertyText(const Yarn& y);
-// "P/F 40/20 SD" style summary.
+// "P/F 40/20 SD" style summary (UTF-8).
 std::string specText(const Yarn& y);
 
 // The "CONT." percent shown for a stored contraction value, and the value stored for an entry.

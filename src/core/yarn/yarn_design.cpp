@@ -308,7 +308,8 @@ int importYarnDesignIntoRow(std::vector<Yarn>& yarns, int row, const TYarnData& 
     y.thickness = d.diameterMm;
     y.resolution = d.resolution;
     y.countUnit = countUnitCode(1);
-    y.name = cutDesignText(d.fileName, kYarnTextMax);
+    // The file system's name, in UTF-8 or (older names) the code page.
+    y.name = CodePageText::fromUtf8(designTextUtf8(d.fileName)).cut(kYarnTextMax);
     y.code.clear();
     y.maker.clear();
     y.date.clear();

@@ -37,7 +37,8 @@ ReadStatus saveYarnFile(const std::string& path, const Yarn& y) {
 }
 
 std::string yarnFilePreviewText(const Yarn& y) {
-    return "NAME:" + y.name + "   CODE:" + y.code + "   MAKER:" + y.maker + "   " + specText(y);
+    return "NAME:" + y.name.utf8() + "   CODE:" + y.code.utf8() + "   MAKER:" + y.maker.utf8() + "   " +
+           specText(y);
 }
 
 Yarn previewYarnFile(const std::string& path) {

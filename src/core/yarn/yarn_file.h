@@ -25,7 +25,7 @@ ReadStatus readYarnFile(const std::string& path, Yarn& y);
 ReadStatus saveYarnFile(const std::string& path, const Yarn& y);
 
 // The open dialog's preview of a yarn: "NAME:name   CODE:code   MAKER:maker   " followed by
-// specText(y). The texts are the yarn's bytes (design code page).
+// specText(y), in UTF-8.
 std::string yarnFilePreviewText(const Yarn& y);
 // The yarn a file preview shows: the file's yarn over a default one, or the default yarn when
 // the file cannot be read whole.

@@ -50,18 +50,19 @@ template <size_t N> int listedCode(const ListedName (&names)[N], const std::stri
 
 // What one entry does to one yarn; the text was checked before.
 void applyEntry(Yarn& y, int column, const std::string& text, double number, int32_t integer) {
+    const auto typed = [&] { return CodePageText::fromUtf8(text); };
     switch (column) {
     case kYlName:
-        y.name = cutDesignText(text, kYarnTextMax);
+        y.name = typed().cut(kYarnTextMax);
         break;
     case kYlCode:
-        y.code = cutDesignText(text, kYarnTextMax);
+        y.code = typed().cut(kYarnTextMax);
         break;
     case kYlMaker:
-        y.maker = cutDesignText(text, kYarnTextMax);
+        y.maker = typed().cut(kYarnTextMax);
         break;
     case kYlDate:
-        y.date = cutDesignText(text, kYarnTextMax);
+        y.date = typed().cut(kYarnTextMax);
         break;
     case kYlCount: {
         const double count = std::max(number, 0.0);
@@ -89,7 +90,7 @@ void applyEntry(Yarn& y, int column, const std::string& text, double number, int
             y.material = uint8_t(code);
         } else {
             y.material = 5;
-            y.customMaterial = text;
+            y.customMaterial = typed();
         }
         break;
     case kYlOptical:
@@ -97,7 +98,7 @@ void applyEntry(Yarn& y, int column, const std::string& text, double number, int
             y.opticalProperty = uint8_t(code);
         } else {
             y.opticalProperty = 9;
-            y.customOpticalProperty = text;
+            y.customOpticalProperty = typed();
         }
         break;
     case kYlCost:
@@ -168,11 +169,11 @@ std::string yarnListCellText(const std::vector<Yarn>& yarns, int row, int column
     if (!y || !validColumn(column)) return {};
     switch (column) {
     case kYlName:
-        return y->name;
+        return y->name.utf8();
     case kYlCode:
-        return y->code;
+        return y->code.utf8();
     case kYlMaker:
-        return y->maker;
+        return y->maker.utf8();
     case kYlCount:
         return hundredths(y->count);
     case kYlFilaments:
@@ -192,7 +193,7 @@ std::string yarnListCellText(const std::vector<Yarn>& yarns, int row, int column
     case kYlCost:
         return groupedNumberText(y->costPerKg, 2);
     case kYlDate:
-        return y->date;
+        return y->date.utf8();
     default:
         return {};
     }
@@ -206,17 +207,6 @@ Yarn* yarnAtRow(std::vector<Yarn>& yarns, int row) {
 const Yarn* yarnAtRow(const std::vector<Yarn>& yarns, int row) {
     if (row < 1 || size_t(row) > yarns.size()) return nullptr;
     return &yarns[size_t(row) - 1];
-}
-
-std::string cutDesignText(const std::string& text, size_t maxBytes) {
-    if (text.size() <= maxBytes) return text;
-    size_t end = 0;
-    while (end < text.size()) {
-        const size_t step = (uint8_t(text[end]) >= 0x81 && end + 1 < text.size()) ? 2 : 1;
-        if (end + step > maxBytes) break;
-        end += step;
-    }
-    return text.substr(0, end);
 }
 
 YarnEntryStatus enterYarnText(std::vector<Yarn>& yarns, int column, int topRow, int bottomRow,

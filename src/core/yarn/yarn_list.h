@@ -46,7 +46,7 @@ int yarnListHeaderIndex(int column);
 int yarnListRowCount(size_t yarnCount);
 // 'A' for row 1, also for rows past the last yarn; empty for row 0 and below.
 std::string yarnListRowLetter(int row);
-// What a cell shows. The colour column gives its C-M-Y text; the preview column and cells of rows
+// What a cell shows, in UTF-8. The colour column gives its C-M-Y text; the preview column and cells of rows
 // without a yarn are empty; the letter column gives the row letter.
 std::string yarnListCellText(const std::vector<Yarn>& yarns, int row, int column);
 // "C-M-Y" of a 0x00BBGGRR colour: 255 minus red, green and blue.
@@ -56,17 +56,13 @@ std::string cmyText(int32_t color);
 Yarn* yarnAtRow(std::vector<Yarn>& yarns, int row);
 const Yarn* yarnAtRow(const std::vector<Yarn>& yarns, int row);
 
-// Cuts a design text to at most maxBytes without splitting a double-byte character of the
-// Korean code page.
-std::string cutDesignText(const std::string& text, size_t maxBytes);
-
 enum class YarnEntryStatus {
     Applied,    // the yarns changed (or rows were appended)
     Unchanged,  // the column ignores the text or the text is empty where that changes nothing
     NotANumber, // the text is not a number (an integer in the filaments column); nothing changed
 };
 
-// Enter in the input edit: applies text (design bytes) to `column` of every row topRow..bottomRow.
+// Enter in the input edit: applies text (typed, UTF-8) to `column` of every row topRow..bottomRow.
 // Rows holding a yarn change in place; each row past the end appends one default yarn that takes
 // the value. Rows below 1 are skipped.
 YarnEntryStatus enterYarnText(std::vector<Yarn>& yarns, int column, int topRow, int bottomRow,

@@ -335,7 +335,7 @@ void TGuideBar_F::RefreshBarControls() {
     rbOptimization->setChecked(layer.repeatByOptimization == 1);
     rbManual->setChecked(layer.repeatByOptimization != 1);
     edCompleteNeedle->setEnabled(layer.repeatByOptimization != 1);
-    edInOutDescription->setText(designText(g.inOutDescription[size_t(b)]));
+    edInOutDescription->setText(shownText(g.inOutDescription[size_t(b)]));
     const int formula = g.formula[size_t(b)];
     for (int i = 0; i < 3; ++i) rbFormula[size_t(i)]->setChecked(formula == i);
     cbNoTension->setChecked(g.noTension[size_t(b)] != 0);
@@ -678,7 +678,7 @@ void TGuideBar_F::edCompleteNeedleEnter() {
 void TGuideBar_F::edInOutDescriptionEnter() {
     if (!designSession()) return;
     designSession()->doc.guideBarData.inOutDescription[size_t(barIndex())] =
-        designBytes(edInOutDescription->text());
+        typedText(edInOutDescription->text());
 }
 
 void TGuideBar_F::btExcuteClick() {

@@ -21,6 +21,19 @@ std::string designBytes(const QString& text) {
     return utf8ToCodepage(std::string_view(utf8.constData(), size_t(utf8.size())), "CP949");
 }
 
+QString shownText(const CodePageText& text) {
+    return QString::fromStdString(text.utf8());
+}
+
+CodePageText typedText(const QString& text) {
+    const QByteArray utf8 = text.toUtf8();
+    return CodePageText::fromUtf8(std::string_view(utf8.constData(), size_t(utf8.size())));
+}
+
+CodePageText editedText(const QString& text, const CodePageText& original) {
+    return text == shownText(original) ? original : typedText(text);
+}
+
 QString pathText(const std::string& path) {
     return QFile::decodeName(QByteArray::fromStdString(path));
 }

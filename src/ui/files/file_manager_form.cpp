@@ -742,7 +742,7 @@ void TFileManagerForm::setRowDetails(size_t entry) {
     model_->item(row, 0)->setIcon(iconFor(entry));
     model_->item(row, 0)->setToolTip(model_->item(row, 0)->text());
     const bool show = e.hasDetails;
-    const QString remark = show ? designText(e.remark) : QString();
+    const QString remark = show ? shownText(e.remark) : QString();
     model_->item(row, kColumnRemark)->setText(remark);
     model_->item(row, kColumnRemark)->setToolTip(remark);
     model_->item(row, kColumnSize)->setText(show ? QString::fromStdString(sizeText(e.size)) : QString());

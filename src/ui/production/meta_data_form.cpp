@@ -36,27 +36,16 @@ namespace {
 constexpr int kLogoBoxWidth = 240;
 constexpr int kLogoBoxHeight = 110;
 
-QString fromBytes(const std::string& bytes) {
-    return designText(bytes);
-}
-
-// The edited text as design bytes; an unchanged text keeps the bytes it was loaded from.
-std::string toBytes(const QString& text, const std::string& original) {
-    if (text == designText(original)) return original;
-    const QByteArray utf8 = text.toUtf8();
-    return utf8ToCodepage(std::string_view(utf8.constData(), size_t(utf8.size())), "CP949");
-}
-
-QString memoText(const std::string& bytes) {
-    QString t = designText(bytes);
+QString memoText(const CodePageText& memo) {
+    QString t = shownText(memo);
     t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     return t;
 }
 
-std::string memoBytes(const QString& text, const std::string& original) {
+CodePageText editedMemo(const QString& text, const CodePageText& original) {
     QString t = text;
     t.replace(u'\n', QStringLiteral("\r\n"));
-    return toBytes(t, original);
+    return editedText(t, original);
 }
 
 QLineEdit* makeEdit(QWidget* parent, const char* name, bool readOnly = false) {
@@ -209,7 +198,7 @@ void TMetaDataForm::ShowFields() {
     PropertySheetTexts s;
     showPropertySheet(designSession()->doc, s);
     auto set = [](QLineEdit* e, const std::string& text) { e->setText(QString::fromStdString(text)); };
-    edFabricName->setText(fromBytes(s.fabricName));
+    edFabricName->setText(designText(s.fabricName));
     set(edGreigeWidth, s.greigeWidth);
     set(edGreigeGauge, s.greigeGauge);
     set(edGreigeCpc, s.greigeCpc);
@@ -224,10 +213,10 @@ void TMetaDataForm::Load() {
     loaded_ = loadPropertySheet(designSession()->doc);
     ShowFields();
     const PropertySheetTexts& s = loaded_;
-    edFabricCode->setText(fromBytes(s.fabricCode));
-    edMachineName->setText(fromBytes(s.machineName));
-    edWeavingDate->setText(fromBytes(s.weavingDate));
-    edDepartment->setText(fromBytes(s.department));
+    edFabricCode->setText(shownText(s.fabricCode));
+    edMachineName->setText(shownText(s.machineName));
+    edWeavingDate->setText(shownText(s.weavingDate));
+    edDepartment->setText(shownText(s.department));
     auto set = [](QLineEdit* e, const std::string& text) { e->setText(QString::fromStdString(text)); };
     set(edRPM, s.rpm);
     set(edHours, s.hours);
@@ -243,10 +232,10 @@ void TMetaDataForm::Load() {
 
 PropertySheetTexts TMetaDataForm::editTexts() const {
     PropertySheetTexts s;
-    s.fabricCode = toBytes(edFabricCode->text(), loaded_.fabricCode);
-    s.machineName = toBytes(edMachineName->text(), loaded_.machineName);
-    s.weavingDate = toBytes(edWeavingDate->text(), loaded_.weavingDate);
-    s.department = toBytes(edDepartment->text(), loaded_.department);
+    s.fabricCode = editedText(edFabricCode->text(), loaded_.fabricCode);
+    s.machineName = editedText(edMachineName->text(), loaded_.machineName);
+    s.weavingDate = editedText(edWeavingDate->text(), loaded_.weavingDate);
+    s.department = editedText(edDepartment->text(), loaded_.department);
     auto num = [](const QLineEdit* e) { return e->text().toStdString(); };
     s.rpm = num(edRPM);
     s.hours = num(edHours);
@@ -256,7 +245,7 @@ PropertySheetTexts TMetaDataForm::editTexts() const {
     s.testHeight = num(edTestHeight);
     s.testWeight = num(edTestWeight);
     s.cutYards = num(edCutYards);
-    s.memo = memoBytes(mmRemarks->toPlainText(), loaded_.memo);
+    s.memo = editedMemo(mmRemarks->toPlainText(), loaded_.memo);
     return s;
 }
 

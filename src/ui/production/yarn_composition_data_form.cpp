@@ -152,7 +152,8 @@ void TYarnCompositionData_F::fillGrids() {
         for (int c = 0; c < kCompositionColumns; ++c) {
             const bool isUse = r < int(uses.size());
             const QString text =
-                isUse ? designText(compositionCellText(uses[size_t(r)], layer.yarns, c)) : QString();
+                isUse ? QString::fromStdString(compositionCellText(uses[size_t(r)], layer.yarns, c))
+                      : QString();
             setCell(sgYarn, r, c, text, isUse && isEndsColumn(c));
         }
     }

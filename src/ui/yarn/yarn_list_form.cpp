@@ -57,11 +57,6 @@ std::vector<Yarn>* tableYarns() {
     return &designSession()->doc.velLayer->yarns;
 }
 
-bool isTextColumn(int column) {
-    return column == kYlName || column == kYlCode || column == kYlMaker || column == kYlDate ||
-           column == kYlMaterial || column == kYlOptical;
-}
-
 } // namespace
 
 // The grid shows the yarn table through this model: view row r is grid row r + 1 and view
@@ -84,7 +79,7 @@ public:
         case Qt::DisplayRole: {
             const std::vector<Yarn>* yarns = tableYarns();
             if (!yarns) return QString();
-            return designText(yarnListCellText(*yarns, row, column));
+            return QString::fromStdString(yarnListCellText(*yarns, row, column));
         }
         case Qt::TextAlignmentRole:
             return int(Qt::AlignCenter);
@@ -429,8 +424,7 @@ void TYarnListForm::edInputEnter() {
         }
     }
     const QString typed = edInput->text();
-    const std::string bytes = isTextColumn(column) ? designBytes(typed) : typed.toStdString();
-    switch (enterYarnText(*yarns, column, top, bottom, bytes)) {
+    switch (enterYarnText(*yarns, column, top, bottom, typed.toStdString())) {
     case YarnEntryStatus::Unchanged:
         return;
     case YarnEntryStatus::NotANumber:
@@ -542,7 +536,7 @@ bool TYarnListForm::importDesign(const std::string& fileName) {
     // the user says so.
     if (const Yarn* held = yarnAtRow(*yarns, clickedRow)) {
         const QString question = messageText(170).arg(QString::fromStdString(yarnListRowLetter(clickedRow)),
-                                                      designText(held->name), fileNamePart(path));
+                                                      shownText(held->name), fileNamePart(path));
         if (ask(this, {QMessageBox::Question, windowTitle(), question, QMessageBox::Yes | QMessageBox::No,
                        QMessageBox::No}) != QMessageBox::Yes)
             return false;
@@ -641,7 +635,7 @@ void TYarnListForm::codeMenuClick(int column, uint8_t code) {
 }
 
 void TYarnListForm::showFilePreview(const QString& path) {
-    lbSpec->setText(designText(yarnFilePreviewText(previewYarnFile(pathBytes(path)))));
+    lbSpec->setText(QString::fromStdString(yarnFilePreviewText(previewYarnFile(pathBytes(path)))));
 }
 
 void TYarnListForm::showEvent(QShowEvent* event) {

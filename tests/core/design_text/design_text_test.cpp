@@ -104,13 +104,13 @@ Document generated(int bars, uint32_t seed) {
     d.mainData.cpc = pick(50, 400) / 10.0;
     d.mainData.width = 100.25;
     d.mainData.fileName = "C:\\designs\\\xc7\xd1.trc";
-    d.mainData.note = "\xff\x01 raw";
+    d.mainData.note = CodePageText::fromBytes("\xff\x01 raw");
     VelLayer& l = *d.velLayer;
     l.repeatNeedles = pick(1, 99);
     l.repeatByOptimization = uint8_t(pick(0, 1));
     for (int y = pick(0, 30); y > 0; --y) {
         Yarn yarn = createDefaultYarn();
-        yarn.name = "Y" + std::to_string(y);
+        yarn.name = CodePageText::fromBytes("Y" + std::to_string(y));
         yarn.count = pick(10, 600) + 0.1;
         yarn.filaments = pick(1, 200);
         yarn.material = uint8_t(pick(0, 7));
@@ -153,7 +153,7 @@ Document generated(int bars, uint32_t seed) {
         d.chartSettings.overlap[size_t(s)] = uint8_t(pick(0, 1));
         d.chartSettings.repeat[size_t(s)] = uint8_t(pick(0, 1));
     }
-    d.guideBarData.inOutDescription[5] = "slot six \xb0\xa1";
+    d.guideBarData.inOutDescription[5] = CodePageText::fromBytes("slot six \xb0\xa1");
     d.guideBarData.defaultDenier = std::numeric_limits<double>::infinity();
     d.chartSettings.el[5] = {"(10 12) * 3\r\n+ (23 21) * 1", "10 12 10 12 10 12 23 21", "8"};
     d.chartSettings.elApplied[5] = 1;
@@ -165,8 +165,8 @@ Document generated(int bars, uint32_t seed) {
     d.simulationData.fabricWidth = std::nan("");
     d.simulationData.effect = pick(0, 2);
     d.simulationData.randomness = 1;
-    d.metaData.remarks = {"first\r\nsecond"};
-    d.metaData.weavingDate = "2026.12.14";
+    d.metaData.remarks = {CodePageText::fromBytes("first\r\nsecond")};
+    d.metaData.weavingDate = CodePageText::fromBytes("2026.12.14");
     d.metaData.logo = smallBmp();
     d.cost.setCostName(0, CodePageText::fromBytes("Power"));
     d.cost.costValues[0] = 1234.5;

@@ -370,7 +370,7 @@ TEST(DesignFile, OldLayoutSharesYarnsAndConvertsSettings) {
     for (int version : {50, 4, 3, 2, 1}) {
         std::vector<uint8_t> file = fixtures::oldFile(version, {a, b}, 2, &image);
         Document d = fixtures::richDocument();
-        d.metaData.machineName = "live";
+        d.metaData.machineName = CodePageText::fromBytes("live");
         DesignFileResult r = openBytes(file, d, "/old/path.trc");
         ASSERT_TRUE(r.ok()) << version;
         expectSound(d);
@@ -387,7 +387,7 @@ TEST(DesignFile, OldLayoutSharesYarnsAndConvertsSettings) {
         EXPECT_EQ(l.repeatNeedles, 4);                                      // LCM(4, 4)
         EXPECT_EQ(l.repeatByOptimization, 1);
         EXPECT_EQ(d.mainData.fileName, "/old/path.trc");
-        EXPECT_EQ(d.mainData.note, "");
+        EXPECT_EQ(d.mainData.note.bytes(), "");
         EXPECT_EQ(d.mainData.gauge, 28);
         EXPECT_EQ(d.mainData.cpc, 19.5);
         EXPECT_EQ(d.simulationData.fabricWpi, 14);
@@ -396,7 +396,7 @@ TEST(DesignFile, OldLayoutSharesYarnsAndConvertsSettings) {
         EXPECT_EQ(d.simulationData.background, 0x445566);
         EXPECT_EQ(d.simulationData.zoomWhole, 3);
         EXPECT_EQ(d.treatment.method, TreatmentSettings::LoopRaising);
-        EXPECT_EQ(d.metaData.machineName, version >= 5 ? "old machine" : "live");
+        EXPECT_EQ(d.metaData.machineName.bytes(), version >= 5 ? "old machine" : "live");
         ASSERT_EQ(d.simulationImage.width(), 30) << version;
         EXPECT_EQ(0, std::memcmp(d.simulationImage.pixels(), image.pixels(), image.pixelBytes()));
     }
@@ -418,12 +418,12 @@ TEST(DesignFile, OldFilePreviewLeavesTheOpenDesignAlone) {
     std::vector<uint8_t> file = fixtures::oldFile(50, {a}, 1, &image);
     TCorvanBitmap preview;
     MainData record;
-    record.note = "unchanged";
+    record.note = CodePageText::fromBytes("unchanged");
     DesignFileResult r = readPreviewFromMemory(file.data(), file.size(), &preview, record, MachineDefaults{});
     ASSERT_TRUE(r.ok());
     EXPECT_EQ(r.fileVersion, 50);
     EXPECT_EQ(preview.width(), 80);
-    EXPECT_EQ(record.note, "unchanged");
+    EXPECT_EQ(record.note.bytes(), "unchanged");
     // Every second pixel of every second row.
     TCorvanBitmap expected;
     buildPreview(image, expected);
@@ -610,10 +610,10 @@ TEST(DocumentModel, BarAndCourseCountEditsAndNew) {
     expectSound(d);
     EXPECT_EQ(d.currentBar, 0);
     EXPECT_EQ(d.velLayer->yarns.size(), 1u);
-    EXPECT_EQ(d.mainData.note, "");
-    EXPECT_EQ(d.guideBarData.inOutDescription[2], "");
+    EXPECT_EQ(d.mainData.note.bytes(), "");
+    EXPECT_EQ(d.guideBarData.inOutDescription[2].bytes(), "");
     EXPECT_TRUE(d.simulationImage.empty());
-    EXPECT_EQ(d.metaData.machineName, "");
+    EXPECT_EQ(d.metaData.machineName.bytes(), "");
     EXPECT_EQ(d.treatment.method, TreatmentSettings::None);
     EXPECT_EQ(d.cost.exchangeRate, CostData{}.exchangeRate);
 }

@@ -49,15 +49,15 @@ inline Document richDocument(int bars = 3, int courses = 6) {
     md.bar = bars;
     md.course = courses;
     d.startUp(md);
-    d.mainData.note = "remark \xb0\xa1"; // CP949 bytes stay bytes
-    d.mainData.fabricCode = "FC-1";
+    d.mainData.note = CodePageText::fromBytes("remark \xb0\xa1"); // CP949 bytes stay bytes
+    d.mainData.fabricCode = CodePageText::fromBytes("FC-1");
     d.mainData.gauge = 32;
     d.mainData.cpc = 18.5;
     VelLayer& l = *d.velLayer;
     l.repeatByOptimization = 0;
     l.repeatNeedles = 24;
     Yarn y = createDefaultYarn();
-    y.name = "Red";
+    y.name = CodePageText::fromBytes("Red");
     y.color = 0x0000FF;
     y.hasImage = 1;
     y.resolution = 160;
@@ -75,8 +75,8 @@ inline Document richDocument(int bars = 3, int courses = 6) {
         v.UpdateTurnPoints();
     }
     d.guideBarData.formula[1] = 0;
-    d.guideBarData.inOutDescription[2] = "in-out";
-    d.metaData.machineName = "M1";
+    d.guideBarData.inOutDescription[2] = CodePageText::fromBytes("in-out");
+    d.metaData.machineName = CodePageText::fromBytes("M1");
     d.metaData.rpm = 800;
     d.treatment.method = TreatmentSettings::Shearing;
     d.treatment.fitToCourses(courses);
@@ -129,7 +129,7 @@ inline std::vector<uint8_t> oldFile(int version, const std::vector<OldBar>& bars
     if (version >= 5) {
         MetaData m;
         m.reset();
-        m.machineName = "old machine";
+        m.machineName = CodePageText::fromBytes("old machine");
         m.write(w);
     }
     w.i32(int32_t(bars.size()));

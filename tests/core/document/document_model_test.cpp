@@ -144,7 +144,7 @@ TEST(VelLayerModel, LayerBlockRoundTripAndOldBarVersions) {
     l.repeatNeedles = 30;
     l.repeatByOptimization = 0;
     l.yarns.push_back(createDefaultYarn());
-    l.yarns.back().name = "B";
+    l.yarns.back().name = CodePageText::fromBytes("B");
     l.yarnUses.push_back({1, 0, 10, 2, 20, 1, 2, 3, 1600});
     for (int i = 0; i < 2; ++i) l.addBar();
     l.resizeCourses(3);
@@ -163,7 +163,7 @@ TEST(VelLayerModel, LayerBlockRoundTripAndOldBarVersions) {
     EXPECT_EQ(back.repeatNeedles, 30);
     EXPECT_EQ(back.repeatByOptimization, 0);
     ASSERT_EQ(back.yarns.size(), 2u);
-    EXPECT_EQ(back.yarns[1].name, "B");
+    EXPECT_EQ(back.yarns[1].name.bytes(), "B");
     ASSERT_EQ(back.bars.size(), 2u);
     EXPECT_EQ(back.bars[1].threading, l.bars[1].threading);
     EXPECT_EQ(back.bars[1].cellCount(), 5);
@@ -262,8 +262,8 @@ TEST(MainDataBlock, RoundTripVersionsAndLongTexts) {
     EXPECT_EQ(m.barCount, 3);
     EXPECT_EQ(m.courseCount, 24);
     m.fileName = "/x/y.trc";
-    m.fabricCode = std::string(300, 'f');
-    m.note = "n";
+    m.fabricCode = CodePageText::fromBytes(std::string(300, 'f'));
+    m.note = CodePageText::fromBytes("n");
     m.cpc = 18.5;
     BinWriter w;
     m.write(w);
@@ -274,7 +274,7 @@ TEST(MainDataBlock, RoundTripVersionsAndLongTexts) {
     EXPECT_EQ(r.remaining(), 0u);
     EXPECT_EQ(back.version, 2);
     EXPECT_EQ(back.fileName, "/x/y.trc");
-    EXPECT_EQ(back.fabricCode, std::string(255, 'f'));
+    EXPECT_EQ(back.fabricCode.bytes(), std::string(255, 'f'));
     EXPECT_EQ(back.cpc, 18.5);
 
     // Version 1: three texts (no fabric code), then the numbers.
@@ -289,8 +289,8 @@ TEST(MainDataBlock, RoundTripVersionsAndLongTexts) {
     MainData v1;
     BinReader r1(w1.buffer());
     ASSERT_TRUE(v1.read(r1, d));
-    EXPECT_EQ(v1.note, "note");
-    EXPECT_EQ(v1.fabricCode, "");
+    EXPECT_EQ(v1.note.bytes(), "note");
+    EXPECT_EQ(v1.fabricCode.bytes(), "");
     EXPECT_EQ(v1.barCount, 4);
     EXPECT_EQ(v1.width, 60);
 
@@ -312,7 +312,8 @@ TEST(GuideBarDataBlock, VersionsCoverFewerBars) {
     g.formula = {0, 1, 2, 0, 1, 0};
     g.noTension = {1, 0, 1, 0, 1, 1};
     g.brightnessByRunIn = {0, 1, 0, 1, 0, 1};
-    g.inOutDescription = {"a", "b", "c", "d", "e", "f"};
+    for (size_t i = 0; i < g.inOutDescription.size(); ++i)
+        g.inOutDescription[i] = CodePageText::fromBytes(std::string(1, char('a' + i)));
     BinWriter w;
     g.write(w);
     GuideBarData back;
@@ -338,8 +339,8 @@ TEST(GuideBarDataBlock, VersionsCoverFewerBars) {
     EXPECT_EQ(r5.remaining(), 0u);
     EXPECT_EQ(v5.formula, (std::array<int32_t, 6>{0, 0, 0, 0, 2, 2}));
     EXPECT_EQ(v5.noTension, (std::array<uint8_t, 6>{1, 1, 1, 1, 0, 0}));
-    EXPECT_EQ(v5.inOutDescription[3], "t");
-    EXPECT_EQ(v5.inOutDescription[4], "");
+    EXPECT_EQ(v5.inOutDescription[3].bytes(), "t");
+    EXPECT_EQ(v5.inOutDescription[4].bytes(), "");
 }
 
 TEST(DocumentModel, BarsAddedByTheBarCountAreInTheOverlapView) {

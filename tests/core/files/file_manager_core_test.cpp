@@ -161,11 +161,11 @@ TEST_F(FileManagerFolder, DetailsGiveRemarkAndThumbnailOrBlank) {
 
 TEST(FileManagerSort, ColumnsAndDirections) {
     std::vector<FileEntry> e(5);
-    e[0] = {"c.trc", 1500, {2024, 1, 2, 10, 5}, true, "beta"};
-    e[1] = {"a.trc", 3000, {2023, 12, 31, 23, 59}, true, "Zeta"};
-    e[2] = {"b.trc", 1100, {2024, 1, 2, 9, 59}, true, "alpha"};
-    e[3] = {"B.trc", 0, {}, false, ""}; // unreadable: no sub-items
-    e[4] = {"d.trc", 10, {2024, 1, 2, 10, 5}, true, ""};
+    e[0] = {"c.trc", 1500, {2024, 1, 2, 10, 5}, true, CodePageText::fromBytes("beta")};
+    e[1] = {"a.trc", 3000, {2023, 12, 31, 23, 59}, true, CodePageText::fromBytes("Zeta")};
+    e[2] = {"b.trc", 1100, {2024, 1, 2, 9, 59}, true, CodePageText::fromBytes("alpha")};
+    e[3] = {"B.trc", 0, {}, false, CodePageText::fromBytes("")}; // unreadable: no sub-items
+    e[4] = {"d.trc", 10, {2024, 1, 2, 10, 5}, true, CodePageText::fromBytes("")};
     auto sorted = [&](int column, bool ascending) {
         std::vector<size_t> order{0, 1, 2, 3, 4};
         sortEntries(order, e, column, ascending);

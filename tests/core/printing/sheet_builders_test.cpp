@@ -163,7 +163,7 @@ TEST(SimpleSheet, LongDesignsFlowOntoFurtherPages) {
     Document d = design(6, 2000);
     for (Vel& b : d.velLayer->bars)
         for (size_t c = 0; c < b.laps.size(); ++c) b.laps[c] = {int(c % 5), int(c % 3), 0};
-    d.metaData.remarks = {std::string(3000, 'r')};
+    d.metaData.remarks = {CodePageText::fromBytes(std::string(3000, 'r'))};
     const Printout p = buildSimpleSheet(d, ChainSteps::Three, english(), sources(3000, 6000));
     EXPECT_GT(p.pages.size(), 1u);
     expectTidy(p);

@@ -63,7 +63,8 @@ TEST(ArrangementText, FullRunsAndDescription) {
     EXPECT_EQ(arrangementText(d, 1, true), "2o 1x ");
     d.velLayer->bars[1].threading = {{1, 3, 1, 0}, {2, 1, 1, 0}};
     EXPECT_EQ(arrangementText(d, 1, false), "3B 1C ");
-    d.guideBarData.inOutDescription[1] = "\xB9\xE8\xBF\xAD"; // "배열" in the Korean code page
+    d.guideBarData.inOutDescription[1] =
+        CodePageText::fromBytes("\xB9\xE8\xBF\xAD"); // "배열" in the Korean code page
     EXPECT_EQ(arrangementText(d, 1, false), "배열");
 }
 

@@ -178,7 +178,7 @@ TEST(Composition, EnteringEnds) {
 
 TEST(Composition, CellTexts) {
     std::vector<Yarn> yarns(2, createDefaultYarn());
-    yarns[1].name = "Bright";
+    yarns[1].name = CodePageText::fromBytes("Bright");
     YarnUse u = use(0, 2, 100);
     u.endsPerBeam = 50;
     u.beamCount = 2;

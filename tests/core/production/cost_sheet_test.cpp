@@ -13,7 +13,7 @@ namespace {
 
 Yarn yarn(const char* name, uint8_t material, double price) {
     Yarn y = createDefaultYarn();
-    y.name = name;
+    y.name = CodePageText::fromBytes(name);
     y.material = material;
     y.costPerKg = price;
     return y;
@@ -91,7 +91,7 @@ TEST(CostSheet, YarnRowsOrderedByShare) {
                                 {use(0, 0, 10, 25), use(1, 0, 10, 25), use(2, 1, 10, 25), use(1, 1, 10, 25)});
     ASSERT_EQ(s.yarns.size(), 3u);
     EXPECT_EQ(s.yarns[0].yarnIndex, 1);
-    EXPECT_EQ(s.yarns[0].name, "");
+    EXPECT_EQ(s.yarns[0].name.bytes(), "");
     EXPECT_DOUBLE_EQ(s.yarns[0].composition, 50);
     EXPECT_DOUBLE_EQ(s.yarns[0].weightPerYard, 20);
     EXPECT_GT(s.yarns[0].amount, 0);
@@ -152,8 +152,8 @@ TEST(CostSheet, Texts) {
     Document doc;
     doc.startUp(MachineDefaults{});
     doc.mainData.fileName = "/designs/net01.trc";
-    doc.mainData.fabricCode = "K-77";
-    doc.metaData.department = "\xc6\xed\xc1\xf7"; // CP949 bytes
+    doc.mainData.fabricCode = CodePageText::fromBytes("K-77");
+    doc.metaData.department = CodePageText::fromBytes("\xc6\xed\xc1\xf7"); // CP949 bytes
     doc.cost.setCostName(0, CodePageText::fromBytes("Labour"));
     doc.cost.costValues[0] = 23500;
     doc.cost.capa = 500;

@@ -32,10 +32,10 @@ std::vector<uint8_t> makeBmp(int width, int height) {
 
 MetaData sample() {
     MetaData m;
-    m.machineName = "KM-4";
-    m.weavingDate = "2024.05.01";
-    m.department = "\xbf\xf8\xb4\xdc"; // CP949 bytes
-    m.remarks = {"first line\r\nsecond line", ""};
+    m.machineName = CodePageText::fromBytes("KM-4");
+    m.weavingDate = CodePageText::fromBytes("2024.05.01");
+    m.department = CodePageText::fromBytes("\xbf\xf8\xb4\xdc"); // CP949 bytes
+    m.remarks = {CodePageText::fromBytes("first line\r\nsecond line"), CodePageText()};
     m.rpm = 1770;
     m.greigeCpc = 20.28;
     m.hours = 22.5;
@@ -95,7 +95,7 @@ TEST(MetaData, RoundTripIsByteExact) {
     BinWriter w;
     m.write(w);
     MetaData back;
-    back.department = "stale";
+    back.department = CodePageText::fromBytes("stale");
     BinReader r(w.buffer());
     ASSERT_TRUE(back.read(r));
     EXPECT_EQ(r.remaining(), 0u);
@@ -123,8 +123,8 @@ TEST(MetaData, OlderVersionsReadTheirItemsAndKeepDefaultsForTheRest) {
         ASSERT_TRUE(m.read(r));
         EXPECT_EQ(r.i32(), 0x5EA1); // the whole block, skipped bytes included, was consumed
         EXPECT_EQ(m.version, 6);
-        EXPECT_EQ(m.machineName, v > 0 ? "machine" : "");
-        EXPECT_EQ(m.department, v > 4 ? "dept" : "");
+        EXPECT_EQ(m.machineName.bytes(), v > 0 ? "machine" : "");
+        EXPECT_EQ(m.department.bytes(), v > 4 ? "dept" : "");
         EXPECT_EQ(m.rpm, v > 0 ? 900 : 0);
         EXPECT_EQ(m.greigeCpc, v > 0 ? 18.5 : 20.28);
         EXPECT_EQ(m.dailyYards, v > 0 ? 1234 : 0);
@@ -164,7 +164,7 @@ TEST(MetaData, DamagedBlocksFailCleanly) {
         BinReader r(bytes);
         EXPECT_FALSE(m.read(r)) << count;
         EXPECT_TRUE(m.remarks.empty());
-        EXPECT_EQ(m.machineName, "m"); // read before the damage
+        EXPECT_EQ(m.machineName.bytes(), "m"); // read before the damage
     }
 
     // Logo size fields that cannot be right.

@@ -11,8 +11,8 @@ TEST(PropertySheet, StoreDerivesDailyProductionAndSplitsTheMemo) {
     doc.startUp(MachineDefaults{});
     doc.mainData.cpc = 20.28;
     PropertySheetTexts t = loadPropertySheet(doc);
-    t.fabricCode = "FC-1";
-    t.machineName = "M7";
+    t.fabricCode = CodePageText::fromBytes("FC-1");
+    t.machineName = CodePageText::fromBytes("M7");
     t.rpm = "1770";
     t.hours = " 24 ";
     t.efficiency = "85";
@@ -20,15 +20,15 @@ TEST(PropertySheet, StoreDerivesDailyProductionAndSplitsTheMemo) {
     t.testWidth = "12.5";
     t.testWeight = "3.125";
     t.cutYards = "+50";
-    t.memo = "first line\r\nsecond";
+    t.memo = CodePageText::fromBytes("first line\r\nsecond");
     ASSERT_TRUE(storePropertySheet(t, doc).ok);
     const MetaData& md = doc.metaData;
     EXPECT_EQ(md.dailyYards, 2337); // 1770 × 60 / 20.28 × 0.0109361 × 24 × 0.85 × 2 ≈ 2336.58
     EXPECT_DOUBLE_EQ(md.greigeCpc, 20.28);
     EXPECT_EQ(md.cutYards, 50);
     EXPECT_DOUBLE_EQ(md.testWidth, 12.5);
-    EXPECT_EQ(doc.mainData.fabricCode, "FC-1");
-    EXPECT_EQ(doc.mainData.note, "first line");
+    EXPECT_EQ(doc.mainData.fabricCode.bytes(), "FC-1");
+    EXPECT_EQ(doc.mainData.note.bytes(), "first line");
     ASSERT_EQ(md.remarks.size(), 1u);
     EXPECT_EQ(md.remarks[0], t.memo);
 
@@ -47,15 +47,15 @@ TEST(PropertySheet, StoreDerivesDailyProductionAndSplitsTheMemo) {
     // An empty memo leaves no note and one empty remark.
     t.memo.clear();
     ASSERT_TRUE(storePropertySheet(t, doc).ok);
-    EXPECT_EQ(doc.mainData.note, "");
-    EXPECT_EQ(doc.metaData.remarks, std::vector<std::string>{""});
+    EXPECT_EQ(doc.mainData.note.bytes(), "");
+    EXPECT_EQ(doc.metaData.remarks, std::vector<CodePageText>{CodePageText()});
 }
 
 TEST(PropertySheet, BadNumberChangesNothing) {
     Document doc;
     doc.startUp(MachineDefaults{});
     PropertySheetTexts t = loadPropertySheet(doc);
-    t.machineName = "changed";
+    t.machineName = CodePageText::fromBytes("changed");
     struct Case {
         std::string PropertySheetTexts::*field;
         const char* text;
@@ -76,7 +76,7 @@ TEST(PropertySheet, BadNumberChangesNothing) {
         EXPECT_EQ(r.badField, c.bad) << c.text;
         EXPECT_EQ(r.expectedInteger, c.integer) << c.text;
         EXPECT_EQ(r.badText, c.text);
-        EXPECT_EQ(doc.metaData.machineName, "");
+        EXPECT_EQ(doc.metaData.machineName.bytes(), "");
     }
 }
 

@@ -100,13 +100,13 @@ TEST(UploadChain, ShortensOnlyAPlainAlternation) {
 TEST(UploadThreading, RunsFullOrDescription) {
     Vel v;
     v.threading = {{0, 3, 1, 0}, {0, 1, 0, 0}, {1, 2, 1, 0}};
-    EXPECT_EQ(threadingText(v, ""), "3A 1X 2B   START=0");
+    EXPECT_EQ(threadingText(v, {}), "3A 1X 2B   START=0");
     v.threadingStart = 5;
-    EXPECT_EQ(threadingText(v, "2 in 1 out"), "2 in 1 out");
+    EXPECT_EQ(threadingText(v, CodePageText::fromBytes("2 in 1 out")), "2 in 1 out");
     v.threading = {{2, 7, 1, 0}};
-    EXPECT_EQ(threadingText(v, ""), "FULL  START=5");
+    EXPECT_EQ(threadingText(v, {}), "FULL  START=5");
     v.threading.clear();
-    EXPECT_EQ(threadingText(v, ""), "FULL  START=5");
+    EXPECT_EQ(threadingText(v, {}), "FULL  START=5");
 }
 
 TEST(UploadProduction, DailyProductionLine) {
@@ -118,16 +118,16 @@ TEST(UploadProduction, DailyProductionLine) {
 Document smallDesign() {
     Document d;
     d.mainData.fileName = "C:\\work\\abc.trc";
-    d.mainData.fabricCode = "K&1";
+    d.mainData.fabricCode = CodePageText::fromBytes("K&1");
     d.mainData.barCount = 1;
     d.mainData.courseCount = 4;
     d.mainData.gauge = 28;
     d.mainData.cpc = 20;
     d.mainData.width = 105;
     Yarn y = createDefaultYarn();
-    y.maker = "\xc7\xd1"; // Korean code page: U+D55C
-    y.name = "P<40>";
-    y.code = "C1";
+    y.maker = CodePageText::fromBytes("\xc7\xd1"); // Korean code page: U+D55C
+    y.name = CodePageText::fromBytes("P<40>");
+    y.code = CodePageText::fromBytes("C1");
     y.color = 0x0000FF;
     d.velLayer->yarns = {y};
     d.velLayer->bars = {barWithLaps({{1, 0}, {1, 2}, {1, 0}, {1, 2}})};
@@ -140,7 +140,7 @@ Document smallDesign() {
     u.totalEnds = 1200;
     u.weightPerYard = 1234.5678;
     d.velLayer->yarnUses = {u};
-    d.metaData.machineName = "M\"1";
+    d.metaData.machineName = CodePageText::fromBytes("M\"1");
     d.metaData.rpm = 800;
     d.metaData.hours = 24;
     d.metaData.efficiency = 85;

@@ -315,7 +315,7 @@ TEST(YarnDesign, ImportIntoTheYarnList) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<Yarn> yarns(2);
-        yarns[1].code = "old";
+        yarns[1].code = CodePageText::fromBytes("old");
         yarns[1].costPerKg = 9;
         yarns[1].opticalProperty = 0;
         // White pixels do not count towards the colour: (10, 20, 30) and (20, 40, 60) average out.
@@ -329,8 +329,8 @@ TEST(YarnDesign, ImportIntoTheYarnList) {
         EXPECT_EQ(y.countUnit, countUnitCode(1));
         EXPECT_EQ(y.thickness, c.design.diameterMm);
         EXPECT_EQ(y.resolution, 160);
-        EXPECT_EQ(y.name, "Plain.yan");
-        EXPECT_EQ(y.code, "");
+        EXPECT_EQ(y.name.bytes(), "Plain.yan");
+        EXPECT_EQ(y.code.bytes(), "");
         EXPECT_EQ(y.costPerKg, 0);
         EXPECT_EQ(y.opticalProperty, 6);
         EXPECT_EQ(y.hasImage, 1);

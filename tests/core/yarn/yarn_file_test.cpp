@@ -27,9 +27,9 @@ fs::path scratchFolder() {
 TEST(YarnFile, SamplesReadAsTheirVersionSays) {
     Yarn y = createDefaultYarn();
     ASSERT_EQ(readYarnFile(sample("elastane_image_v4.yn"), y), ReadStatus::Ok);
-    EXPECT_EQ(y.name, "Elastane");
-    EXPECT_EQ(y.code, "EL-40");
-    EXPECT_EQ(y.maker, "Kore Fibres");
+    EXPECT_EQ(y.name.bytes(), "Elastane");
+    EXPECT_EQ(y.code.bytes(), "EL-40");
+    EXPECT_EQ(y.maker.bytes(), "Kore Fibres");
     EXPECT_EQ(y.material, 3);
     EXPECT_EQ(y.filaments, 1);
     EXPECT_EQ(y.color, 0x0000FF);
@@ -41,14 +41,14 @@ TEST(YarnFile, SamplesReadAsTheirVersionSays) {
 
     // A version-1 block carries neither name, code nor price: the target keeps them.
     Yarn old = createDefaultYarn();
-    old.name = "kept";
+    old.name = CodePageText::fromBytes("kept");
     old.costPerKg = 3;
     ASSERT_EQ(readYarnFile(sample("version1.yn"), old), ReadStatus::Ok);
-    EXPECT_EQ(old.name, "kept");
+    EXPECT_EQ(old.name.bytes(), "kept");
     EXPECT_EQ(old.costPerKg, 3);
-    EXPECT_EQ(old.reservedText, "A");
-    EXPECT_EQ(old.maker, "B");
-    EXPECT_EQ(old.date, "C");
+    EXPECT_EQ(old.reservedText.bytes(), "A");
+    EXPECT_EQ(old.maker.bytes(), "B");
+    EXPECT_EQ(old.date.bytes(), "C");
 
     // Version 3 carries the thickness of an image yarn but not its resolution and unit.
     Yarn v3 = createDefaultYarn();
@@ -72,10 +72,10 @@ TEST(YarnFile, DamagedFilesFailAndLeaveTheYarnAlone) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         Yarn y = createDefaultYarn();
-        y.name = "before";
+        y.name = CodePageText::fromBytes("before");
         y.count = 75;
         EXPECT_EQ(readYarnFile(sample(c.file), y), c.result);
-        EXPECT_EQ(y.name, "before");
+        EXPECT_EQ(y.name.bytes(), "before");
         EXPECT_EQ(y.count, 75);
         // The preview falls back to the default yarn.
         EXPECT_EQ(yarnFilePreviewText(previewYarnFile(sample(c.file))),
@@ -85,9 +85,9 @@ TEST(YarnFile, DamagedFilesFailAndLeaveTheYarnAlone) {
 
 TEST(YarnFile, SaveWritesOneVersion4BlockAndReadsBackByteForByte) {
     Yarn y = createDefaultYarn();
-    y.name = std::string("\xbf\xf8\xbb\xe7", 4); // Korean code page bytes
+    y.name = CodePageText::fromBytes(std::string("\xbf\xf8\xbb\xe7", 4)); // Korean code page bytes
     y.material = 5;
-    y.customMaterial = "VISCOSE";
+    y.customMaterial = CodePageText::fromBytes("VISCOSE");
     y.setImage(std::vector<uint8_t>(900, 0x40));
     y.hasImage = 1;
     y.resolution = 160;

@@ -13,14 +13,14 @@ std::vector<Yarn> yarnsNamed(std::initializer_list<const char*> names) {
     std::vector<Yarn> out;
     for (const char* n : names) {
         out.push_back(createDefaultYarn());
-        out.back().name = n;
+        out.back().name = CodePageText::fromBytes(n);
     }
     return out;
 }
 
 std::string names(const std::vector<Yarn>& yarns) {
     std::string s;
-    for (const Yarn& y : yarns) s += y.name.empty() ? "_" : y.name;
+    for (const Yarn& y : yarns) s += y.name.empty() ? "_" : y.name.bytes();
     return s;
 }
 
@@ -47,7 +47,7 @@ TEST(YarnListCells, DefaultYarnAndFormats) {
     y.reflectance = 0.125;
     y.costPerKg = 1234567.5;
     y.material = 5;
-    y.customMaterial = "WOOL";
+    y.customMaterial = CodePageText::fromBytes("WOOL");
     y.opticalProperty = 6;
     EXPECT_EQ(yarnListCellText(yarns, 1, kYlCount), "75.46");
     EXPECT_EQ(yarnListCellText(yarns, 1, kYlColor), "207-223-239");
@@ -106,7 +106,7 @@ TEST(YarnListEntry, EachColumnParsesAndClamps) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.column) + " '" + c.text + "'");
         std::vector<Yarn> yarns = yarnsNamed({"old"});
-        yarns[0].code = "old";
+        yarns[0].code = CodePageText::fromBytes("old");
         EXPECT_EQ(enterYarnText(yarns, c.column, 1, 1, c.text), c.status);
         EXPECT_EQ(yarnListCellText(yarns, 1, c.column), c.shown);
         EXPECT_EQ(yarns.size(), 1u);
@@ -125,9 +125,9 @@ TEST(YarnListEntry, SelectionPastTheEndAppendsOneYarnPerRow) {
     // Rows 2..3 of a two-yarn table: B changes, one yarn C is appended.
     ASSERT_EQ(enterYarnText(yarns, kYlCode, 2, 3, "X1"), YarnEntryStatus::Applied);
     ASSERT_EQ(yarns.size(), 3u);
-    EXPECT_EQ(yarns[0].code, "");
-    EXPECT_EQ(yarns[1].code, "X1");
-    EXPECT_EQ(yarns[2].code, "X1");
+    EXPECT_EQ(yarns[0].code.bytes(), "");
+    EXPECT_EQ(yarns[1].code.bytes(), "X1");
+    EXPECT_EQ(yarns[2].code.bytes(), "X1");
     // Rows far below the table append at the end, whatever the row number.
     enterYarnText(yarns, kYlCount, 9, 10, "55");
     ASSERT_EQ(yarns.size(), 5u);
@@ -142,9 +142,10 @@ TEST(YarnListEntry, LongTextsAreCutWithoutSplittingACharacter) {
     std::vector<Yarn> yarns{createDefaultYarn()};
     enterYarnText(yarns, kYlName, 1, 1, std::string(300, 'n'));
     EXPECT_EQ(yarns[0].name.size(), 255u);
-    // 127 double-byte characters and a 255th byte that would start another.
+    // Typed Korean is kept in the code page: 127 double-byte characters and a 255th byte that
+    // would start another.
     std::string korean;
-    for (int i = 0; i < 150; ++i) korean += "\xbf\xf8";
+    for (int i = 0; i < 150; ++i) korean += "원";
     enterYarnText(yarns, kYlMaker, 1, 1, "x" + korean);
     EXPECT_EQ(yarns[0].maker.size(), 255u);
     enterYarnText(yarns, kYlCode, 1, 1, korean);
@@ -173,7 +174,7 @@ TEST(YarnListCodes, TypedListedNamesAgreeWithTheMenus) {
         std::vector<Yarn> chosen{createDefaultYarn()};
         const bool material = c.column == kYlMaterial;
         EXPECT_EQ(material ? yarns[0].material : yarns[0].opticalProperty, c.code);
-        EXPECT_EQ(material ? yarns[0].customMaterial : yarns[0].customOpticalProperty, c.custom);
+        EXPECT_EQ((material ? yarns[0].customMaterial : yarns[0].customOpticalProperty).bytes(), c.custom);
         if (c.code != 5 && c.code != 9) {
             ASSERT_TRUE(chooseYarnCode(chosen, 1, c.column, c.code));
             EXPECT_EQ(yarnListCellText(yarns, 1, c.column), yarnListCellText(chosen, 1, c.column));
@@ -252,7 +253,7 @@ TEST(YarnListAddDelete, DeleteKeepsTheFirstYarnAndFixesTheThreading) {
     EXPECT_EQ(layer.bars[0].threading[0].yarnIndex, 3);
     EXPECT_EQ(layer.bars[0].threading[1].yarnIndex, 0);
     EXPECT_EQ(layer.bars[0].threading[2].yarnIndex, 1);
-    EXPECT_EQ(layer.yarns[3].name, "E");
+    EXPECT_EQ(layer.yarns[3].name.bytes(), "E");
 }
 
 TEST(YarnListFiles, LoadTargetsTheRowOrAppendsAndFailsCleanly) {
@@ -273,7 +274,7 @@ TEST(YarnListFiles, LoadTargetsTheRowOrAppendsAndFailsCleanly) {
         EXPECT_NE(loadYarnFileIntoRow(yarns, 9, sample(bad)), ReadStatus::Ok) << bad;
     }
     EXPECT_EQ(yarns.size(), 4u);
-    EXPECT_EQ(yarns[0].name, "A");
+    EXPECT_EQ(yarns[0].name.bytes(), "A");
 }
 
 TEST(YarnListPreview, ImageIsScaledIntoTheCell) {

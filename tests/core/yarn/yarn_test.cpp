@@ -21,11 +21,11 @@ TEST(YarnBlock, DefaultYarnRoundTripsIn92Bytes) {
     ASSERT_EQ(bytes.size(), 92u);
     BinReader r(bytes);
     Yarn y;
-    y.name = "old";
+    y.name = CodePageText::fromBytes("old");
     y.count = 1;
     ASSERT_TRUE(readYarn(r, y));
     EXPECT_EQ(r.remaining(), 0u);
-    EXPECT_EQ(y.name, "");
+    EXPECT_EQ(y.name.bytes(), "");
     EXPECT_EQ(y.count, 40.0);
     EXPECT_EQ(y.filaments, 20);
     EXPECT_EQ(y.reflectance, 0.3);
@@ -33,24 +33,24 @@ TEST(YarnBlock, DefaultYarnRoundTripsIn92Bytes) {
     EXPECT_EQ(y.color, 0xFFFFFF);
     EXPECT_EQ(y.hasImage, 0);
     EXPECT_TRUE(y.image.empty());
-    EXPECT_EQ(y.customMaterial, "");
+    EXPECT_EQ(y.customMaterial.bytes(), "");
 }
 
 TEST(YarnBlock, FullYarnWithImageRoundTrips) {
     Yarn y = createDefaultYarn();
-    y.name = "NAME";
-    y.code = "C1";
-    y.reservedText = "R";
-    y.maker = "M";
-    y.date = "2024";
+    y.name = CodePageText::fromBytes("NAME");
+    y.code = CodePageText::fromBytes("C1");
+    y.reservedText = CodePageText::fromBytes("R");
+    y.maker = CodePageText::fromBytes("M");
+    y.date = CodePageText::fromBytes("2024");
     y.reservedInt = 7;
     y.costPerKg = 12.5;
     y.count = 75;
     y.filaments = 36;
     y.material = 5;
     y.opticalProperty = 9;
-    y.customMaterial = "WOOL";
-    y.customOpticalProperty = "MATT";
+    y.customMaterial = CodePageText::fromBytes("WOOL");
+    y.customOpticalProperty = CodePageText::fromBytes("MATT");
     y.contraction = -0.2;
     y.color = 0x123456;
     y.plainYarn = 1;
@@ -69,7 +69,7 @@ TEST(YarnBlock, FullYarnWithImageRoundTrips) {
     EXPECT_EQ(yarnBytes(back), bytes);
     EXPECT_EQ(back.imageWidth(), 2);
     EXPECT_EQ(back.countUnit, 0x81);
-    EXPECT_EQ(back.customOpticalProperty, "MATT");
+    EXPECT_EQ(back.customOpticalProperty.bytes(), "MATT");
 }
 
 TEST(YarnBlock, OlderVersionsFollowTheirLayout) {
@@ -90,18 +90,18 @@ TEST(YarnBlock, OlderVersionsFollowTheirLayout) {
     w.u8(0);
     w.i32(0);
     Yarn y;
-    y.name = "keep";
-    y.code = "keep2";
+    y.name = CodePageText::fromBytes("keep");
+    y.code = CodePageText::fromBytes("keep2");
     y.costPerKg = 3.0;
     BinReader r(w.buffer());
     ASSERT_TRUE(readYarn(r, y));
     EXPECT_EQ(r.remaining(), 0u);
-    EXPECT_EQ(y.name, "keep");
-    EXPECT_EQ(y.code, "keep2");
+    EXPECT_EQ(y.name.bytes(), "keep");
+    EXPECT_EQ(y.code.bytes(), "keep2");
     EXPECT_EQ(y.costPerKg, 3.0);
-    EXPECT_EQ(y.reservedText, "A");
-    EXPECT_EQ(y.maker, "B");
-    EXPECT_EQ(y.date, "C");
+    EXPECT_EQ(y.reservedText.bytes(), "A");
+    EXPECT_EQ(y.maker.bytes(), "B");
+    EXPECT_EQ(y.date.bytes(), "C");
     EXPECT_EQ(y.count, 50);
 
     // Version 3 with an image: thickness but no resolution and unit; custom texts follow.
@@ -133,8 +133,8 @@ TEST(YarnBlock, OlderVersionsFollowTheirLayout) {
     EXPECT_EQ(y3.thickness, 0.7);
     EXPECT_EQ(y3.resolution, 99);
     EXPECT_EQ(y3.imageWidth(), 1);
-    EXPECT_EQ(y3.customMaterial, "X");
-    EXPECT_EQ(y3.customOpticalProperty, "Y");
+    EXPECT_EQ(y3.customMaterial.bytes(), "X");
+    EXPECT_EQ(y3.customOpticalProperty.bytes(), "Y");
 
     // Version 0 is the version word alone.
     BinWriter w0;
@@ -165,15 +165,15 @@ TEST(YarnBlock, DamagedBlocksFailWithoutAllocatingOrOverreading) {
     for (size_t cut = 0; cut < good.size(); ++cut) {
         BinReader r(good.data(), cut);
         Yarn y;
-        y.customMaterial = "kept";
+        y.customMaterial = CodePageText::fromBytes("kept");
         EXPECT_FALSE(readYarn(r, y)) << cut;
         if (cut < good.size() - 8) {
-            EXPECT_EQ(y.customMaterial, "kept") << cut;
+            EXPECT_EQ(y.customMaterial.bytes(), "kept") << cut;
         }
     }
     // Texts longer than 255 bytes are cut to 255 in the fixed fields.
     Yarn longName;
-    longName.name = std::string(300, 'n');
+    longName.name = CodePageText::fromBytes(std::string(300, 'n'));
     std::vector<uint8_t> b = yarnBytes(longName);
     BinReader r(b);
     Yarn y;
@@ -272,9 +272,9 @@ TEST(YarnTexts, SpecTextAndContraction) {
     y.count = 75.9;
     EXPECT_EQ(specText(y), "75/20 ");
     y.material = 5;
-    y.customMaterial = "SILK";
+    y.customMaterial = CodePageText::fromBytes("SILK");
     y.opticalProperty = 9;
-    y.customOpticalProperty = "X";
+    y.customOpticalProperty = CodePageText::fromBytes("X");
     EXPECT_EQ(specText(y), "SILK 75/20 X");
     EXPECT_EQ(materialText(y), "SILK");
     y.opticalProperty = 6;

@@ -151,7 +151,7 @@ TEST_F(FirstDesign, TheGuidesLocknitFromScratchIsSavedSimulated) {
         yarnCell(2, column, QString::fromLatin1(b));
     }
     const auto& yarns = doc.velLayer->yarns;
-    EXPECT_EQ(yarns[1].name, "Nylon 40 blue");
+    EXPECT_EQ(yarns[1].name.bytes(), "Nylon 40 blue");
     EXPECT_DOUBLE_EQ(yarns[1].count, 40);
     EXPECT_EQ(yarns[1].filaments, 12);
     EXPECT_EQ(yarns[0].material, yarns[1].material);
@@ -249,7 +249,7 @@ TEST_F(FirstDesign, TheGuidesLocknitFromScratchIsSavedSimulated) {
     ASSERT_TRUE(openDesign(examplesDir() + "/locknit.trc", sample, MachineDefaults{}).ok());
     for (int bar : {0, 1}) EXPECT_EQ(laps(saved, bar), laps(sample, bar)) << "bar " << bar;
     EXPECT_EQ(saved.velLayer->bars[1].threading[0].yarnIndex, 1);
-    EXPECT_EQ(saved.velLayer->yarns[1].name, "Nylon 40 blue");
+    EXPECT_EQ(saved.velLayer->yarns[1].name.bytes(), "Nylon 40 blue");
     EXPECT_FALSE(saved.simulationImage.empty());
     EXPECT_EQ(saved.metaData.rpm, 1800);
     SimulationOptions options;

@@ -168,7 +168,7 @@ TEST_F(GuideBarWindowTest, BarSettingsFollowTheCurrentBar) {
     const GuideBarData& g = Main->doc.guideBarData;
     EXPECT_EQ(g.formula[0], 0); // d1
     EXPECT_EQ(g.noTension[0], 1);
-    EXPECT_EQ(g.inOutDescription[0], "\xBE\xD5 \xB9\xD9"); // the file keeps the Korean code page
+    EXPECT_EQ(g.inOutDescription[0].bytes(), "\xBE\xD5 \xB9\xD9"); // the file keeps the Korean code page
 
     Main->sbLClick(2);
     EXPECT_TRUE(form().rbFormula[2]->isChecked()); // d3, the default

@@ -27,10 +27,10 @@ TEST(ProductionScreenshots, WrittenWhenAsked) {
     Document& doc = Main->doc;
     doc.setBarCount(3);
     doc.mainData.fileName = "/designs/powernet.trc";
-    doc.mainData.fabricCode = "PN-2201";
+    doc.mainData.fabricCode = CodePageText::fromBytes("PN-2201");
     auto& layer = *doc.velLayer;
     layer.yarns.resize(3, createDefaultYarn());
-    layer.yarns[1].name = "Elastane 40";
+    layer.yarns[1].name = CodePageText::fromBytes("Elastane 40");
     layer.yarns[1].material = 3;
     layer.yarns[2].count = 30;
     layer.yarns[2].filaments = 12;
@@ -46,10 +46,10 @@ TEST(ProductionScreenshots, WrittenWhenAsked) {
         enterUseEnds(layer.yarnUses[i], kColTotalEnds, ends[i]);
     ASSERT_TRUE(shoot(comp, out, "production_composition.png"));
 
-    doc.metaData.machineName = "KS-3";
-    doc.metaData.department = "Knitting";
+    doc.metaData.machineName = CodePageText::fromBytes("KS-3");
+    doc.metaData.department = CodePageText::fromBytes("Knitting");
     doc.metaData.rpm = 1770;
-    doc.metaData.remarks = {"Sample run for the spring range"};
+    doc.metaData.remarks = {CodePageText::fromBytes("Sample run for the spring range")};
     doc.metaData.updateDailyYards();
     sheet->Load();
     ASSERT_TRUE(shoot(sheet, out, "production_property.png"));

@@ -42,7 +42,7 @@ protected:
         doc.setBarCount(2);
         auto& layer = *doc.velLayer;
         layer.yarns.resize(2, createDefaultYarn());
-        layer.yarns[1].name = "Lycra";
+        layer.yarns[1].name = CodePageText::fromBytes("Lycra");
         layer.yarns[1].material = 3;
         layer.bars[0].threading = {WaleState{0, 1, 1, 0}};
         layer.bars[1].threading = {WaleState{1, 1, 1, 0}};
@@ -178,9 +178,10 @@ TEST_F(ProductionWindowsTest, PropertySheetStoresAndLoads) {
     f.edDepartment->setText(QStringLiteral("편직"));
     f.mmRemarks->setPlainText(QStringLiteral("line one\nline two"));
     ASSERT_TRUE(f.Store());
-    EXPECT_EQ(Main->doc.metaData.department, "\xc6\xed\xc1\xf7");
-    EXPECT_EQ(Main->doc.mainData.note, "line one");
-    EXPECT_EQ(Main->doc.metaData.remarks, std::vector<std::string>{"line one\r\nline two"});
+    EXPECT_EQ(Main->doc.metaData.department.bytes(), "\xc6\xed\xc1\xf7");
+    EXPECT_EQ(Main->doc.mainData.note.bytes(), "line one");
+    EXPECT_EQ(Main->doc.metaData.remarks,
+              std::vector<CodePageText>{CodePageText::fromBytes("line one\r\nline two")});
 
     // A bad number is refused and nothing is stored.
     ScriptedAnswers answers;
@@ -188,11 +189,11 @@ TEST_F(ProductionWindowsTest, PropertySheetStoresAndLoads) {
     f.edMachineName->setText(QStringLiteral("KS-4"));
     EXPECT_FALSE(f.Store());
     EXPECT_EQ(answers.asked().size(), 1);
-    EXPECT_EQ(Main->doc.metaData.machineName, "");
+    EXPECT_EQ(Main->doc.metaData.machineName.bytes(), "");
 
     // Loading a design shows its record.
     Main->doc.metaData.hours = 7.5;
-    Main->doc.metaData.remarks = {"a", "b"};
+    Main->doc.metaData.remarks = {CodePageText::fromBytes("a"), CodePageText::fromBytes("b")};
     emit Main->session().designOpened();
     EXPECT_EQ(f.edHours->text(), QStringLiteral("7.5"));
     EXPECT_EQ(f.mmRemarks->toPlainText(), QStringLiteral("a\nb"));

@@ -1,12 +1,13 @@
 // The yarn list driven through its edit, grid clicks, menus and an injected file chooser and
 // colour picker.
+#include "core/document/design_file.h"
 #include "core/yarn/yarn_file.h"
 #include "core/yarn/yarn_list.h"
 #include "ui/app/main_form.h"
 #include "ui/app/startup.h"
 #include "ui/bar_setup/guide_bar_form.h"
-#include "ui/yarn/yarn_list_form.h"
 #include "ui/ui_test_env.h"
+#include "ui/yarn/yarn_list_form.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -70,6 +71,26 @@ protected:
     TYarnListForm* own_ = nullptr;
 };
 
+// Texts an opened design keeps in the Korean code page show decoded in the windows.
+TEST_F(YarnListFormTest, AnOpenedKoreanDesignShowsItsTextsDecoded) {
+    Document doc;
+    doc.startUp(MachineDefaults{});
+    doc.velLayer->yarns[0].name = CodePageText::fromUtf8("나일론 원사");
+    doc.velLayer->yarns[0].maker = CodePageText::fromUtf8("서울 섬유");
+    doc.guideBarData.inOutDescription[0] = CodePageText::fromUtf8("전체 실 걸기");
+    const std::string path = scratchDir() + "/korean_texts.trc";
+    ASSERT_TRUE(saveDesign(path, doc, 2));
+
+    Main->openDesign(path);
+    QApplication::processEvents();
+    ASSERT_EQ(yarns()[0].name.bytes(), CodePageText::fromUtf8("나일론 원사").bytes());
+    EXPECT_EQ(cell(1, kYlName), QString::fromUtf8("나일론 원사"));
+    EXPECT_EQ(cell(1, kYlMaker), QString::fromUtf8("서울 섬유"));
+    Main->doc.currentBar = 0;
+    GuideBar_F->RefreshBarControls();
+    EXPECT_EQ(GuideBar_F->edInOutDescription->text(), QString::fromUtf8("전체 실 걸기"));
+}
+
 TEST_F(YarnListFormTest, CommandsToggleTheWindowAndANewDesignShowsYarnA) {
     ASSERT_TRUE(Main->Yarn1->isEnabled());
     ASSERT_TRUE(GuideBar_F->btYarnList->isEnabled());
@@ -122,7 +143,7 @@ TEST_F(YarnListFormTest, TypingAppliesPerColumnAndMovesDown) {
     goTo(1, kYlName);
     form->edInput->setText(QString::fromUtf8("원사"));
     QTest::keyClick(form->edInput, Qt::Key_Return);
-    EXPECT_EQ(yarns()[0].name, std::string("\xbf\xf8\xbb\xe7"));
+    EXPECT_EQ(yarns()[0].name.bytes(), std::string("\xbf\xf8\xbb\xe7"));
     EXPECT_EQ(cell(1, kYlName), QString::fromUtf8("원사"));
 
     // Not a number: the platform's message, nothing changes, the text stays for correcting.
@@ -193,7 +214,7 @@ TEST_F(YarnListFormTest, ClicksAndMenusSetMaterialAndOpticalProperty) {
     goTo(1, kYlMaterial);
     type(QStringLiteral("N"));
     EXPECT_EQ(yarns()[0].material, 1);
-    EXPECT_EQ(yarns()[0].customMaterial, "");
+    EXPECT_EQ(yarns()[0].customMaterial.bytes(), "");
     click(1, kYlOptical);
     EXPECT_TRUE(form->PopupMenuStringGridOpticalProperty->isVisible());
     EXPECT_EQ(cell(1, kYlOptical), QStringLiteral("SD"));
@@ -241,7 +262,8 @@ TEST_F(YarnListFormTest, ClicksAndMenusSetMaterialAndOpticalProperty) {
 TEST_F(YarnListFormTest, AddAndDeleteKeepTheThreadingValid) {
     auto& layer = *Main->doc.velLayer;
     layer.yarns.resize(5, createDefaultYarn());
-    for (int i = 0; i < 5; ++i) layer.yarns[size_t(i)].name = std::string(1, char('A' + i));
+    for (int i = 0; i < 5; ++i)
+        layer.yarns[size_t(i)].name = CodePageText::fromBytes(std::string(1, char('A' + i)));
     layer.bars[0].threading = {WaleState{3, 1, 1, 0}, WaleState{4, 1, 1, 0}};
     layer.bars[0].expandThreading();
     form->refreshGrid();
@@ -282,7 +304,7 @@ TEST_F(YarnListFormTest, SaveAndLoadYarnFiles) {
         askedSave = save;
         return chosen;
     };
-    yarns()[0].name = "Nylon";
+    yarns()[0].name = CodePageText::fromBytes("Nylon");
     yarns()[0].count = 70;
     form->refreshGrid();
 

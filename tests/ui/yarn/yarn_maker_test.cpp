@@ -242,7 +242,7 @@ TEST_F(YarnMakerWindows, YarnListImportsAndRecolours) {
     }
     const Yarn& y = Main->doc.velLayer->yarns[0];
     EXPECT_EQ(y.hasImage, 1);
-    EXPECT_EQ(y.name, "melange.yan");
+    EXPECT_EQ(y.name.bytes(), "melange.yan");
     TYarnData design;
     ASSERT_EQ(readYarnDesign(design, samples() + "/melange.yan"), ReadStatus::Ok);
     EXPECT_DOUBLE_EQ(y.count, countInDenier(design.totalCount, design.countUnit));
