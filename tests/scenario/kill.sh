@@ -38,6 +38,8 @@ for ((round = 0; round < rounds; round++)); do
     offer=$(window '^Recover Unsaved Designs$' 20)
     expect_on_screen "recovery dialog, round $round" "$offer"
     ((round == 1)) && shot recovery
+    # The splash stays on top of everything: it must be gone before the question is asked.
+    ((round <= 2)) && shown splash/@client && fail "round $round: the splash covers the recovery dialog"
     click RecoveryForm/btRecover
     # A click that came while the window manager was still placing the dialog is lost: the
     # button's key then.

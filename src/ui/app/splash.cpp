@@ -30,6 +30,10 @@ Tsplash::Tsplash(const QString& picturePath, QWidget* parent)
     }
 }
 
+void closeSplash() {
+    if (splash) splash->close();
+}
+
 Tsplash::~Tsplash() {
     if (splash == this) splash = nullptr;
 }

@@ -20,3 +20,7 @@ private:
 };
 
 extern Tsplash* splash;
+
+// Closes the splash, if it is still up, before a question at start-up: it stays on top of every
+// window and would hide the question's buttons.
+void closeSplash();

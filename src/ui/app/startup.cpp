@@ -9,6 +9,7 @@
 #include "ui/app/help_window.h"
 #include "ui/app/main_form.h"
 #include "ui/app/progress_form.h"
+#include "ui/app/splash.h"
 #include "ui/bar_setup/guide_bar_form.h"
 #include "ui/bar_setup/treatment_form.h"
 #include "ui/capture/capture_form.h"
@@ -75,6 +76,7 @@ bool reportProgramData(QWidget* parent) {
     for (const ProgramDataNote& n : notes)
         lines << QString::fromUtf8(
             programDataNoteText(n, messageText(programDataMessageIndex(n.issue)).toStdString()));
+    closeSplash();
     showMessage(parent, lines.join(u'\n'), QMessageBox::Warning);
     // Told once: the next start reports afresh what is still missing.
     g_settingsNotes.clear();

@@ -2,6 +2,7 @@
 
 #include "core/files/design_thumbnail.h"
 #include "platform/picture_qimage.h"
+#include "ui/app/splash.h"
 #include "ui/common/app_context.h"
 #include "ui/common/design_session.h"
 #include "ui/common/fonts.h"
@@ -136,6 +137,7 @@ namespace kentra::ui {
 void offerRecovery(QWidget* parent) {
     if (!Autosave || !Autosave->lock() || !designSession()) return;
     RecoveryScan scan = scanRecoveryFolder(Autosave->lock()->folder(), designSession()->machineDefaults());
+    if (!scan.setAside.empty() || !scan.offers.empty()) closeSplash();
     if (!scan.setAside.empty()) {
         QStringList lines{messageText(kSetAside)};
         for (const std::string& p : scan.setAside) lines << pathText(p);
