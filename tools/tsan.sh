@@ -54,5 +54,5 @@ for s in "${sources[@]}"; do
   fi
 done | xargs -r -P "$(nproc)" -I{} sh -c '{}'
 g++ -fsanitize=thread -o "$out/simulation_tsan_tests" "${objects[@]}" build/src/core/libkentra_core.a \
-  build/tests/libkentra_test_support.a -lgtest_main -lgtest $(pkg-config --libs Magick++) -lpng -ljpeg -lz -lpthread
+  build/tests/libkentra_test_support.a -lgtest_main -lgtest $(pkg-config --libs Magick++) -lpng -ljpeg -lisal -lz -lpthread
 exec "$out/simulation_tsan_tests" "$filter" "${args[@]}"
